@@ -1,0 +1,89 @@
+// The stand-in scenarios the benchmarks run on, the quiet host they run in, and the check that
+// a bare loop makes the same host calls as the module's operation.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QOVSim.h"
+#include "QOVSimWorld.h"
+
+namespace qovbench {
+
+// A UUID-shaped name for the object of rank iRank (36 characters, as the host gives them).
+std::string UuidOf(int iRank);
+
+// While it lives: the journal is off, no fault is planned, tracing and the scene switch are
+// unset. Timing then measures the calls, not the stand-in's recording of them.
+class QuietHost {
+ public:
+  QuietHost();
+  ~QuietHost();
+  QuietHost(const QuietHost&) = delete;
+  QuietHost& operator=(const QuietHost&) = delete;
+
+ private:
+  qovsim::ScopedEnv m_Traces;
+  qovsim::ScopedEnv m_Slide;
+};
+
+// One representation reference with one representation instance, at which one annotation set
+// is stored (owned by the representation); the set holds the annotations, dealt in turn to the
+// member lists A, B, C, D, every fifth one hidden. A scene state holds the representation's
+// overload.
+struct SetScene {
+  explicit SetScene(int iAnnotations);
+
+  qovsim::World world;
+  qovsim::RepRef* rep = nullptr;
+  qovsim::LightSet* set = nullptr;
+  std::vector<qovsim::Annotation*> annotations;
+  qovsim::SceneState* state = nullptr;
+  qovsim::Overload* overload = nullptr;
+};
+
+// One representation reference that cannot list its representation instances, with one
+// occurrence per annotation set; each set is stored at its occurrence, owned by the
+// representation, and the overload holds a code for each (1, 2, 3 in turn).
+struct RestoreScene {
+  explicit RestoreScene(int iSets);
+
+  qovsim::World world;
+  qovsim::RepRef* rep = nullptr;
+  std::vector<qovsim::LightSet*> sets;
+  qovsim::SceneState* state = nullptr;
+  qovsim::Overload* overload = nullptr;
+};
+
+// A product whose root occurrence is the context, with one representation per rank, each
+// carrying one set at its single representation instance.
+// Reference way: the product aggregates the representation instances.
+// Occurrence way: the product cannot list what it aggregates; the context has one child
+// occurrence per representation.
+struct EnumerationScene {
+  EnumerationScene(int iReps, bool iOccurrenceWay);
+
+  qovsim::World world;
+  qovsim::Product* product = nullptr;
+  qovsim::Occurrence* context = nullptr;
+  std::vector<qovsim::RepRef*> reps;
+};
+
+// The host calls (as the journal writes them) that iCall makes.
+std::vector<std::string> HostCallsOf(const std::function<void()>& iCall);
+
+// Empty when both calls make the same host calls in the same order; else where they part.
+std::string CompareHostCalls(const std::function<void()>& iModule,
+                             const std::function<void()>& iBaseline);
+
+// The per-object counter: time per object, read directly.
+inline benchmark::Counter PerObject(double iObjects) {
+  return benchmark::Counter(iObjects, benchmark::Counter::kIsIterationInvariantRate |
+                                          benchmark::Counter::kInvert);
+}
+
+}  // namespace qovbench

@@ -1,0 +1,107 @@
+// Capture: GrabRepRef writes the record of the set and of every annotation of the
+// representation into its overload. The scene is captured once before timing, so each timed
+// capture finds every property (mode 0 gives the existing one) and rewrites it: the same host
+// work at every iteration, for the module and for the baseline.
+#include <benchmark/benchmark.h>
+
+#include "QOVBareHost.h"
+#include "QOVBenchScenes.h"
+#include "QOVTPSUSMToolbox.h"
+
+namespace {
+
+using namespace qovbench;
+
+void GrabObjectBare(QOVBaseUnknown* iObject, QOVBaseUnknown* iSet, QOVUSMOverload* iOverload) {
+  QOVUnicodeString uuid;
+  BareUuidOf(iObject, uuid);
+  const unsigned char enable = BareEnableOf(iObject, iSet);
+  const unsigned char show = BareShowOf(iObject);
+  const int32_t code = enable == 0 ? 1 : show != 0 ? 2 : 3;
+  BareTraceSwitch();
+  QOVBaseUnknown* property = nullptr;
+  iOverload->GetProperty(uuid.ConvertToChar(), property, 0);
+  BareWriteRecord(static_cast<QOVUSMProperty*>(property), uuid, code);
+  property->Release();
+}
+
+// The object behind an interface pointer, as its root, referenced; the interface released.
+QOVBaseUnknown* RootOfLightObj(IUnknown* iObject) {
+  QOVITPSLightObj* lightObj = Ask<QOVITPSLightObj>(iObject, IID_QOVITPSLightObj);
+  QOVBaseUnknown* root = Ask<QOVBaseUnknown>(lightObj, CLSID_QOVBaseUnknown);
+  lightObj->Release();
+  return root;
+}
+
+void GrabSetBare(QOVBaseUnknown* iSet, QOVUSMOverload* iOverload) {
+  QOVBaseUnknown* self = RootOfLightObj(iSet);
+  GrabObjectBare(self, iSet, iOverload);
+  self->Release();
+
+  QOVITPSSetMembers* members = Ask<QOVITPSSetMembers>(iSet, IID_QOVITPSSetMembers);
+  typedef HRESULT (QOVITPSSetMembers::*ListGetter)(QOVITPSMemberList**);
+  for (ListGetter getter :
+       {&QOVITPSSetMembers::GetMemberListA, &QOVITPSSetMembers::GetMemberListB,
+        &QOVITPSSetMembers::GetMemberListC, &QOVITPSSetMembers::GetMemberListD}) {
+    QOVITPSMemberList* list = nullptr;
+    (members->*getter)(&list);
+    unsigned int count = 0;
+    list->GetCount(&count);
+    for (unsigned int index = 0; index < count; ++index) {
+      IUnknown* item = nullptr;
+      list->GetItem(index, &item);
+      QOVBaseUnknown* object = RootOfLightObj(item);
+      GrabObjectBare(object, iSet, iOverload);
+      object->Release();
+      item->Release();
+    }
+    list->Release();
+  }
+  members->Release();
+}
+
+HRESULT GrabRepRefBare(QOVUSMOverload* iOverload) {
+  const QOVBaseUnknown_var repRef = iOverload->GetPhysicalObject();
+  std::vector<QOVBaseUnknown*> sets;
+  BareSetsOf(repRef, sets);
+  for (QOVBaseUnknown* set : sets) GrabSetBare(set, iOverload);
+  return 0;
+}
+
+// The set and its annotations: the objects each capture writes.
+double CapturedObjects(const SetScene& iScene) {
+  return static_cast<double>(iScene.annotations.size() + 1);
+}
+
+void GrabRepRef(benchmark::State& ioState) {
+  const QuietHost quiet;
+  SetScene scene(static_cast<int>(ioState.range(0)));
+  QOVTPSUSMToolbox::GrabRepRef(scene.overload);
+  for (auto _ : ioState) benchmark::DoNotOptimize(QOVTPSUSMToolbox::GrabRepRef(scene.overload));
+  ioState.counters["per_object"] = PerObject(CapturedObjects(scene));
+  ioState.SetItemsProcessed(ioState.iterations() * static_cast<int64_t>(CapturedObjects(scene)));
+}
+
+void GrabRepRefBaseline(benchmark::State& ioState) {
+  const QuietHost quiet;
+  SetScene scene(static_cast<int>(ioState.range(0)));
+  QOVTPSUSMToolbox::GrabRepRef(scene.overload);
+  if (scene.annotations.size() <= 1000) {
+    // The same host calls, and the same record written.
+    const auto before = scene.overload->Codes();
+    const std::string apart =
+        CompareHostCalls([&] { QOVTPSUSMToolbox::GrabRepRef(scene.overload); },
+                         [&] { GrabRepRefBare(scene.overload); });
+    if (!apart.empty()) return ioState.SkipWithError(apart.c_str());
+    if (scene.overload->Codes() != before)
+      return ioState.SkipWithError("the baseline wrote other codes than the module");
+  }
+  for (auto _ : ioState) benchmark::DoNotOptimize(GrabRepRefBare(scene.overload));
+  ioState.counters["per_object"] = PerObject(CapturedObjects(scene));
+  ioState.SetItemsProcessed(ioState.iterations() * static_cast<int64_t>(CapturedObjects(scene)));
+}
+
+}  // namespace
+
+BENCHMARK(GrabRepRef)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GrabRepRefBaseline)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,194 @@
+// The stand-in host's own controls: the reference ledger, the call journal, the fault plan,
+// the captured log-sink reports and output streams, and the switches a test may set.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "QOVObjectModel.h"
+
+namespace qovsim {
+
+// ---------------------------------------------------------------------------------------------
+// Reference ledger
+// ---------------------------------------------------------------------------------------------
+// Every root-class object is entered at construction and taken out at destruction. A
+// checkpoint marks the objects that exist before a test; the test ends balanced when no
+// object made since is still alive and no release went below zero.
+class QOVHostExport Ledger {
+ public:
+  typedef uint64_t Checkpoint;
+  static Checkpoint Mark();
+  static std::size_t LiveSince(Checkpoint iMark);
+  static std::size_t OverReleasesSince(Checkpoint iMark);
+  // A per-class table of the objects still alive since the mark, with their references, and
+  // the over-releases: what a failed balance prints.
+  static std::string TableSince(Checkpoint iMark);
+  static bool BalancedSince(Checkpoint iMark) {
+    return LiveSince(iMark) == 0 && OverReleasesSince(iMark) == 0;
+  }
+  // References currently held on the object behind a pointer (its root's count).
+  static uint32_t RefCountOf(QOVBaseUnknown* iObject);
+
+  // An owner inside the stand-in (the world, a set, a scene state, an overload) takes one
+  // reference with Hold and gives it back with GiveBack. A release by anybody else that would
+  // take an owner's reference is an over-release: it is recorded, and the object stays alive
+  // until its owners give their references back, so the fault is a test failure rather than
+  // a use of freed memory.
+  static void Hold(QOVBaseUnknown* iObject);
+  static void GiveBack(QOVBaseUnknown* iObject);
+  // The references owners hold on the object (its root).
+  static uint32_t HeldByOwners(QOVBaseUnknown* iObject);
+  // For a test that provokes over-releases on purpose: takes those recorded since the mark
+  // out of the ledger and gives their texts.
+  static std::vector<std::string> TakeOverReleasesSince(Checkpoint iMark);
+
+  // Entry points of the runtime.
+  static void Enter(QOVBaseUnknown* iObject);
+  static void Leave(QOVBaseUnknown* iObject);
+  static void OverRelease(QOVBaseUnknown* iObject);
+};
+
+// ---------------------------------------------------------------------------------------------
+// Call journal
+// ---------------------------------------------------------------------------------------------
+struct QOVHostExport Call {
+  std::string op;            // "Interface::Operation", "QueryInterface", or a host function's name
+  std::string target;        // the label of the object called, empty for a free function
+  std::string args;          // the arguments of interest
+  std::string Text() const;  // "op [target] args"
+};
+
+class QOVHostExport Journal {
+ public:
+  static void Clear();
+  static const std::vector<Call>& Calls();
+  static std::size_t Size();
+  // The calls whose operation is one of iOps (all calls when empty), as "op [target] args".
+  static std::vector<std::string> Lines(const std::vector<std::string>& iOps = {});
+  static std::size_t Count(const std::string& iOp);
+  static void SetEnabled(bool iEnabled);
+};
+
+// ---------------------------------------------------------------------------------------------
+// Fault plan
+// ---------------------------------------------------------------------------------------------
+enum class Fault {
+  None,
+  Fail,     // the operation returns a negative result (an interface query finds nothing)
+  NullOut,  // the operation succeeds but leaves its out-pointer null (or gives an empty result)
+};
+
+struct FaultRule {
+  std::string op;      // the journal's operation name; empty matches any operation
+  std::string target;  // an object's label; empty matches any object
+  std::string args;    // a substring of the journal's arguments; empty matches any
+  int nth = 1;         // fire on the nth matching call; 0 fires on every matching call
+  Fault action = Fault::Fail;
+};
+
+class QOVHostExport FaultPlan {
+ public:
+  static void Add(const FaultRule& iRule);
+  // Fire on the call at this 1-based position of the journal since the last Clear.
+  static void AtCall(std::size_t iPosition, Fault iAction);
+  static void Clear();
+  static int Fired();
+  // Short text of what fired, for a sweep's failure message.
+  static std::string FiredText();
+};
+
+// Every host operation calls this first: it journals the call and answers the fault to act.
+QOVHostExport Fault Enter(const char* iOp, const std::string& iTarget,
+                          const std::string& iArgs = std::string());
+
+// The label by which the journal names an object (its alias, or its class).
+QOVHostExport std::string LabelOf(QOVBaseUnknown* iObject);
+// The name of a known interface id, or its hexadecimal text.
+QOVHostExport std::string InterfaceName(const IID& iIID);
+QOVHostExport void RegisterInterfaceName(const IID& iIID, const char* iName);
+
+// ---------------------------------------------------------------------------------------------
+// Log sinks and output streams
+// ---------------------------------------------------------------------------------------------
+struct QOVHostExport Report {
+  bool abend = false;  // QOVSysLogAbend, else QOVSysLogError
+  std::string raw;     // the text as the sink received it
+  std::string kind;    // parsed fields; empty when the text is not a failure report
+  std::string message;
+  std::string file;
+  int line = 0;
+  bool parsed = false;
+  std::string Short() const;  // "kind/message@file:line"
+};
+
+class QOVHostExport Reports {
+ public:
+  static const std::vector<Report>& All();
+  static std::size_t Size();
+  static void Clear();
+  static Report Parse(const std::string& iRaw);
+};
+
+// Redirects a standard stream (1 or 2) into a temporary file until Stop gives its text.
+class QOVHostExport StreamCapture {
+ public:
+  explicit StreamCapture(int iFd);
+  ~StreamCapture();
+  StreamCapture(const StreamCapture&) = delete;
+  StreamCapture& operator=(const StreamCapture&) = delete;
+  std::string Stop();
+
+ private:
+  int m_Fd;
+  int m_Saved;
+  std::string m_Path;
+  bool m_Active;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Switches
+// ---------------------------------------------------------------------------------------------
+QOVHostExport void SetDevelopmentStage(int iStage);
+
+// Sets (or, with null, unsets) an environment variable for a scope.
+class QOVHostExport ScopedEnv {
+ public:
+  ScopedEnv(const char* iName, const char* iValue);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string m_Name;
+  std::string m_Old;
+  bool m_HadOld;
+};
+
+// The current implementation location that TIE call contexts open and restore.
+QOVHostExport QOVBaseUnknown* CurrentTieImplementation();
+
+// ---------------------------------------------------------------------------------------------
+// Dictionary, as the host's frameworks see it
+// ---------------------------------------------------------------------------------------------
+struct DictionaryEntry {
+  std::string kind;      // "interface" or "extension"
+  std::string name;      // interface name, or implementation class name
+  std::string lateType;  // extensions only
+  std::string interfaceName;
+  std::string framework;
+};
+
+class QOVHostExport Dictionary {
+ public:
+  static std::vector<DictionaryEntry> Entries();
+  // The description entered for an interface id, or null.
+  static QOVMetaClass* FindInterface(const IID& iIID);
+  // Creates the extension that implements iIID for the late type, and queries it for iIID
+  // (referenced for the caller). iExtended is the object being extended (may be null).
+  static HRESULT CreateExtension(const char* iLateType, const IID& iIID, QOVBaseUnknown* iExtended,
+                                 void** oObject);
+};
+
+}  // namespace qovsim

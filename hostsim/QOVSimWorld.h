@@ -1,0 +1,500 @@
+// The stand-in host's in-memory objects and the builder that writes a scenario with them.
+//
+// Every object is a node: one root object with its facets, one facet per interface the object
+// answers. Facets share the root's count and identity. The world holds one reference on each
+// node it built; links between nodes are plain pointers and own nothing, so the object graph
+// has no reference cycle and a balanced ledger means every object was destroyed.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "QOVAlias.h"
+#include "QOVAnnotationModel.h"
+#include "QOVObjectModel.h"
+#include "QOVProductNavigation.h"
+#include "QOVSceneFramework.h"
+#include "QOVSim.h"
+#include "QOVVisualization.h"
+
+namespace qovsim {
+
+class Node;
+class LightSet;
+
+// Reached from any root or facet pointer of a node, without a host call.
+class QOVHostExport SimIdentity {
+ public:
+  virtual Node* SimNode() = 0;
+
+ protected:
+  ~SimIdentity() = default;
+};
+
+// The node behind a root-class pointer, or null for an object that is not the stand-in's.
+QOVHostExport Node* NodeOf(QOVBaseUnknown* iObject);
+QOVHostExport Node* NodeOf(IUnknown* iObject);
+
+class QOVHostExport Node {
+ public:
+  Node(const char* iKind, const std::string& iLabel);
+  virtual ~Node();
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  const std::string& Kind() const { return m_Kind; }
+  const std::string& Label() const { return m_Label; }
+  virtual QOVBaseUnknown* RootObject() = 0;
+
+  // The answers of the root's interface query.
+  HRESULT NodeQuery(const IID& iIID, void** oObject);
+  // The object answers no more to that interface (or again, after Restore).
+  Node& Lack(const IID& iIID);
+  Node& Restore(const IID& iIID);
+  bool Lacks(const IID& iIID) const;
+  // The facet offered for an interface id, without a reference or a journal entry.
+  void* FacetFor(const IID& iIID) const;
+  Node& SetLateType(const std::string& iLateType);
+
+  // The alias; an empty alias is given as it is.
+  Node& SetAlias(const std::string& iAlias);
+  const QOVUnicodeString& Alias() const { return m_Alias; }
+
+  // Where annotation sets are found and loaded: at a representation instance or occurrence.
+  LightSet* storedSet = nullptr;
+  LightSet* loadableSet = nullptr;
+  // The representation filter leaves this object out.
+  bool excludedByFilter = false;
+
+ protected:
+  // Offers a facet for an interface id; the pointer is of that interface's type.
+  void Offer(const IID& iIID, void* iFacet);
+
+ private:
+  std::string m_Kind;
+  std::string m_Label;
+  std::string m_LateType;
+  QOVUnicodeString m_Alias;
+  std::vector<std::pair<IID, void*>> m_Facets;
+  std::vector<IID> m_Lacking;
+};
+
+// The root object of a node, on a given root-class base.
+template <class Base>
+class QOVHostExport SimRoot : public Base, public Node, public SimIdentity {
+ public:
+  SimRoot(const char* iKind, const std::string& iLabel) : Node(iKind, iLabel) {}
+
+  HRESULT QueryInterface(const IID& iIID, void** oObject) override {
+    return NodeQuery(iIID, oObject);
+  }
+  QOVBaseUnknown* GetImpl(int) override {
+    if (Enter("QOVBaseUnknown::GetImpl", Label()) != Fault::None) return nullptr;
+    return this;
+  }
+  const char* IsA() const override { return Kind().c_str(); }
+  int IsEqual(QOVBaseUnknown* iOther) override { return NodeOf(iOther) == this ? 1 : 0; }
+  QOVBaseUnknown* RootObject() override { return this; }
+  Node* SimNode() override { return this; }
+
+  static void* operator new(std::size_t iSize) { return ::operator new(iSize); }
+  static void operator delete(void* iPtr) noexcept { ::operator delete(iPtr); }
+};
+
+// A facet on a root-class interface: counts and identity are the owner's.
+template <class Itf>
+class QOVHostExport Facet : public Itf, public SimIdentity {
+ public:
+  explicit Facet(Node& iOwner) : Itf(QOVBaseUnknown::FacetTag{}), m_Owner(iOwner) {}
+  HRESULT QueryInterface(const IID& iIID, void** oObject) override {
+    return m_Owner.NodeQuery(iIID, oObject);
+  }
+  ULONG AddRef() override { return m_Owner.RootObject()->AddRef(); }
+  ULONG Release() override { return m_Owner.RootObject()->Release(); }
+  QOVBaseUnknown* GetImpl(int) override {
+    if (Enter("QOVBaseUnknown::GetImpl", m_Owner.Label()) != Fault::None) return nullptr;
+    return m_Owner.RootObject();
+  }
+  const char* IsA() const override { return m_Owner.Kind().c_str(); }
+  int IsEqual(QOVBaseUnknown* iOther) override { return NodeOf(iOther) == &m_Owner ? 1 : 0; }
+  Node* SimNode() override { return &m_Owner; }
+
+ protected:
+  Node& m_Owner;
+};
+
+// A facet on an interface based on IUnknown.
+template <class Itf>
+class QOVHostExport UFacet : public Itf, public SimIdentity {
+ public:
+  explicit UFacet(Node& iOwner) : m_Owner(iOwner) {}
+  virtual ~UFacet() = default;
+  HRESULT QueryInterface(const IID& iIID, void** oObject) override {
+    return m_Owner.NodeQuery(iIID, oObject);
+  }
+  ULONG AddRef() override { return m_Owner.RootObject()->AddRef(); }
+  ULONG Release() override { return m_Owner.RootObject()->Release(); }
+  Node* SimNode() override { return &m_Owner; }
+
+ protected:
+  Node& m_Owner;
+};
+
+// The facets every object of the product structure has.
+class QOVHostExport AliasFacet : public Facet<QOVIAlias> {
+ public:
+  using Facet::Facet;
+  HRESULT SetAlias(const QOVUnicodeString& iAlias) override;
+  QOVUnicodeString GetAlias() override;
+};
+
+class QOVHostExport ModelEventsFacet : public Facet<QOVIModelEvents> {
+ public:
+  using Facet::Facet;
+  HRESULT Dispatch(QOVModify& iNotification) override;
+};
+
+// A plain object of the product structure: it answers its alias and model events.
+class QOVHostExport PlainNode : public SimRoot<QOVBaseUnknown> {
+ public:
+  PlainNode(const char* iKind, const std::string& iLabel);
+
+ private:
+  AliasFacet m_AliasFacet{*this};
+  ModelEventsFacet m_Events{*this};
+};
+
+class Instance;
+class RepInstance;
+class RepRef;
+class Occurrence;
+
+// ---------------------------------------------------------------------------------------------
+// Product structure
+// ---------------------------------------------------------------------------------------------
+class QOVHostExport Product : public PlainNode {
+ public:
+  explicit Product(const std::string& iLabel);
+  // When set, ListChildEntities fails: the structure below is reached the occurrence way.
+  bool occurrenceWay = false;
+  std::vector<Instance*> instances;
+  std::vector<RepInstance*> repInstances;
+
+ private:
+  class ReferenceFacet : public Facet<QOVIPLMNavReference> {
+   public:
+    using Facet::Facet;
+    HRESULT ListChildEntities(QOVListPtrQOVIPLMNavEntity& oList, const int& iSelA,
+                              const int& iSelB) override;
+    HRESULT ListOccurrences(void* iFirst, QOVListPtrQOVIPLMNavOccurrence& oList) override;
+  } m_Reference{*this};
+};
+
+class QOVHostExport RepRef : public PlainNode {
+ public:
+  explicit RepRef(const std::string& iLabel);
+  // When cleared, ListRepInstances fails: the representation is reached through its
+  // occurrences.
+  bool listsInstances = true;
+  // When set, ListChildEntities fails (a representation has no child entities otherwise).
+  bool occurrenceWay = false;
+  std::vector<RepInstance*> instances;
+
+ private:
+  class RepReferenceFacet : public Facet<QOVIPLMNavRepReference> {
+   public:
+    using Facet::Facet;
+    HRESULT ListRepInstances(QOVListPtrQOVIPLMNavRepInstance& oList) override;
+  } m_RepReference{*this};
+  class ReferenceFacet : public Facet<QOVIPLMNavReference> {
+   public:
+    using Facet::Facet;
+    HRESULT ListChildEntities(QOVListPtrQOVIPLMNavEntity& oList, const int& iSelA,
+                              const int& iSelB) override;
+    HRESULT ListOccurrences(void* iFirst, QOVListPtrQOVIPLMNavOccurrence& oList) override;
+  } m_Reference{*this};
+};
+
+class QOVHostExport Instance : public PlainNode {
+ public:
+  Instance(const std::string& iLabel, Product* iReference);
+  Product* reference;
+
+ private:
+  class InstanceFacet : public Facet<QOVIPLMNavInstance> {
+   public:
+    using Facet::Facet;
+    HRESULT GetReference(QOVBaseUnknown*& oRef) override;
+  } m_Instance{*this};
+};
+
+class QOVHostExport RepInstance : public PlainNode {
+ public:
+  RepInstance(const std::string& iLabel, RepRef* iReference);
+  RepRef* reference;
+
+ private:
+  class RepInstanceFacet : public Facet<QOVIPLMNavRepInstance> {
+   public:
+    using Facet::Facet;
+    HRESULT GetRepReference(QOVBaseUnknown*& oRepRef) override;
+  } m_RepInstance{*this};
+};
+
+class QOVHostExport Occurrence : public PlainNode {
+ public:
+  Occurrence(const std::string& iLabel, Node* iStandsFor);
+  Node* standsFor;  // a Product or a RepRef (or anything a test wants)
+  std::vector<Occurrence*> children;
+
+ private:
+  class OccurrenceFacet : public Facet<QOVIPLMNavOccurrence> {
+   public:
+    using Facet::Facet;
+    HRESULT ListChildOccurrences(QOVListPtrQOVIPLMNavOccurrence& oList) override;
+    HRESULT GetReference(QOVBaseUnknown*& oRef) override;
+  } m_Occurrence{*this};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Annotation model
+// ---------------------------------------------------------------------------------------------
+// The facets an annotation object has: its light-object interface and its visualization
+// properties (the show attribute).
+class QOVHostExport LightObjectNode : public PlainNode {
+ public:
+  LightObjectNode(const char* iKind, const std::string& iLabel, const std::string& iUUID);
+  // The UUID text; empty gives an empty zero-terminated buffer.
+  std::u16string uuid;
+  int show = QOVShowAttributShow;  // the show attribute its visualization properties give
+  virtual LightSet* SetOf() = 0;
+
+ private:
+  class LightObjFacet : public UFacet<QOVITPSLightObj> {
+   public:
+    using UFacet::UFacet;
+    HRESULT GetLightSet(QOVITPSLightSet*& oLightSet) override;
+    HRESULT GetUUID(unsigned short*& oUUID) override;
+  } m_LightObj{*this};
+  class VisPropertiesFacet : public Facet<QOVIVisProperties> {
+   public:
+    using Facet::Facet;
+    HRESULT GetPropertiesAtt(QOVVisPropertiesValues& oValues, QOVVisPropertyType iType, int iA,
+                             unsigned int iB, int iC) override;
+  } m_VisProperties{*this};
+};
+
+class QOVHostExport MemberList : public SimRoot<QOVBaseUnknown> {
+ public:
+  explicit MemberList(const std::string& iLabel);
+  std::vector<Node*> items;  // a null item is given as a null entry
+
+  QOVITPSMemberList* Interface() { return &m_List; }
+
+ private:
+  class ListFacet : public UFacet<QOVITPSMemberList> {
+   public:
+    using UFacet::UFacet;
+    HRESULT GetCount(unsigned int* oCount) override;
+    HRESULT GetItem(unsigned int iIndex, IUnknown** oItem) override;
+  } m_List{*this};
+};
+
+class QOVHostExport LightSet : public LightObjectNode {
+ public:
+  LightSet(const std::string& iLabel, const std::string& iUUID);
+  ~LightSet() override;
+  unsigned char enable = 1;
+  unsigned char visu = 1;
+  Node* owner = nullptr;  // what GetOwner gives; null gives a null owner
+  // The four member lists A, B, C, D.
+  MemberList* lists[4];
+  LightSet* SetOf() override { return this; }
+
+  QOVITPSLightSet* SetInterface() { return &m_LightSet; }
+
+ private:
+  class LightSetFacet : public Facet<QOVITPSLightSet> {
+   public:
+    using Facet::Facet;
+    HRESULT GetOwner(QOVBaseUnknown*& oOwner) override;
+  } m_LightSet{*this};
+  class VisuFacet : public Facet<QOVIKORSetVisuForDisplay> {
+   public:
+    using Facet::Facet;
+    HRESULT GetVisuForDisplay(unsigned char& oVisu) override;
+    HRESULT SetVisuForDisplay(unsigned char iVisu) override;
+  } m_Visu{*this};
+  class EnableFacet : public UFacet<QOVITPSSetEnable> {
+   public:
+    using UFacet::UFacet;
+    HRESULT GetEnable(unsigned char& oEnable) override;
+    HRESULT SetEnable(unsigned char iEnable) override;
+    HRESULT ApplyEnable(unsigned char iEnable) override;
+  } m_Enable{*this};
+  class MembersFacet : public UFacet<QOVITPSSetMembers> {
+   public:
+    using UFacet::UFacet;
+    HRESULT GetMemberCount(unsigned int* oCount) override;
+    HRESULT GetMemberListA(QOVITPSMemberList** oList) override;
+    HRESULT GetMemberListB(QOVITPSMemberList** oList) override;
+    HRESULT AddMember(IUnknown* iMember) override;
+    HRESULT RemoveMember(IUnknown* iMember) override;
+    HRESULT HasMember(IUnknown* iMember, unsigned char* oHas) override;
+    HRESULT GetMemberListC(QOVITPSMemberList** oList) override;
+    HRESULT SortMembers() override;
+    HRESULT ClearMembers() override;
+    HRESULT GetMemberListD(QOVITPSMemberList** oList) override;
+
+   private:
+    HRESULT GiveList(int iIndex, const char* iOp, QOVITPSMemberList** oList);
+  } m_Members{*this};
+};
+
+class QOVHostExport Annotation : public LightObjectNode {
+ public:
+  Annotation(const std::string& iLabel, const std::string& iUUID, LightSet* iSet);
+  LightSet* set;  // the set GetLightSet gives
+  LightSet* SetOf() override { return set; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Scene framework
+// ---------------------------------------------------------------------------------------------
+class QOVHostExport Property : public SimRoot<QOVUSMProperty> {
+ public:
+  explicit Property(const std::string& iName);
+  ~Property() override;
+
+  HRESULT SetValue(void* iValue, int iNumber) override;
+  HRESULT GetValue(void*& oValue, int& oNumber) override;
+  HRESULT SetNameList(QOVListValQOVUnicodeString iNames, int iNumber) override;
+  HRESULT GetNameList(QOVListValQOVUnicodeString& oNames, int& oNumber) override;
+
+  // What the property holds. The value buffer is the property's.
+  QOVListValQOVUnicodeString names;
+  int namesNumber = 0;
+  void* value = nullptr;
+  int valueNumber = 0;
+  // The 32-bit code in the value buffer, or 0 when there is none.
+  int32_t Code() const;
+  // Replaces the value with a new 4-byte buffer holding iCode.
+  void PutCode(int32_t iCode, int iNumber = 1);
+};
+
+class QOVHostExport Overload : public SimRoot<QOVUSMOverload> {
+ public:
+  Overload(const std::string& iLabel, Node* iPhysical);
+  ~Overload() override;
+  HRESULT GetProperty(const char* iName, QOVBaseUnknown*& oProperty, int iMode) override;
+
+  // The property of that name, or null. Test aid: creates one holding a name list with the
+  // name and the code, each with 1, as a capture writes it.
+  Property* Find(const std::string& iName) const;
+  Property& Put(const std::string& iName, int32_t iCode);
+  // Every property, by name.
+  std::map<std::string, int32_t> Codes() const;
+  std::size_t PropertyCount() const { return m_Properties.size(); }
+
+ private:
+  Property& Create(const std::string& iName);
+  std::unordered_map<std::string, Property*> m_Properties;
+};
+
+class QOVHostExport SceneState : public PlainNode {
+ public:
+  explicit SceneState(const std::string& iLabel);
+  ~SceneState() override;
+  // The overload for a physical object, created when missing.
+  Overload& OverloadFor(Node& iPhysical);
+  Overload* Find(Node* iPhysical) const;
+
+ private:
+  class StateFacet : public Facet<QOVIUSMState> {
+   public:
+    using Facet::Facet;
+    HRESULT GetOverload(QOVBaseUnknown* iPhysicalObject, QOVUSMOverload*& oOverload,
+                        int iMode) override;
+  } m_State{*this};
+  std::vector<std::pair<Node*, Overload*>> m_Overloads;
+  std::unordered_map<Node*, Overload*> m_Index;
+};
+
+// A notification a product-structure object's listeners received.
+struct Notification {
+  std::string target;  // the object whose model events dispatched it
+  std::string object;  // the object the notification names
+  bool idIsBaseUnknown = false;
+  int flag = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The world: builds a scenario and owns it
+// ---------------------------------------------------------------------------------------------
+class QOVHostExport World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The world that host services (stream service, loading, filter, monitor) look in.
+  static World* Current();
+
+  Product& AddProduct(const std::string& iLabel);
+  RepRef& AddRep(const std::string& iLabel);
+  // An instance of iChild aggregated by iParent.
+  Instance& Instantiate(Product& iParent, Product& iChild, const std::string& iLabel);
+  // A representation instance of iRep aggregated by iParent.
+  RepInstance& Aggregate(Product& iParent, RepRef& iRep, const std::string& iLabel);
+  // A representation instance of iRep that no product aggregates.
+  RepInstance& AddRepInstance(RepRef& iRep, const std::string& iLabel);
+  // An occurrence standing for iStandsFor, child of iParent (or a root when null).
+  Occurrence& AddOccurrence(Occurrence* iParent, Node& iStandsFor, const std::string& iLabel);
+  // The occurrence tree of a product: one child occurrence per instance and per representation
+  // instance, down every level. Labels are the parent's label, "/", the instance's label.
+  Occurrence& BuildOccurrences(Product& iRoot);
+  // The occurrences that stand for a node, in the order they were built.
+  std::vector<Occurrence*> OccurrencesOf(const Node* iNode) const;
+
+  LightSet& AddSet(const std::string& iLabel, const std::string& iUUID);
+  // The set is found (stream service) at that representation instance or occurrence.
+  LightSet& StoreSet(LightSet& iSet, Node& iSite);
+  Annotation& AddAnnotation(LightSet& iSet, char iList, const std::string& iLabel,
+                            const std::string& iUUID, int iShow = QOVShowAttributShow);
+  // Appends an existing object (or null) to one of a set's lists 'A' to 'D'; another letter
+  // throws std::invalid_argument.
+  void AddMember(LightSet& iSet, char iList, Node* iMember);
+  PlainNode& AddThing(const std::string& iLabel);
+
+  SceneState& AddState(const std::string& iLabel);
+  void SetCurrentState(SceneState* iState);
+  SceneState* CurrentState() const { return m_Current; }
+
+  const std::vector<Notification>& Notifications() const { return m_Notifications; }
+  void ClearNotifications() { m_Notifications.clear(); }
+  void Notify(const Notification& iNotification) { m_Notifications.push_back(iNotification); }
+
+  // Takes one reference on a node the world did not build, and keeps it until the end.
+  template <class T>
+  T& Adopt(T* iNode) {
+    Keep(iNode->RootObject());
+    return *iNode;
+  }
+
+ private:
+  void Keep(QOVBaseUnknown* iRoot);
+  void BuildBelow(Occurrence& iOccurrence, Product& iProduct);
+
+  std::vector<QOVBaseUnknown*> m_Held;
+  std::vector<Occurrence*> m_Occurrences;
+  std::vector<Notification> m_Notifications;
+  SceneState* m_Current = nullptr;
+  World* m_Previous = nullptr;
+};
+
+}  // namespace qovsim

@@ -1,0 +1,90 @@
+// The stand-in host's scene framework and display code, as they use a module's extensions.
+#include "QOVSimFramework.h"
+
+namespace qovsim {
+
+std::vector<QOVBaseUnknown_var> SceneFramework::Enumerate(Node& iContext,
+                                                          std::vector<HRESULT>* oNexts) {
+  std::vector<QOVBaseUnknown_var> objects;
+  void* found = nullptr;
+  if (FAILED(
+          Dictionary::CreateExtension("USMEnum_Vorex", IID_QOVIUSMEnumerator, nullptr, &found)) ||
+      found == nullptr)
+    return objects;
+  QOVIUSMEnumerator* enumerator = static_cast<QOVIUSMEnumerator*>(found);
+  QOVUSMObjIterator* iterator = nullptr;
+  enumerator->CreateIterator(iContext.RootObject(), iterator);
+  if (iterator != nullptr) {
+    for (;;) {
+      QOVUSMObject object;
+      const HRESULT result = iterator->Next(&object);
+      if (oNexts != nullptr) oNexts->push_back(result);
+      if (FAILED(result)) break;
+      objects.push_back(object.GetObject());
+    }
+    delete iterator;
+  }
+  enumerator->Release();
+  return objects;
+}
+
+std::vector<SceneFramework::Step> SceneFramework::Capture(SceneState& iState,
+                                                          const std::vector<Node*>& iObjects) {
+  std::vector<Step> steps;
+  for (Node* object : iObjects) {
+    Step step{object->Label(), E_NOINTERFACE};
+    void* found = nullptr;
+    if (SUCCEEDED(object->RootObject()->QueryInterface(IID_QOVIUSMGrabber, &found)) &&
+        found != nullptr) {
+      QOVIUSMGrabber* grabber = static_cast<QOVIUSMGrabber*>(found);
+      step.result = grabber->Grab(&iState.OverloadFor(*object));
+      grabber->Release();
+    }
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+std::vector<SceneFramework::Step> SceneFramework::Apply(SceneState& iState,
+                                                        const std::vector<Node*>& iObjects,
+                                                        int iFlag) {
+  std::vector<Step> steps;
+  for (Node* object : iObjects) {
+    Overload* overload = iState.Find(object);
+    if (overload == nullptr) continue;
+    Step step{object->Label(), E_NOINTERFACE};
+    void* found = nullptr;
+    if (SUCCEEDED(object->RootObject()->QueryInterface(IID_QOVIUSMUpdater, &found)) &&
+        found != nullptr) {
+      QOVIUSMUpdater* updater = static_cast<QOVIUSMUpdater*>(found);
+      step.result = updater->Update(overload, iFlag);
+      updater->Release();
+    }
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+Display::Shown Display::ShowOf(Node& iObject, SceneState& iState) const {
+  Shown shown;
+  QOVVisPropertiesValues values;
+  if (auto* object = dynamic_cast<LightObjectNode*>(&iObject))
+    values.FillShow(static_cast<QOVShowAttribut>(object->show));
+  QOVBaseUnknown_var handle(iObject.RootObject());
+  QOVBaseUnknown_var state(iState.RootObject());
+  shown.result = m_Get(handle, state, values, QOVVisPropertyShow, 0, 0, 0);
+  shown.hasShow = values.HasShow();
+  shown.show = values.PeekShow();
+  return shown;
+}
+
+HRESULT Display::ChangeShow(Node& iObject, SceneState& iState, int iShow) const {
+  if (auto* object = dynamic_cast<LightObjectNode*>(&iObject)) object->show = iShow;
+  QOVVisPropertiesValues values;
+  values.FillShow(static_cast<QOVShowAttribut>(iShow));
+  QOVBaseUnknown_var handle(iObject.RootObject());
+  QOVBaseUnknown_var state(iState.RootObject());
+  return m_Set(handle, state, values, QOVVisPropertyShow, 0, 0, 0);
+}
+
+}  // namespace qovsim

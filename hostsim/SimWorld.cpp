@@ -1,0 +1,763 @@
+// The stand-in host's in-memory objects: nodes, facets and the world that builds them.
+#include "QOVSimWorld.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <typeinfo>
+#include <unordered_map>
+
+#include "SimCallDetails.h"
+
+namespace qovsim {
+
+namespace {
+
+World* g_world = nullptr;
+
+// Fills a pointer list with referenced entries, or with one null entry for a null-out fault.
+template <class Interface, class Item>
+HRESULT FillList(QOVRawCollPV& oList, const std::vector<Item*>& iItems, Fault iFault,
+                 Interface* (*iFacetOf)(Item*)) {
+  if (iFault == Fault::Fail) return E_FAIL;
+  if (iFault == Fault::NullOut) {
+    oList.Append(nullptr);
+    return S_OK;
+  }
+  for (Item* item : iItems) {
+    Interface* facet = iFacetOf(item);
+    facet->AddRef();
+    oList.Append(facet);
+  }
+  return S_OK;
+}
+
+template <class Interface>
+Interface* FacetOf(Node* iNode, const IID& iIID) {
+  return static_cast<Interface*>(iNode->FacetFor(iIID));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Nodes
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+// The identity of an object, found through its dynamic type. The cross-cast to SimIdentity
+// compares type names and is slow; for a given dynamic type it always lands at the same offset
+// from the complete object, so that offset is found once per type and kept.
+constexpr std::ptrdiff_t kNoIdentity = PTRDIFF_MIN;
+
+template <class Object>
+SimIdentity* IdentityOf(Object* iObject) {
+  thread_local std::unordered_map<const std::type_info*, std::ptrdiff_t> offsets;
+  char* complete = static_cast<char*>(dynamic_cast<void*>(iObject));
+  auto found = offsets.find(&typeid(*iObject));
+  if (found == offsets.end()) {
+    SimIdentity* identity = dynamic_cast<SimIdentity*>(iObject);
+    const std::ptrdiff_t offset =
+        identity != nullptr ? reinterpret_cast<char*>(identity) - complete : kNoIdentity;
+    found = offsets.emplace(&typeid(*iObject), offset).first;
+  }
+  if (found->second == kNoIdentity) return nullptr;
+  return reinterpret_cast<SimIdentity*>(complete + found->second);
+}
+
+}  // namespace
+
+Node* NodeOf(QOVBaseUnknown* iObject) {
+  if (iObject == nullptr) return nullptr;
+  SimIdentity* identity = IdentityOf(iObject);
+  return identity != nullptr ? identity->SimNode() : nullptr;
+}
+
+Node* NodeOf(IUnknown* iObject) {
+  if (iObject == nullptr) return nullptr;
+  SimIdentity* identity = IdentityOf(iObject);
+  return identity != nullptr ? identity->SimNode() : nullptr;
+}
+
+Node::Node(const char* iKind, const std::string& iLabel)
+    : m_Kind(iKind), m_Label(iLabel), m_Alias(iLabel.c_str()) {}
+
+Node::~Node() = default;
+
+void Node::Offer(const IID& iIID, void* iFacet) { m_Facets.emplace_back(iIID, iFacet); }
+
+void* Node::FacetFor(const IID& iIID) const {
+  for (const auto& facet : m_Facets)
+    if (facet.first == iIID) return facet.second;
+  return nullptr;
+}
+
+Node& Node::Lack(const IID& iIID) {
+  if (!Lacks(iIID)) m_Lacking.push_back(iIID);
+  return *this;
+}
+
+Node& Node::Restore(const IID& iIID) {
+  m_Lacking.erase(std::remove(m_Lacking.begin(), m_Lacking.end(), iIID), m_Lacking.end());
+  return *this;
+}
+
+bool Node::Lacks(const IID& iIID) const {
+  return std::find(m_Lacking.begin(), m_Lacking.end(), iIID) != m_Lacking.end();
+}
+
+Node& Node::SetLateType(const std::string& iLateType) {
+  m_LateType = iLateType;
+  return *this;
+}
+
+Node& Node::SetAlias(const std::string& iAlias) {
+  m_Alias = QOVUnicodeString(iAlias.c_str());
+  return *this;
+}
+
+HRESULT Node::NodeQuery(const IID& iIID, void** oObject) {
+  if (oObject == nullptr) return E_INVALIDARG;
+  *oObject = nullptr;
+  const Fault fault =
+      EnterDescribed("QueryInterface", [&](std::string& oTarget, std::string& oArgs) {
+        oTarget = m_Label;
+        oArgs = InterfaceName(iIID);
+      });
+  if (fault == Fault::Fail) return E_NOINTERFACE;
+  if (fault == Fault::NullOut) return S_OK;
+  if (Lacks(iIID)) return E_NOINTERFACE;
+  if (iIID == CLSID_QOVBaseUnknown || iIID == IID_IUnknown) {
+    RootObject()->AddRef();
+    *oObject = RootObject();
+    return S_OK;
+  }
+  for (const auto& facet : m_Facets)
+    if (facet.first == iIID) {
+      RootObject()->AddRef();
+      *oObject = facet.second;
+      return S_OK;
+    }
+  if (!m_LateType.empty())
+    return Dictionary::CreateExtension(m_LateType.c_str(), iIID, RootObject(), oObject);
+  return E_NOINTERFACE;
+}
+
+HRESULT AliasFacet::SetAlias(const QOVUnicodeString& iAlias) {
+  if (Enter("QOVIAlias::SetAlias", m_Owner.Label()) == Fault::Fail) return E_FAIL;
+  m_Owner.SetAlias(iAlias.CastToCharPtr());
+  return S_OK;
+}
+
+QOVUnicodeString AliasFacet::GetAlias() {
+  if (Enter("QOVIAlias::GetAlias", m_Owner.Label()) != Fault::None) return QOVUnicodeString();
+  return m_Owner.Alias();
+}
+
+HRESULT ModelEventsFacet::Dispatch(QOVModify& iNotification) {
+  const std::string object = LabelOf(iNotification.GetObject());
+  const Fault fault =
+      EnterDescribed("QOVIModelEvents::Dispatch", [&](std::string& oTarget, std::string& oArgs) {
+        oTarget = m_Owner.Label();
+        oArgs = object + " flag=" + std::to_string(iNotification.GetFlag());
+      });
+  if (fault == Fault::Fail) return E_FAIL;
+  if (World* world = World::Current())
+    world->Notify({m_Owner.Label(), object, iNotification.GetId() == QOVBaseUnknown::ClassId(),
+                   iNotification.GetFlag()});
+  return S_OK;
+}
+
+PlainNode::PlainNode(const char* iKind, const std::string& iLabel)
+    : SimRoot<QOVBaseUnknown>(iKind, iLabel) {
+  Offer(IID_QOVIAlias, static_cast<QOVIAlias*>(&m_AliasFacet));
+  Offer(IID_QOVIModelEvents, static_cast<QOVIModelEvents*>(&m_Events));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Product structure
+// ---------------------------------------------------------------------------------------------
+namespace {
+QOVIPLMNavEntity* EntityOfInstance(Instance* iItem) {
+  return FacetOf<QOVIPLMNavEntity>(iItem, IID_QOVIPLMNavEntity);
+}
+QOVIPLMNavEntity* EntityOfRepInstance(RepInstance* iItem) {
+  return FacetOf<QOVIPLMNavEntity>(iItem, IID_QOVIPLMNavEntity);
+}
+QOVIPLMNavRepInstance* RepInstanceOf(RepInstance* iItem) {
+  return FacetOf<QOVIPLMNavRepInstance>(iItem, IID_QOVIPLMNavRepInstance);
+}
+QOVIPLMNavOccurrence* OccurrenceOf(Occurrence* iItem) {
+  return FacetOf<QOVIPLMNavOccurrence>(iItem, IID_QOVIPLMNavOccurrence);
+}
+
+HRESULT ListOccurrencesOf(Node& iNode, QOVListPtrQOVIPLMNavOccurrence& oList) {
+  const Fault fault = Enter("QOVIPLMNavReference::ListOccurrences", iNode.Label());
+  World* world = World::Current();
+  const std::vector<Occurrence*> occurrences =
+      world != nullptr ? world->OccurrencesOf(&iNode) : std::vector<Occurrence*>();
+  return FillList(oList, occurrences, fault, &OccurrenceOf);
+}
+
+HRESULT GiveReferenced(Node* iNode, QOVBaseUnknown*& oObject, Fault iFault) {
+  oObject = nullptr;
+  if (iFault == Fault::Fail) return E_FAIL;
+  if (iFault == Fault::NullOut || iNode == nullptr) return S_OK;
+  oObject = iNode->RootObject();
+  oObject->AddRef();
+  return S_OK;
+}
+}  // namespace
+
+Product::Product(const std::string& iLabel) : PlainNode("Product", iLabel) {
+  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_Reference));
+  Offer(IID_QOVIPLMNavReference, static_cast<QOVIPLMNavReference*>(&m_Reference));
+}
+
+HRESULT Product::ReferenceFacet::ListChildEntities(QOVListPtrQOVIPLMNavEntity& oList,
+                                                   const int& iSelA, const int& iSelB) {
+  const Fault fault = EnterDescribed("QOVIPLMNavReference::ListChildEntities",
+                                     [&](std::string& oTarget, std::string& oArgs) {
+                                       oTarget = m_Owner.Label();
+                                       oArgs = std::to_string(iSelA) + "," + std::to_string(iSelB);
+                                     });
+  Product& product = static_cast<Product&>(m_Owner);
+  if (product.occurrenceWay) return E_FAIL;
+  if (iSelA == 1 && iSelB == 3)
+    return FillList(oList, product.repInstances, fault, &EntityOfRepInstance);
+  if (iSelA == 1 && iSelB == 1) return FillList(oList, product.instances, fault, &EntityOfInstance);
+  return fault == Fault::Fail ? E_FAIL : S_OK;
+}
+
+HRESULT Product::ReferenceFacet::ListOccurrences(void*, QOVListPtrQOVIPLMNavOccurrence& oList) {
+  return ListOccurrencesOf(m_Owner, oList);
+}
+
+RepRef::RepRef(const std::string& iLabel) : PlainNode("RepRef", iLabel) {
+  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_RepReference));
+  Offer(IID_QOVIPLMNavRepReference, static_cast<QOVIPLMNavRepReference*>(&m_RepReference));
+  Offer(IID_QOVIPLMNavReference, static_cast<QOVIPLMNavReference*>(&m_Reference));
+  SetLateType("BSMReference");
+}
+
+HRESULT RepRef::RepReferenceFacet::ListRepInstances(QOVListPtrQOVIPLMNavRepInstance& oList) {
+  const Fault fault = Enter("QOVIPLMNavRepReference::ListRepInstances", m_Owner.Label());
+  RepRef& rep = static_cast<RepRef&>(m_Owner);
+  if (!rep.listsInstances) return E_FAIL;
+  return FillList(oList, rep.instances, fault, &RepInstanceOf);
+}
+
+HRESULT RepRef::ReferenceFacet::ListChildEntities(QOVListPtrQOVIPLMNavEntity&, const int& iSelA,
+                                                  const int& iSelB) {
+  const Fault fault = EnterDescribed("QOVIPLMNavReference::ListChildEntities",
+                                     [&](std::string& oTarget, std::string& oArgs) {
+                                       oTarget = m_Owner.Label();
+                                       oArgs = std::to_string(iSelA) + "," + std::to_string(iSelB);
+                                     });
+  if (fault == Fault::Fail || static_cast<RepRef&>(m_Owner).occurrenceWay) return E_FAIL;
+  return S_OK;
+}
+
+HRESULT RepRef::ReferenceFacet::ListOccurrences(void*, QOVListPtrQOVIPLMNavOccurrence& oList) {
+  return ListOccurrencesOf(m_Owner, oList);
+}
+
+Instance::Instance(const std::string& iLabel, Product* iReference)
+    : PlainNode("Instance", iLabel), reference(iReference) {
+  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_Instance));
+  Offer(IID_QOVIPLMNavInstance, static_cast<QOVIPLMNavInstance*>(&m_Instance));
+}
+
+HRESULT Instance::InstanceFacet::GetReference(QOVBaseUnknown*& oRef) {
+  const Fault fault = Enter("QOVIPLMNavInstance::GetReference", m_Owner.Label());
+  return GiveReferenced(static_cast<Instance&>(m_Owner).reference, oRef, fault);
+}
+
+RepInstance::RepInstance(const std::string& iLabel, RepRef* iReference)
+    : PlainNode("RepInstance", iLabel), reference(iReference) {
+  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_RepInstance));
+  Offer(IID_QOVIPLMNavRepInstance, static_cast<QOVIPLMNavRepInstance*>(&m_RepInstance));
+}
+
+HRESULT RepInstance::RepInstanceFacet::GetRepReference(QOVBaseUnknown*& oRepRef) {
+  const Fault fault = Enter("QOVIPLMNavRepInstance::GetRepReference", m_Owner.Label());
+  return GiveReferenced(static_cast<RepInstance&>(m_Owner).reference, oRepRef, fault);
+}
+
+Occurrence::Occurrence(const std::string& iLabel, Node* iStandsFor)
+    : PlainNode("Occurrence", iLabel), standsFor(iStandsFor) {
+  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_Occurrence));
+  Offer(IID_QOVIPLMNavOccurrence, static_cast<QOVIPLMNavOccurrence*>(&m_Occurrence));
+}
+
+HRESULT Occurrence::OccurrenceFacet::ListChildOccurrences(QOVListPtrQOVIPLMNavOccurrence& oList) {
+  const Fault fault = Enter("QOVIPLMNavOccurrence::ListChildOccurrences", m_Owner.Label());
+  return FillList(oList, static_cast<Occurrence&>(m_Owner).children, fault, &OccurrenceOf);
+}
+
+HRESULT Occurrence::OccurrenceFacet::GetReference(QOVBaseUnknown*& oRef) {
+  const Fault fault = Enter("QOVIPLMNavOccurrence::GetReference", m_Owner.Label());
+  return GiveReferenced(static_cast<Occurrence&>(m_Owner).standsFor, oRef, fault);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Annotation model
+// ---------------------------------------------------------------------------------------------
+LightObjectNode::LightObjectNode(const char* iKind, const std::string& iLabel,
+                                 const std::string& iUUID)
+    : PlainNode(iKind, iLabel), uuid(QOVUnicodeString(iUUID.c_str()).Wide()) {
+  Offer(IID_QOVITPSLightObj, static_cast<QOVITPSLightObj*>(&m_LightObj));
+  Offer(IID_QOVIVisProperties, static_cast<QOVIVisProperties*>(&m_VisProperties));
+}
+
+HRESULT LightObjectNode::LightObjFacet::GetLightSet(QOVITPSLightSet*& oLightSet) {
+  oLightSet = nullptr;
+  const Fault fault = Enter("QOVITPSLightObj::GetLightSet", m_Owner.Label());
+  if (fault == Fault::Fail) return E_FAIL;
+  if (fault == Fault::NullOut) return S_OK;
+  LightSet* set = static_cast<LightObjectNode&>(m_Owner).SetOf();
+  if (set == nullptr) return E_FAIL;
+  set->AddRef();
+  oLightSet = set->SetInterface();
+  return S_OK;
+}
+
+HRESULT LightObjectNode::LightObjFacet::GetUUID(unsigned short*& oUUID) {
+  oUUID = nullptr;
+  const Fault fault = Enter("QOVITPSLightObj::GetUUID", m_Owner.Label());
+  if (fault == Fault::NullOut) return S_OK;
+  const std::u16string& text = static_cast<LightObjectNode&>(m_Owner).uuid;
+  oUUID = new unsigned short[text.size() + 1];
+  for (std::size_t i = 0; i < text.size(); ++i) oUUID[i] = text[i];
+  oUUID[text.size()] = 0;
+  // A failing call still hands its buffer over: the caller frees it either way.
+  return fault == Fault::Fail ? E_FAIL : S_OK;
+}
+
+HRESULT LightObjectNode::VisPropertiesFacet::GetPropertiesAtt(QOVVisPropertiesValues& oValues,
+                                                              QOVVisPropertyType iType, int iA,
+                                                              unsigned int iB, int iC) {
+  const Fault fault = EnterDescribed(
+      "QOVIVisProperties::GetPropertiesAtt", [&](std::string& oTarget, std::string& oArgs) {
+        oTarget = m_Owner.Label();
+        oArgs = "type=" + std::to_string(iType) + " " + std::to_string(iA) + "," +
+                std::to_string(iB) + "," + std::to_string(iC);
+      });
+  if (fault == Fault::Fail) return E_FAIL;
+  if (fault == Fault::NullOut) return S_OK;
+  if (iType == QOVVisPropertyShow)
+    oValues.FillShow(static_cast<QOVShowAttribut>(static_cast<LightObjectNode&>(m_Owner).show));
+  return S_OK;
+}
+
+MemberList::MemberList(const std::string& iLabel) : SimRoot<QOVBaseUnknown>("MemberList", iLabel) {}
+
+HRESULT MemberList::ListFacet::GetCount(unsigned int* oCount) {
+  const Fault fault = Enter("QOVITPSMemberList::GetCount", m_Owner.Label());
+  if (fault == Fault::Fail) return E_FAIL;
+  if (fault == Fault::NullOut || oCount == nullptr) return S_OK;
+  *oCount = static_cast<unsigned int>(static_cast<MemberList&>(m_Owner).items.size());
+  return S_OK;
+}
+
+HRESULT MemberList::ListFacet::GetItem(unsigned int iIndex, IUnknown** oItem) {
+  *oItem = nullptr;
+  const Fault fault =
+      EnterDescribed("QOVITPSMemberList::GetItem", [&](std::string& oTarget, std::string& oArgs) {
+        oTarget = m_Owner.Label();
+        oArgs = std::to_string(iIndex);
+      });
+  if (fault == Fault::Fail) return E_FAIL;
+  if (fault == Fault::NullOut) return S_OK;
+  const auto& items = static_cast<MemberList&>(m_Owner).items;
+  if (iIndex >= items.size()) return E_INVALIDARG;
+  if (items[iIndex] == nullptr) return S_OK;
+  QOVBaseUnknown* root = items[iIndex]->RootObject();
+  root->AddRef();
+  *oItem = root;
+  return S_OK;
+}
+
+LightSet::LightSet(const std::string& iLabel, const std::string& iUUID)
+    : LightObjectNode("LightSet", iLabel, iUUID) {
+  Offer(IID_QOVITPSLightSet, static_cast<QOVITPSLightSet*>(&m_LightSet));
+  Offer(IID_QOVIKORSetVisuForDisplay, static_cast<QOVIKORSetVisuForDisplay*>(&m_Visu));
+  Offer(IID_QOVITPSSetEnable, static_cast<QOVITPSSetEnable*>(&m_Enable));
+  Offer(IID_QOVITPSSetMembers, static_cast<QOVITPSSetMembers*>(&m_Members));
+  const char names[] = "ABCD";
+  for (int i = 0; i < 4; ++i) {
+    lists[i] = new MemberList(iLabel + ".list" + names[i]);
+    Ledger::Hold(lists[i]);
+  }
+}
+
+LightSet::~LightSet() {
+  for (MemberList* list : lists) Ledger::GiveBack(list);
+}
+
+HRESULT LightSet::LightSetFacet::GetOwner(QOVBaseUnknown*& oOwner) {
+  const Fault fault = Enter("QOVITPSLightSet::GetOwner", m_Owner.Label());
+  return GiveReferenced(static_cast<LightSet&>(m_Owner).owner, oOwner, fault);
+}
+
+HRESULT LightSet::VisuFacet::GetVisuForDisplay(unsigned char& oVisu) {
+  const Fault fault = Enter("QOVIKORSetVisuForDisplay::GetVisuForDisplay", m_Owner.Label());
+  if (fault == Fault::Fail) return E_FAIL;
+  if (fault == Fault::None) oVisu = static_cast<LightSet&>(m_Owner).visu;
+  return S_OK;
+}
+
+HRESULT LightSet::VisuFacet::SetVisuForDisplay(unsigned char iVisu) {
+  if (EnterDescribed("QOVIKORSetVisuForDisplay::SetVisuForDisplay",
+                     [&](std::string& oTarget, std::string& oArgs) {
+                       oTarget = m_Owner.Label();
+                       oArgs = std::to_string(iVisu);
+                     }) == Fault::Fail)
+    return E_FAIL;
+  static_cast<LightSet&>(m_Owner).visu = iVisu;
+  return S_OK;
+}
+
+HRESULT LightSet::EnableFacet::GetEnable(unsigned char& oEnable) {
+  const Fault fault = Enter("QOVITPSSetEnable::GetEnable", m_Owner.Label());
+  if (fault == Fault::Fail) return E_FAIL;
+  if (fault == Fault::None) oEnable = static_cast<LightSet&>(m_Owner).enable;
+  return S_OK;
+}
+
+HRESULT LightSet::EnableFacet::SetEnable(unsigned char iEnable) {
+  if (EnterDescribed("QOVITPSSetEnable::SetEnable", [&](std::string& oTarget, std::string& oArgs) {
+        oTarget = m_Owner.Label();
+        oArgs = std::to_string(iEnable);
+      }) == Fault::Fail)
+    return E_FAIL;
+  static_cast<LightSet&>(m_Owner).enable = iEnable;
+  return S_OK;
+}
+
+HRESULT LightSet::EnableFacet::ApplyEnable(unsigned char iEnable) {
+  if (EnterDescribed("QOVITPSSetEnable::ApplyEnable",
+                     [&](std::string& oTarget, std::string& oArgs) {
+                       oTarget = m_Owner.Label();
+                       oArgs = std::to_string(iEnable);
+                     }) == Fault::Fail)
+    return E_FAIL;
+  return S_OK;
+}
+
+HRESULT LightSet::MembersFacet::GiveList(int iIndex, const char* iOp, QOVITPSMemberList** oList) {
+  *oList = nullptr;
+  const Fault fault = Enter(iOp, m_Owner.Label());
+  if (fault == Fault::Fail) return E_FAIL;
+  if (fault == Fault::NullOut) return S_OK;
+  MemberList* list = static_cast<LightSet&>(m_Owner).lists[iIndex];
+  list->AddRef();
+  *oList = list->Interface();
+  return S_OK;
+}
+
+HRESULT LightSet::MembersFacet::GetMemberCount(unsigned int* oCount) {
+  unsigned int count = 0;
+  for (MemberList* list : static_cast<LightSet&>(m_Owner).lists)
+    count += static_cast<unsigned int>(list->items.size());
+  if (oCount != nullptr) *oCount = count;
+  return S_OK;
+}
+HRESULT LightSet::MembersFacet::GetMemberListA(QOVITPSMemberList** oList) {
+  return GiveList(0, "QOVITPSSetMembers::GetMemberListA", oList);
+}
+HRESULT LightSet::MembersFacet::GetMemberListB(QOVITPSMemberList** oList) {
+  return GiveList(1, "QOVITPSSetMembers::GetMemberListB", oList);
+}
+HRESULT LightSet::MembersFacet::GetMemberListC(QOVITPSMemberList** oList) {
+  return GiveList(2, "QOVITPSSetMembers::GetMemberListC", oList);
+}
+HRESULT LightSet::MembersFacet::GetMemberListD(QOVITPSMemberList** oList) {
+  return GiveList(3, "QOVITPSSetMembers::GetMemberListD", oList);
+}
+HRESULT LightSet::MembersFacet::AddMember(IUnknown*) { return E_NOTIMPL; }
+HRESULT LightSet::MembersFacet::RemoveMember(IUnknown*) { return E_NOTIMPL; }
+HRESULT LightSet::MembersFacet::HasMember(IUnknown*, unsigned char* oHas) {
+  if (oHas != nullptr) *oHas = 0;
+  return E_NOTIMPL;
+}
+HRESULT LightSet::MembersFacet::SortMembers() { return E_NOTIMPL; }
+HRESULT LightSet::MembersFacet::ClearMembers() { return E_NOTIMPL; }
+
+Annotation::Annotation(const std::string& iLabel, const std::string& iUUID, LightSet* iSet)
+    : LightObjectNode("Annotation", iLabel, iUUID), set(iSet) {}
+
+// ---------------------------------------------------------------------------------------------
+// Scene framework
+// ---------------------------------------------------------------------------------------------
+Property::Property(const std::string& iName) : SimRoot<QOVUSMProperty>("Property", iName) {}
+
+Property::~Property() { ::operator delete(value); }
+
+HRESULT Property::SetValue(void* iValue, int iNumber) {
+  const Fault fault =
+      EnterDescribed("QOVUSMProperty::SetValue", [&](std::string& oTarget, std::string& oArgs) {
+        oTarget = Label();
+        oArgs = "n=" + std::to_string(iNumber);
+        if (iValue != nullptr)
+          oArgs = "code=" + std::to_string(*static_cast<int32_t*>(iValue)) + " " + oArgs;
+      });
+  if (fault == Fault::Fail) {
+    // This stand-in does not keep a buffer it refused; it frees it.
+    ::operator delete(iValue);
+    return E_FAIL;
+  }
+  ::operator delete(value);
+  value = iValue;
+  valueNumber = iNumber;
+  return S_OK;
+}
+
+HRESULT Property::GetValue(void*& oValue, int& oNumber) {
+  const Fault fault = Enter("QOVUSMProperty::GetValue", Label());
+  if (fault == Fault::Fail) return E_FAIL;
+  oNumber = valueNumber;
+  oValue = fault == Fault::NullOut ? nullptr : value;
+  return S_OK;
+}
+
+HRESULT Property::SetNameList(QOVListValQOVUnicodeString iNames, int iNumber) {
+  const Fault fault =
+      EnterDescribed("QOVUSMProperty::SetNameList", [&](std::string& oTarget, std::string& oArgs) {
+        std::string text;
+        for (int i = 1; i <= iNames.Size(); ++i)
+          text += (i > 1 ? "," : "") + std::string(iNames[i].CastToCharPtr());
+        oTarget = Label();
+        oArgs = "names=" + text + " n=" + std::to_string(iNumber);
+      });
+  if (fault == Fault::Fail) return E_FAIL;
+  names = std::move(iNames);
+  namesNumber = iNumber;
+  return S_OK;
+}
+
+HRESULT Property::GetNameList(QOVListValQOVUnicodeString& oNames, int& oNumber) {
+  const Fault fault = Enter("QOVUSMProperty::GetNameList", Label());
+  if (fault == Fault::Fail) return E_FAIL;
+  if (fault == Fault::NullOut) return S_OK;
+  for (int i = 1; i <= names.Size(); ++i) oNames.Append(names[i]);
+  oNumber = namesNumber;
+  return S_OK;
+}
+
+int32_t Property::Code() const {
+  return value != nullptr ? *static_cast<const int32_t*>(value) : 0;
+}
+
+void Property::PutCode(int32_t iCode, int iNumber) {
+  ::operator delete(value);
+  value = ::operator new(sizeof(int32_t));
+  *static_cast<int32_t*>(value) = iCode;
+  valueNumber = iNumber;
+}
+
+Overload::Overload(const std::string& iLabel, Node* iPhysical)
+    : SimRoot<QOVUSMOverload>("Overload", iLabel) {
+  m_PhysicalObject = iPhysical != nullptr ? iPhysical->RootObject() : nullptr;
+}
+
+Overload::~Overload() {
+  for (auto& entry : m_Properties) Ledger::GiveBack(entry.second);
+}
+
+Property& Overload::Create(const std::string& iName) {
+  Property* property = new Property(iName);
+  Ledger::Hold(property);
+  m_Properties[iName] = property;
+  return *property;
+}
+
+HRESULT Overload::GetProperty(const char* iName, QOVBaseUnknown*& oProperty, int iMode) {
+  const std::string name = iName != nullptr ? iName : "";
+  const Fault fault =
+      EnterDescribed("QOVUSMOverload::GetProperty", [&](std::string& oTarget, std::string& oArgs) {
+        oTarget = Label();
+        oArgs = name + " mode=" + std::to_string(iMode);
+      });
+  oProperty = nullptr;
+  if (fault == Fault::Fail) return E_FAIL;
+  if (fault == Fault::NullOut) return S_OK;
+  Property* property = Find(name);
+  if (property == nullptr) {
+    if (iMode != 0) return E_FAIL;
+    property = &Create(name);
+  }
+  property->AddRef();
+  oProperty = property;
+  return S_OK;
+}
+
+Property* Overload::Find(const std::string& iName) const {
+  auto found = m_Properties.find(iName);
+  return found != m_Properties.end() ? found->second : nullptr;
+}
+
+Property& Overload::Put(const std::string& iName, int32_t iCode) {
+  Property* property = Find(iName);
+  if (property == nullptr) property = &Create(iName);
+  property->names.RemoveAll();
+  property->names.Append(QOVUnicodeString(iName.c_str()));
+  property->namesNumber = 1;
+  property->PutCode(iCode, 1);
+  return *property;
+}
+
+std::map<std::string, int32_t> Overload::Codes() const {
+  std::map<std::string, int32_t> codes;
+  for (const auto& entry : m_Properties) codes[entry.first] = entry.second->Code();
+  return codes;
+}
+
+SceneState::SceneState(const std::string& iLabel) : PlainNode("SceneState", iLabel) {
+  Offer(IID_QOVIUSMState, static_cast<QOVIUSMState*>(&m_State));
+}
+
+SceneState::~SceneState() {
+  for (auto& entry : m_Overloads) Ledger::GiveBack(entry.second);
+}
+
+Overload& SceneState::OverloadFor(Node& iPhysical) {
+  if (Overload* found = Find(&iPhysical)) return *found;
+  Overload* overload = new Overload(Label() + ":" + iPhysical.Label(), &iPhysical);
+  Ledger::Hold(overload);
+  m_Overloads.emplace_back(&iPhysical, overload);
+  m_Index[&iPhysical] = overload;
+  return *overload;
+}
+
+Overload* SceneState::Find(Node* iPhysical) const {
+  auto found = m_Index.find(iPhysical);
+  return found != m_Index.end() ? found->second : nullptr;
+}
+
+HRESULT SceneState::StateFacet::GetOverload(QOVBaseUnknown* iPhysicalObject,
+                                            QOVUSMOverload*& oOverload, int iMode) {
+  const Fault fault =
+      EnterDescribed("QOVIUSMState::GetOverload", [&](std::string& oTarget, std::string& oArgs) {
+        oTarget = m_Owner.Label();
+        oArgs = LabelOf(iPhysicalObject) + " mode=" + std::to_string(iMode);
+      });
+  oOverload = nullptr;
+  if (fault == Fault::Fail) return E_FAIL;
+  if (fault == Fault::NullOut) return S_OK;
+  SceneState& state = static_cast<SceneState&>(m_Owner);
+  Node* physical = NodeOf(iPhysicalObject);
+  Overload* overload = state.Find(physical);
+  if (overload == nullptr) {
+    if (iMode != 0 || physical == nullptr) return E_FAIL;
+    overload = &state.OverloadFor(*physical);
+  }
+  overload->AddRef();
+  oOverload = overload;
+  return S_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// World
+// ---------------------------------------------------------------------------------------------
+World::World() : m_Previous(g_world) { g_world = this; }
+
+World::~World() {
+  g_world = m_Previous;
+  m_Current = nullptr;
+  // Give back the world's references, newest first, so nothing refers to a destroyed node
+  // while it is destroyed.
+  for (auto it = m_Held.rbegin(); it != m_Held.rend(); ++it) Ledger::GiveBack(*it);
+}
+
+World* World::Current() { return g_world; }
+
+void World::Keep(QOVBaseUnknown* iRoot) {
+  Ledger::Hold(iRoot);
+  m_Held.push_back(iRoot);
+}
+
+Product& World::AddProduct(const std::string& iLabel) { return Adopt(new Product(iLabel)); }
+RepRef& World::AddRep(const std::string& iLabel) { return Adopt(new RepRef(iLabel)); }
+PlainNode& World::AddThing(const std::string& iLabel) {
+  return Adopt(new PlainNode("Thing", iLabel));
+}
+
+Instance& World::Instantiate(Product& iParent, Product& iChild, const std::string& iLabel) {
+  Instance& instance = Adopt(new Instance(iLabel, &iChild));
+  iParent.instances.push_back(&instance);
+  return instance;
+}
+
+RepInstance& World::Aggregate(Product& iParent, RepRef& iRep, const std::string& iLabel) {
+  RepInstance& instance = AddRepInstance(iRep, iLabel);
+  iParent.repInstances.push_back(&instance);
+  return instance;
+}
+
+RepInstance& World::AddRepInstance(RepRef& iRep, const std::string& iLabel) {
+  RepInstance& instance = Adopt(new RepInstance(iLabel, &iRep));
+  iRep.instances.push_back(&instance);
+  return instance;
+}
+
+Occurrence& World::AddOccurrence(Occurrence* iParent, Node& iStandsFor, const std::string& iLabel) {
+  Occurrence& occurrence = Adopt(new Occurrence(iLabel, &iStandsFor));
+  if (iParent != nullptr) iParent->children.push_back(&occurrence);
+  m_Occurrences.push_back(&occurrence);
+  return occurrence;
+}
+
+Occurrence& World::BuildOccurrences(Product& iRoot) {
+  Occurrence& root = AddOccurrence(nullptr, iRoot, iRoot.Label());
+  BuildBelow(root, iRoot);
+  return root;
+}
+
+void World::BuildBelow(Occurrence& iOccurrence, Product& iProduct) {
+  for (RepInstance* instance : iProduct.repInstances)
+    AddOccurrence(&iOccurrence, *instance->reference,
+                  iOccurrence.Label() + "/" + instance->Label());
+  for (Instance* instance : iProduct.instances) {
+    Occurrence& child = AddOccurrence(&iOccurrence, *instance->reference,
+                                      iOccurrence.Label() + "/" + instance->Label());
+    BuildBelow(child, *instance->reference);
+  }
+}
+
+std::vector<Occurrence*> World::OccurrencesOf(const Node* iNode) const {
+  std::vector<Occurrence*> result;
+  for (Occurrence* occurrence : m_Occurrences)
+    if (occurrence->standsFor == iNode) result.push_back(occurrence);
+  return result;
+}
+
+LightSet& World::AddSet(const std::string& iLabel, const std::string& iUUID) {
+  return Adopt(new LightSet(iLabel, iUUID));
+}
+
+LightSet& World::StoreSet(LightSet& iSet, Node& iSite) {
+  iSite.storedSet = &iSet;
+  return iSet;
+}
+
+Annotation& World::AddAnnotation(LightSet& iSet, char iList, const std::string& iLabel,
+                                 const std::string& iUUID, int iShow) {
+  Annotation& annotation = Adopt(new Annotation(iLabel, iUUID, &iSet));
+  annotation.show = iShow;
+  AddMember(iSet, iList, &annotation);
+  return annotation;
+}
+
+void World::AddMember(LightSet& iSet, char iList, Node* iMember) {
+  if (iList < 'A' || iList > 'D')
+    throw std::invalid_argument(std::string("a set has the lists A to D, not ") + iList);
+  iSet.lists[iList - 'A']->items.push_back(iMember);
+}
+
+SceneState& World::AddState(const std::string& iLabel) { return Adopt(new SceneState(iLabel)); }
+
+void World::SetCurrentState(SceneState* iState) { m_Current = iState; }
+
+}  // namespace qovsim

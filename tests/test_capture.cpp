@@ -1,0 +1,765 @@
+// Capture into an overload: one property per annotation object of every set stored under a
+// representation, the set itself first, then the members of lists A, B, C and D in index
+// order, each named by its UUID and holding its visibility code; a failed object or set is
+// reported and skipped.
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "QOVSim.h"
+#include "QOVSimWorld.h"
+#include "QOVTPSUSMToolbox.h"
+#include "support/QOVTestSupport.h"
+#include "support/QOVToolboxProbe.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+const char* const kNullHandle = "ON POINTER /NULL handler";
+const char* const kNullPointer = "ON POINTER /";
+const char* const kFalse = "BOOL IS FALSE/";
+const char* const kTraces = "QOV_KOR_DMU_SLIDE_TRACES";
+const char* const kToolboxFile = "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVTPSUSMToolbox.cpp";
+
+const char* const kSetValue = "QOVUSMProperty::SetValue";
+
+// The names of the properties an overload holds, in name order.
+std::vector<std::string> Names(const qovsim::Overload& iOverload) {
+  std::vector<std::string> names;
+  for (const auto& entry : iOverload.Codes()) names.push_back(entry.first);
+  return names;
+}
+
+// The UUID the scenarios give an object: "uuid-" and its label in lower case.
+std::string Uuid(const std::string& iLabel) {
+  std::string uuid = "uuid-";
+  for (char ch : iLabel) uuid += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return uuid;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> iNames) {
+  std::sort(iNames.begin(), iNames.end());
+  return iNames;
+}
+
+// The six lines the capture writes for one object with tracing on.
+std::string ObjectTrace(const std::string& iAlias, const std::string& iUUID, int iEnable, int iShow,
+                        int iCode) {
+  const std::string op = "QOVTPSUSMToolbox::GrabLightObj ";
+  return op + "Property creation:\n" + op + "Name = " + iAlias + "\n" + op + "UUID = " + iUUID +
+         "\n" + op + "Enable = " + std::to_string(iEnable) + "\n" + op +
+         "Show = " + std::to_string(iShow) + "\n" + op + "USMVis = " + std::to_string(iCode) +
+         "\n\n";
+}
+
+void Fault(const std::string& iOp, const std::string& iTarget, const std::string& iArgs,
+           qovsim::Fault iAction, int iNth = 1) {
+  qovsim::FaultPlan::Add({iOp, iTarget, iArgs, iNth, iAction});
+}
+
+// A representation "Rep" with its single instance "Rep.1", where the set "Set" is stored, and
+// the overload that the scene state "Scene" holds for the representation.
+class Capture : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    rep = &world->AddRep("Rep");
+    repInstance = &world->AddRepInstance(*rep, "Rep.1");
+    set = &world->StoreSet(world->AddSet("Set", "uuid-set"), *repInstance);
+    set->owner = repInstance;
+    state = &world->AddState("Scene");
+    overload = &state->OverloadFor(*rep);
+  }
+
+  // Members in every list: A holds A1, A2, A3; B holds B1; C holds C1, C2, C3; D holds D1.
+  void FillLists() {
+    for (const char* label : {"A1", "A2", "A3"}) Add('A', label);
+    Add('B', "B1");
+    for (const char* label : {"C1", "C2", "C3"}) Add('C', label);
+    Add('D', "D1");
+  }
+
+  qovsim::Annotation& Add(char iList, const std::string& iLabel, int iShow = QOVShowAttributShow) {
+    return world->AddAnnotation(*set, iList, iLabel, Uuid(iLabel), iShow);
+  }
+
+  HRESULT GrabRep() {
+    qovsim::Journal::Clear();
+    return QOVTPSUSMToolbox::GrabRepRef(overload);
+  }
+
+  HRESULT GrabTheSet() {
+    QOVBaseUnknown_var handle(set->RootObject());
+    qovsim::Journal::Clear();
+    return Toolbox::GrabSet(handle, overload);
+  }
+
+  qovsim::RepRef* rep = nullptr;
+  qovsim::RepInstance* repInstance = nullptr;
+  qovsim::LightSet* set = nullptr;
+  qovsim::SceneState* state = nullptr;
+  qovsim::Overload* overload = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// What is captured
+// ---------------------------------------------------------------------------------------------
+TEST_F(Capture, RepresentationWithoutSetsGetsNoProperty) {
+  qovsim::RepRef& bare = world->AddRep("Bare");
+  world->AddRepInstance(bare, "Bare.1");
+  qovsim::Overload& bareOverload = state->OverloadFor(bare);
+  qovsim::Journal::Clear();
+
+  EXPECT_EQ(QOVTPSUSMToolbox::GrabRepRef(&bareOverload), S_OK);
+
+  EXPECT_EQ(bareOverload.PropertyCount(), 0u);
+  EXPECT_EQ(qovsim::Journal::Count("QOVUSMOverload::GetProperty"), 0u);
+  EXPECT_THAT(ReportTexts(), IsEmpty());
+}
+
+TEST_F(Capture, SetWithEmptyListsGetsOnePropertyHoldingItsRecord) {
+  EXPECT_EQ(GrabRep(), S_OK);
+
+  EXPECT_EQ(overload->Codes(), (std::map<std::string, int32_t>{{"uuid-set", 2}}));
+  const qovsim::Property* property = overload->Find("uuid-set");
+  ASSERT_NE(property, nullptr);
+  ASSERT_EQ(property->names.Size(), 1);
+  EXPECT_STREQ(property->names[1].CastToCharPtr(), "uuid-set");
+  EXPECT_EQ(property->namesNumber, 1);
+  EXPECT_EQ(property->valueNumber, 1);
+  // Created in mode 0; each list asked once, in the order A, B, C, D, its count read once.
+  EXPECT_THAT(qovsim::Journal::Lines({"QOVUSMOverload::GetProperty"}),
+              ElementsAre("QOVUSMOverload::GetProperty [Scene:Rep] uuid-set mode=0"));
+  EXPECT_THAT(
+      qovsim::Journal::Lines({"QOVITPSSetMembers::GetMemberListA",
+                              "QOVITPSSetMembers::GetMemberListB",
+                              "QOVITPSSetMembers::GetMemberListC",
+                              "QOVITPSSetMembers::GetMemberListD", "QOVITPSMemberList::GetCount"}),
+      ElementsAre(
+          "QOVITPSSetMembers::GetMemberListA [Set]", "QOVITPSMemberList::GetCount [Set.listA]",
+          "QOVITPSSetMembers::GetMemberListB [Set]", "QOVITPSMemberList::GetCount [Set.listB]",
+          "QOVITPSSetMembers::GetMemberListC [Set]", "QOVITPSMemberList::GetCount [Set.listC]",
+          "QOVITPSSetMembers::GetMemberListD [Set]", "QOVITPSMemberList::GetCount [Set.listD]"));
+  EXPECT_THAT(ReportTexts(), IsEmpty());
+}
+
+TEST_F(Capture, WritesTheSetFirstThenListsAToDInIndexOrder) {
+  FillLists();
+  world->AddAnnotation(*set, 'A', "A4", "uuid-a4", QOVShowAttributNoShow);
+
+  EXPECT_EQ(GrabRep(), S_OK);
+
+  EXPECT_THAT(qovsim::Journal::Lines({kSetValue}),
+              ElementsAre("QOVUSMProperty::SetValue [uuid-set] code=2 n=1",
+                          "QOVUSMProperty::SetValue [uuid-a1] code=2 n=1",
+                          "QOVUSMProperty::SetValue [uuid-a2] code=2 n=1",
+                          "QOVUSMProperty::SetValue [uuid-a3] code=2 n=1",
+                          "QOVUSMProperty::SetValue [uuid-a4] code=3 n=1",
+                          "QOVUSMProperty::SetValue [uuid-b1] code=2 n=1",
+                          "QOVUSMProperty::SetValue [uuid-c1] code=2 n=1",
+                          "QOVUSMProperty::SetValue [uuid-c2] code=2 n=1",
+                          "QOVUSMProperty::SetValue [uuid-c3] code=2 n=1",
+                          "QOVUSMProperty::SetValue [uuid-d1] code=2 n=1"));
+  EXPECT_EQ(qovsim::Journal::Count("QOVITPSMemberList::GetCount"), 4u);
+  EXPECT_EQ(overload->PropertyCount(), 10u);
+  EXPECT_THAT(ReportTexts(), IsEmpty());
+}
+
+// The codes of the set and of a shown and a hidden member in each list, by the set's flags
+// and its own show attribute.
+struct VisibilityCase {
+  const char* name;
+  unsigned char enable;
+  unsigned char visu;
+  int setShow;
+  int setCode;
+  int shownCode;
+  int hiddenCode;
+};
+
+std::ostream& operator<<(std::ostream& oStream, const VisibilityCase& iCase) {
+  return oStream << iCase.name;
+}
+
+const VisibilityCase kVisibilityCases[] = {
+    {"EnabledSet", 1, 1, QOVShowAttributShow, 2, 2, 3},
+    {"EnabledHiddenSet", 1, 1, QOVShowAttributNoShow, 3, 2, 3},
+    {"DisabledSet", 0, 1, QOVShowAttributShow, 1, 1, 1},
+    {"SetNotVisualised", 1, 0, QOVShowAttributNoShow, 1, 1, 1},
+    {"SetWithBothFlagsOff", 0, 0, QOVShowAttributShow, 1, 1, 1},
+};
+
+class CaptureVisibility : public Capture, public ::testing::WithParamInterface<VisibilityCase> {};
+
+TEST_P(CaptureVisibility, RecordsTheCodeOfTheSetAndOfEveryMember) {
+  const VisibilityCase& c = GetParam();
+  set->enable = c.enable;
+  set->visu = c.visu;
+  set->show = c.setShow;
+  for (char list : {'A', 'B', 'C', 'D'}) {
+    const std::string lower(1, static_cast<char>(list - 'A' + 'a'));
+    world->AddAnnotation(*set, list, std::string(1, list) + "shown", "uuid-" + lower + "shown");
+    world->AddAnnotation(*set, list, std::string(1, list) + "hidden", "uuid-" + lower + "hidden",
+                         QOVShowAttributNoShow);
+  }
+
+  EXPECT_EQ(GrabRep(), S_OK);
+
+  const std::map<std::string, int32_t> expected = {
+      {"uuid-set", c.setCode},        {"uuid-ashown", c.shownCode},
+      {"uuid-ahidden", c.hiddenCode}, {"uuid-bshown", c.shownCode},
+      {"uuid-bhidden", c.hiddenCode}, {"uuid-cshown", c.shownCode},
+      {"uuid-chidden", c.hiddenCode}, {"uuid-dshown", c.shownCode},
+      {"uuid-dhidden", c.hiddenCode},
+  };
+  EXPECT_EQ(overload->Codes(), expected);
+  EXPECT_THAT(ReportTexts(), IsEmpty());
+  // The capture only reads the set.
+  EXPECT_EQ(set->enable, c.enable);
+  EXPECT_EQ(set->visu, c.visu);
+  EXPECT_EQ(qovsim::Journal::Count("QOVITPSSetEnable::SetEnable"), 0u);
+  EXPECT_EQ(qovsim::Journal::Count("QOVIKORSetVisuForDisplay::SetVisuForDisplay"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CaptureVisibility, ::testing::ValuesIn(kVisibilityCases),
+                         [](const ::testing::TestParamInfo<VisibilityCase>& iInfo) {
+                           return std::string(iInfo.param.name);
+                         });
+
+TEST_F(Capture, ObjectStandingTwiceIsWrittenForEachAppearance) {
+  qovsim::Annotation& twice = Add('A', "A1");
+  Add('A', "A2");
+  world->AddMember(*set, 'A', &twice);
+  world->AddMember(*set, 'C', &twice);
+
+  EXPECT_EQ(GrabRep(), S_OK);
+
+  EXPECT_THAT(qovsim::Journal::Lines({kSetValue}),
+              ElementsAre("QOVUSMProperty::SetValue [uuid-set] code=2 n=1",
+                          "QOVUSMProperty::SetValue [uuid-a1] code=2 n=1",
+                          "QOVUSMProperty::SetValue [uuid-a2] code=2 n=1",
+                          "QOVUSMProperty::SetValue [uuid-a1] code=2 n=1",
+                          "QOVUSMProperty::SetValue [uuid-a1] code=2 n=1"));
+  EXPECT_THAT(Names(*overload), ElementsAre("uuid-a1", "uuid-a2", "uuid-set"));
+  EXPECT_THAT(ReportTexts(), IsEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Objects that cannot be captured
+// ---------------------------------------------------------------------------------------------
+TEST_F(Capture, ObjectWithEmptyUUIDIsSkippedAndItsSiblingsCaptured) {
+  Add('A', "A1");
+  world->AddAnnotation(*set, 'A', "A2", "");
+  Add('A', "A3");
+  Add('B', "B1");
+
+  EXPECT_EQ(GrabRep(), S_OK);
+
+  EXPECT_THAT(Names(*overload), ElementsAre("uuid-a1", "uuid-a3", "uuid-b1", "uuid-set"));
+  // The UUID's own report, then the object's, then the set's.
+  EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse, kFalse));
+  EXPECT_EQ(qovsim::Journal::Count("QOVUSMOverload::GetProperty"), 4u);
+}
+
+class CaptureAliasSwitch : public Capture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CaptureAliasSwitch, ObjectWithoutAliasIsCapturedOnlyWithTracingOff) {
+  const bool tracing = GetParam();
+  qovsim::ScopedEnv traces(kTraces, tracing ? "1" : nullptr);
+  Add('A', "A1");
+  Add('A', "A2").SetAlias("");
+  Add('B', "B1");
+
+  HRESULT result = E_FAIL;
+  const std::string err = CaptureStderr([&] { result = GrabRep(); });
+
+  EXPECT_EQ(result, S_OK);
+  if (tracing) {
+    EXPECT_THAT(Names(*overload), ElementsAre("uuid-a1", "uuid-b1", "uuid-set"));
+    // The alias's own report, then the object's, then the set's.
+    EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse, kFalse));
+    EXPECT_EQ(err, ObjectTrace("Set", "uuid-set", 1, 1, 2) + ObjectTrace("A1", "uuid-a1", 1, 1, 2) +
+                       ObjectTrace("B1", "uuid-b1", 1, 1, 2));
+  } else {
+    EXPECT_THAT(Names(*overload), ElementsAre("uuid-a1", "uuid-a2", "uuid-b1", "uuid-set"));
+    EXPECT_THAT(ReportTexts(), IsEmpty());
+    EXPECT_EQ(err, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracing, CaptureAliasSwitch, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& iInfo) {
+                           return std::string(iInfo.param ? "On" : "Off");
+                         });
+
+TEST_F(Capture, TracesSixLinesPerObjectWithItsAliasUUIDValuesAndCode) {
+  Add('A', "A1", QOVShowAttributNoShow).SetAlias("Front note");
+  Add('C', "C1");
+
+  {
+    const std::string err = CaptureStderr([&] { EXPECT_EQ(GrabRep(), S_OK); });
+    EXPECT_EQ(err, "");
+  }
+  qovsim::ScopedEnv traces(kTraces, "1");
+  const std::string err = CaptureStderr([&] { EXPECT_EQ(GrabRep(), S_OK); });
+
+  EXPECT_EQ(err,
+            "QOVTPSUSMToolbox::GrabLightObj Property creation:\n"
+            "QOVTPSUSMToolbox::GrabLightObj Name = Set\n"
+            "QOVTPSUSMToolbox::GrabLightObj UUID = uuid-set\n"
+            "QOVTPSUSMToolbox::GrabLightObj Enable = 1\n"
+            "QOVTPSUSMToolbox::GrabLightObj Show = 1\n"
+            "QOVTPSUSMToolbox::GrabLightObj USMVis = 2\n\n"
+            "QOVTPSUSMToolbox::GrabLightObj Property creation:\n"
+            "QOVTPSUSMToolbox::GrabLightObj Name = Front note\n"
+            "QOVTPSUSMToolbox::GrabLightObj UUID = uuid-a1\n"
+            "QOVTPSUSMToolbox::GrabLightObj Enable = 1\n"
+            "QOVTPSUSMToolbox::GrabLightObj Show = 0\n"
+            "QOVTPSUSMToolbox::GrabLightObj USMVis = 3\n\n"
+            "QOVTPSUSMToolbox::GrabLightObj Property creation:\n"
+            "QOVTPSUSMToolbox::GrabLightObj Name = C1\n"
+            "QOVTPSUSMToolbox::GrabLightObj UUID = uuid-c1\n"
+            "QOVTPSUSMToolbox::GrabLightObj Enable = 1\n"
+            "QOVTPSUSMToolbox::GrabLightObj Show = 1\n"
+            "QOVTPSUSMToolbox::GrabLightObj USMVis = 2\n\n");
+  EXPECT_THAT(ReportTexts(), IsEmpty());
+}
+
+TEST_F(Capture, DisabledSetTracesEnableZero) {
+  set->enable = 0;
+  Add('B', "B1", QOVShowAttributNoShow);
+  qovsim::ScopedEnv traces(kTraces, "1");
+
+  const std::string err = CaptureStderr([&] { EXPECT_EQ(GrabRep(), S_OK); });
+
+  EXPECT_EQ(err, ObjectTrace("Set", "uuid-set", 0, 1, 1) + ObjectTrace("B1", "uuid-b1", 0, 0, 1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Several sets under one representation
+// ---------------------------------------------------------------------------------------------
+// The representation lists no instances; two occurrences stand for it, each with a set.
+class CaptureTwoSets : public Capture {
+ protected:
+  void SetUp() override {
+    Capture::SetUp();
+    rep->listsInstances = false;
+    repInstance->storedSet = nullptr;
+    first = &world->AddOccurrence(nullptr, *rep, "Occ1");
+    second = &world->AddOccurrence(nullptr, *rep, "Occ2");
+    world->StoreSet(*set, *first);
+    set->owner = first;
+    other = &world->StoreSet(world->AddSet("Other", "uuid-other"), *second);
+    other->owner = second;
+    world->AddAnnotation(*other, 'A', "O1", "uuid-o1");
+    world->AddAnnotation(*other, 'B', "O2", "uuid-o2", QOVShowAttributNoShow);
+  }
+
+  qovsim::Occurrence* first = nullptr;
+  qovsim::Occurrence* second = nullptr;
+  qovsim::LightSet* other = nullptr;
+};
+
+TEST_F(CaptureTwoSets, NullEntryInListAEndsThatSetAndTheNextSetIsCaptured) {
+  Add('A', "A1");
+  world->AddMember(*set, 'A', nullptr);
+  Add('A', "A3");
+  Add('B', "B1");
+
+  EXPECT_EQ(GrabRep(), S_OK);
+
+  EXPECT_EQ(
+      overload->Codes(),
+      (std::map<std::string, int32_t>{
+          {"uuid-set", 2}, {"uuid-a1", 2}, {"uuid-other", 2}, {"uuid-o1", 2}, {"uuid-o2", 3}}));
+  // The entry's report, then the representation's for the set that failed.
+  EXPECT_THAT(ReportTexts(), ElementsAre(kNullPointer, kFalse));
+  ASSERT_EQ(qovsim::Reports::Size(), 2u);
+  EXPECT_EQ(qovsim::Reports::All()[1].file, kToolboxFile);
+  // The other lists of the first set are not asked for.
+  EXPECT_THAT(qovsim::Journal::Lines(
+                  {"QOVITPSSetMembers::GetMemberListA", "QOVITPSSetMembers::GetMemberListB",
+                   "QOVITPSSetMembers::GetMemberListC", "QOVITPSSetMembers::GetMemberListD"}),
+              ElementsAre("QOVITPSSetMembers::GetMemberListA [Set]",
+                          "QOVITPSSetMembers::GetMemberListA [Other]",
+                          "QOVITPSSetMembers::GetMemberListB [Other]",
+                          "QOVITPSSetMembers::GetMemberListC [Other]",
+                          "QOVITPSSetMembers::GetMemberListD [Other]"));
+}
+
+TEST_F(CaptureTwoSets, NullEntryInListCIsSkipped) {
+  Add('A', "A1");
+  Add('C', "C1");
+  world->AddMember(*set, 'C', nullptr);
+  Add('C', "C3");
+  Add('D', "D1");
+
+  EXPECT_EQ(GrabRep(), S_OK);
+
+  EXPECT_THAT(Names(*overload), ElementsAre("uuid-a1", "uuid-c1", "uuid-c3", "uuid-d1", "uuid-o1",
+                                            "uuid-o2", "uuid-other", "uuid-set"));
+  EXPECT_THAT(ReportTexts(), ElementsAre(kNullPointer));
+}
+
+TEST_F(CaptureTwoSets, SetTheServiceGivesAsMissingIsSkippedAndTheOtherCaptured) {
+  Add('A', "A1");
+  Fault("QOVITPSStreamUnstreamServices::FindLightSet", "", "Occ1", qovsim::Fault::NullOut);
+
+  EXPECT_EQ(GrabRep(), S_OK);
+
+  EXPECT_THAT(Names(*overload), ElementsAre("uuid-o1", "uuid-o2", "uuid-other"));
+  EXPECT_THAT(ReportTexts(), ElementsAre(kNullPointer));
+}
+
+TEST_F(CaptureTwoSets, SetWhoseOwnCaptureFailsGetsNothingAndTheNextSetIsCaptured) {
+  Add('A', "A1");
+  Fault("QOVITPSLightObj::GetUUID", "Set", "", qovsim::Fault::Fail);
+
+  EXPECT_EQ(GrabRep(), S_OK);
+
+  EXPECT_THAT(Names(*overload), ElementsAre("uuid-o1", "uuid-o2", "uuid-other"));
+  // The UUID's report, the object's, the set's, then the representation's.
+  EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse, kFalse, kFalse));
+  EXPECT_EQ(qovsim::Journal::Count("QOVITPSSetMembers::GetMemberListA"), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The representation's own checks
+// ---------------------------------------------------------------------------------------------
+struct RepFailureCase {
+  const char* name;
+  bool nullOverload;
+  bool onProduct;
+  const char* faultOp;
+  qovsim::Fault fault;
+  std::vector<std::string> reports;
+};
+
+std::ostream& operator<<(std::ostream& oStream, const RepFailureCase& iCase) {
+  return oStream << iCase.name;
+}
+
+const std::vector<RepFailureCase> kRepFailureCases = {
+    {"NullOverload", true, false, "", qovsim::Fault::None, {kNullPointer}},
+    {"EmptyPhysicalObject",
+     false,
+     false,
+     "QOVUSMOverload::GetPhysicalObject",
+     qovsim::Fault::NullOut,
+     {kNullHandle}},
+    {"SetLookupFails",
+     false,
+     false,
+     "QOVInstantiateComponent",
+     qovsim::Fault::Fail,
+     {kFalse, kFalse, kFalse}},
+    {"PhysicalObjectIsAProduct",
+     false,
+     true,
+     "",
+     qovsim::Fault::None,
+     {kNullHandle, kFalse, kFalse}},
+};
+
+class CaptureRefused : public Capture, public ::testing::WithParamInterface<RepFailureCase> {};
+
+TEST_P(CaptureRefused, ReturnsUnexpectedAndWritesNothing) {
+  const RepFailureCase& c = GetParam();
+  Add('A', "A1");
+  qovsim::Overload* target = overload;
+  if (c.onProduct) {
+    target = &state->OverloadFor(world->AddProduct("Product"));
+  }
+  if (c.fault != qovsim::Fault::None) Fault(c.faultOp, "", "", c.fault);
+  qovsim::ScopedEnv traces(kTraces, "1");
+
+  HRESULT result = S_OK;
+  const std::string err = CaptureStderr(
+      [&] { result = QOVTPSUSMToolbox::GrabRepRef(c.nullOverload ? nullptr : target); });
+
+  EXPECT_EQ(result, E_UNEXPECTED);
+  EXPECT_THAT(ReportTexts(), ElementsAreArray(c.reports));
+  ASSERT_FALSE(qovsim::Reports::All().empty());
+  EXPECT_EQ(qovsim::Reports::All().back().file, kToolboxFile);
+  EXPECT_EQ(target->PropertyCount(), 0u);
+  EXPECT_EQ(overload->PropertyCount(), 0u);
+  EXPECT_EQ(err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CaptureRefused, ::testing::ValuesIn(kRepFailureCases),
+                         [](const ::testing::TestParamInfo<RepFailureCase>& iInfo) {
+                           return std::string(iInfo.param.name);
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// One set's capture: its own checks, its lists, and the checks of each entry
+// ---------------------------------------------------------------------------------------------
+// A host call made to misbehave while one set is captured, and what the capture gives then.
+struct SetFaultCase {
+  const char* name;
+  const char* op;
+  const char* target;
+  const char* args;
+  qovsim::Fault fault;
+  HRESULT result;
+  std::vector<std::string> reports;
+  std::vector<std::string> captured;  // labels of the objects with a property; "Set" for the set
+};
+
+std::ostream& operator<<(std::ostream& oStream, const SetFaultCase& iCase) {
+  return oStream << iCase.name;
+}
+
+const std::vector<std::string> kAll = {"Set", "A1", "A2", "A3", "B1", "C1", "C2", "C3", "D1"};
+
+std::vector<std::string> AllBut(const std::string& iLabel) {
+  std::vector<std::string> labels;
+  for (const std::string& label : kAll)
+    if (label != iLabel) labels.push_back(label);
+  return labels;
+}
+
+const qovsim::Fault kFail = qovsim::Fault::Fail;
+const qovsim::Fault kNull = qovsim::Fault::NullOut;
+const char* const kLightObj = "QOVITPSLightObj";
+const char* const kRoot = "QOVBaseUnknown";
+
+const std::vector<SetFaultCase> kSetLevelCases = {
+    {"SetIsNoLightObj", "QueryInterface", "Set", kLightObj, kFail, E_UNEXPECTED, {kFalse}, {}},
+    {"SetLightObjIsNull",
+     "QueryInterface",
+     "Set",
+     kLightObj,
+     kNull,
+     E_UNEXPECTED,
+     {kNullPointer},
+     {}},
+    {"SetRootQueryFails", "QueryInterface", "Set", kRoot, kFail, E_UNEXPECTED, {kFalse}, {}},
+    {"SetRootIsNull", "QueryInterface", "Set", kRoot, kNull, E_UNEXPECTED, {kNullPointer}, {}},
+    {"SetOwnCaptureFails",
+     "QOVITPSLightObj::GetUUID",
+     "Set",
+     "",
+     kFail,
+     E_UNEXPECTED,
+     {kFalse, kFalse, kFalse},
+     {}},
+    {"SetPropertyCannotBeMade",
+     "QOVUSMOverload::GetProperty",
+     "",
+     "uuid-set",
+     kFail,
+     E_UNEXPECTED,
+     {kFalse, kFalse, kFalse},
+     {}},
+    {"NoMemberInterface",
+     "QueryInterface",
+     "Set",
+     "QOVITPSSetMembers",
+     kFail,
+     E_UNEXPECTED,
+     {kFalse},
+     {"Set"}},
+    {"MemberInterfaceIsNull",
+     "QueryInterface",
+     "Set",
+     "QOVITPSSetMembers",
+     kNull,
+     E_UNEXPECTED,
+     {kNullPointer},
+     {"Set"}},
+    {"ListBFails",
+     "QOVITPSSetMembers::GetMemberListB",
+     "Set",
+     "",
+     kFail,
+     E_UNEXPECTED,
+     {kFalse},
+     {"Set", "A1", "A2", "A3"}},
+    {"ListBIsNull",
+     "QOVITPSSetMembers::GetMemberListB",
+     "Set",
+     "",
+     kNull,
+     E_UNEXPECTED,
+     {kNullPointer},
+     {"Set", "A1", "A2", "A3"}},
+    {"CountOfListCFails",
+     "QOVITPSMemberList::GetCount",
+     "Set.listC",
+     "",
+     kFail,
+     E_UNEXPECTED,
+     {kFalse},
+     {"Set", "A1", "A2", "A3", "B1"}},
+};
+
+// The second entry of list A, or of list C, misbehaves.
+const std::vector<SetFaultCase> kEntryCases = {
+    {"ItemOfListAFails",
+     "QOVITPSMemberList::GetItem",
+     "Set.listA",
+     "1",
+     kFail,
+     S_OK,
+     {kFalse},
+     AllBut("A2")},
+    {"ItemOfListCFails",
+     "QOVITPSMemberList::GetItem",
+     "Set.listC",
+     "1",
+     kFail,
+     S_OK,
+     {kFalse},
+     AllBut("C2")},
+    {"ItemOfListAIsNull",
+     "QOVITPSMemberList::GetItem",
+     "Set.listA",
+     "1",
+     kNull,
+     E_UNEXPECTED,
+     {kNullPointer},
+     {"Set", "A1"}},
+    {"ItemOfListCIsNull",
+     "QOVITPSMemberList::GetItem",
+     "Set.listC",
+     "1",
+     kNull,
+     S_OK,
+     {kNullPointer},
+     AllBut("C2")},
+    {"EntryOfListAIsNoLightObj",
+     "QueryInterface",
+     "A2",
+     kLightObj,
+     kFail,
+     S_OK,
+     {kFalse},
+     AllBut("A2")},
+    {"EntryOfListCIsNoLightObj",
+     "QueryInterface",
+     "C2",
+     kLightObj,
+     kFail,
+     S_OK,
+     {kFalse},
+     AllBut("C2")},
+    {"LightObjOfListAIsNull",
+     "QueryInterface",
+     "A2",
+     kLightObj,
+     kNull,
+     S_OK,
+     {kNullPointer},
+     AllBut("A2")},
+    {"LightObjOfListCIsNull",
+     "QueryInterface",
+     "C2",
+     kLightObj,
+     kNull,
+     S_OK,
+     {kNullPointer},
+     AllBut("C2")},
+    {"RootQueryOfListAFails", "QueryInterface", "A2", kRoot, kFail, S_OK, {kFalse}, AllBut("A2")},
+    {"RootQueryOfListCFails", "QueryInterface", "C2", kRoot, kFail, S_OK, {kFalse}, AllBut("C2")},
+    {"RootOfListAIsNull", "QueryInterface", "A2", kRoot, kNull, S_OK, {kNullHandle}, AllBut("A2")},
+    {"RootOfListCIsNull", "QueryInterface", "C2", kRoot, kNull, S_OK, {kNullPointer}, AllBut("C2")},
+    {"ObjectOfListAFails",
+     "QOVITPSLightObj::GetUUID",
+     "A2",
+     "",
+     kFail,
+     S_OK,
+     {kFalse, kFalse, kFalse},
+     AllBut("A2")},
+    {"ObjectOfListDFails",
+     "QOVIVisProperties::GetPropertiesAtt",
+     "D1",
+     "",
+     kFail,
+     S_OK,
+     {kFalse, kFalse, kFalse},
+     AllBut("D1")},
+};
+
+class CaptureSetFault : public Capture, public ::testing::WithParamInterface<SetFaultCase> {};
+
+TEST_P(CaptureSetFault, IsReportedAndTheRestCapturedAsDescribed) {
+  const SetFaultCase& c = GetParam();
+  FillLists();
+  Fault(c.op, c.target, c.args, c.fault);
+  const uint32_t setReferences = qovsim::Ledger::RefCountOf(set->RootObject());
+
+  EXPECT_EQ(GrabTheSet(), c.result);
+
+  EXPECT_THAT(ReportTexts(), ElementsAreArray(c.reports));
+  EXPECT_EQ(qovsim::FaultPlan::Fired(), 1) << qovsim::FaultPlan::FiredText();
+  std::vector<std::string> uuids;
+  for (const std::string& label : c.captured) uuids.push_back(Uuid(label));
+  EXPECT_THAT(Names(*overload), ElementsAreArray(Sorted(uuids)));
+  EXPECT_EQ(qovsim::Ledger::RefCountOf(set->RootObject()), setReferences);
+}
+
+INSTANTIATE_TEST_SUITE_P(SetChecks, CaptureSetFault, ::testing::ValuesIn(kSetLevelCases),
+                         [](const ::testing::TestParamInfo<SetFaultCase>& iInfo) {
+                           return std::string(iInfo.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(EntryChecks, CaptureSetFault, ::testing::ValuesIn(kEntryCases),
+                         [](const ::testing::TestParamInfo<SetFaultCase>& iInfo) {
+                           return std::string(iInfo.param.name);
+                         });
+
+struct ArgumentCase {
+  const char* name;
+  bool emptySet;
+  bool nullOverload;
+  const char* report;
+};
+
+std::ostream& operator<<(std::ostream& oStream, const ArgumentCase& iCase) {
+  return oStream << iCase.name;
+}
+
+const ArgumentCase kArgumentCases[] = {
+    {"EmptySet", true, false, kNullHandle},
+    {"NullOverload", false, true, kNullPointer},
+    {"Both", true, true, kNullHandle},
+};
+
+class CaptureArguments : public Capture, public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(CaptureArguments, OfASetAreCheckedBeforeAnyCall) {
+  const ArgumentCase& c = GetParam();
+  Add('A', "A1");
+  QOVBaseUnknown_var setHandle;
+  if (!c.emptySet) setHandle = set->RootObject();
+  QOVBaseUnknown_var object(set->RootObject());
+  qovsim::Journal::Clear();
+
+  EXPECT_EQ(Toolbox::GrabSet(setHandle, c.nullOverload ? nullptr : overload), E_UNEXPECTED);
+  EXPECT_THAT(ReportTexts(), ElementsAre(c.report));
+  qovsim::Reports::Clear();
+  EXPECT_EQ(Toolbox::GrabLightObj(c.emptySet ? QOVBaseUnknown_var() : object, object,
+                                  c.nullOverload ? nullptr : overload),
+            E_UNEXPECTED);
+  EXPECT_THAT(ReportTexts(), ElementsAre(c.report));
+
+  EXPECT_EQ(qovsim::Journal::Size(), 0u);
+  EXPECT_EQ(overload->PropertyCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CaptureArguments, ::testing::ValuesIn(kArgumentCases),
+                         [](const ::testing::TestParamInfo<ArgumentCase>& iInfo) {
+                           return std::string(iInfo.param.name);
+                         });
+
+}  // namespace

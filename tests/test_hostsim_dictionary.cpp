@@ -1,0 +1,416 @@
+// The stand-in's dictionary and its TIE and BOA shells, driven by extensions written here the
+// way a module writes them: an implementation class on the root class, a TIE class on a host
+// interface that forwards to it, a BOA class that implements its interface itself, each
+// entered with a registration object whose life is the test's.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "QOVSim.h"
+#include "QOVSimWorld.h"
+#include "support/QOVTestSupport.h"
+
+namespace {
+
+using qovsim::Dictionary;
+using qovsim::Journal;
+using qovsim::Ledger;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
+
+// ---------------------------------------------------------------------------------------------
+// A TIE extension of representation references on the enumerator interface
+// ---------------------------------------------------------------------------------------------
+class SimTestEnumImpl : public QOVBaseUnknown {
+ public:
+  SimTestEnumImpl() { ++s_Live; }
+  ~SimTestEnumImpl() override { --s_Live; }
+  QOVMetaClass* GetMetaObject() const override { return MetaObject(); }
+  const char* IsA() const override { return "SimTestEnumImpl"; }
+
+  HRESULT CreateIterator(QOVBaseUnknown* iContext, QOVUSMObjIterator*& oIterator) {
+    seenContext = iContext;
+    seenCurrent = qovsim::CurrentTieImplementation();
+    if (during) during();
+    oIterator = nullptr;
+    return S_FALSE;
+  }
+
+  static QOVMetaClass* MetaObject() {
+    static QOVMetaClass* meta =
+        fct_RetrieveMetaObject("SimTestEnumImpl", QOVLateTypeExtension,
+                               QOVBaseUnknown::MetaObject(), "BSMReference", "SimTests", 1);
+    return meta;
+  }
+  static QOVBaseUnknown* CreateInstance() { return new (std::nothrow) SimTestEnumImpl(); }
+
+  static int s_Live;
+  QOVBaseUnknown* seenContext = nullptr;
+  QOVBaseUnknown* seenCurrent = nullptr;
+  std::function<void()> during;  // run within the call, e.g. a nested call
+};
+int SimTestEnumImpl::s_Live = 0;
+
+class TIESimTestEnum : public QOVIUSMEnumerator {
+ public:
+  HRESULT QueryInterface(const IID& iIID, void** oObject) override {
+    return Tie_Query(this, m_Impl, m_Extended, InterfaceClass(), 1, iIID, oObject);
+  }
+  ULONG AddRef() override { return Tie_AddRef(m_Impl, QOVTIEInterfaceClass, &m_RefCount); }
+  ULONG Release() override {
+    int remove = 0;
+    const ULONG left = Tie_Release(remove, &m_Impl, m_Extended, QOVTIEInterfaceClass, &m_RefCount);
+    if (remove != 0) delete this;
+    return left;
+  }
+  ~TIESimTestEnum() override { Tie_Destruct(this, &m_Impl, QOVTIEInterfaceClass, m_RefCount); }
+  QOVMetaClass* GetMetaObject() const override { return InterfaceClass(); }
+
+  // Opens the class's call context around the call. The value Run saved is copied at once: a
+  // nested call through the same class saves into the same context.
+  HRESULT CreateIterator(QOVBaseUnknown* iContext, QOVUSMObjIterator*& oIterator) override {
+    auto* impl = static_cast<SimTestEnumImpl*>(Tie_StackCtx::Run(s_Context, m_Impl));
+    QOVBaseUnknown* const saved = s_Context != nullptr ? s_Context->Saved : nullptr;
+    const HRESULT result =
+        impl != nullptr ? impl->CreateIterator(iContext, oIterator) : E_UNEXPECTED;
+    if (s_Context != nullptr && s_Context->Location != nullptr) *s_Context->Location = saved;
+    return result;
+  }
+
+  static QOVMetaClass* InterfaceClass() {
+    static QOVMetaClass meta(IID_QOVIUSMEnumerator, "QOVIUSMEnumerator",
+                             QOVIUSMEnumerator::MetaObject(), SimTestEnumImpl::MetaObject(),
+                             QOVTIEInterfaceClass);
+    return &meta;
+  }
+  static QOVBaseUnknown* Create(QOVBaseUnknown* iFirst, QOVBaseUnknown* iSecond) {
+    auto* tie = new (std::nothrow) TIESimTestEnum();
+    if (tie == nullptr) return nullptr;
+    s_Context =
+        Tie_Construct(tie, InterfaceClass(), &tie->m_Impl, 1, iFirst,
+                      SimTestEnumImpl::MetaObject()->GetClassId(), QOVLateTypeExtension, s_Context,
+                      &SimTestEnumImpl::CreateInstance, iSecond, &tie->m_Extended);
+    return tie;
+  }
+
+  SimTestEnumImpl* Impl() const { return static_cast<SimTestEnumImpl*>(m_Impl); }
+  QOVBaseUnknown* Extended() const { return m_Extended; }
+
+ private:
+  static Tie_StackCtx* s_Context;
+};
+Tie_StackCtx* TIESimTestEnum::s_Context = nullptr;
+
+// ---------------------------------------------------------------------------------------------
+// A BOA extension of a test late type on the updater interface
+// ---------------------------------------------------------------------------------------------
+class SimTestUpdaterBOA : public QOVIUSMUpdater {
+ public:
+  SimTestUpdaterBOA() { ++s_Live; }
+  ~SimTestUpdaterBOA() override { --s_Live; }
+  QOVMetaClass* GetMetaObject() const override { return MetaObject(); }
+  HRESULT Update(QOVUSMOverload*, int iFlag) override {
+    lastFlag = iFlag;
+    return S_OK;
+  }
+
+  static QOVMetaClass* MetaObject() {
+    static QOVMetaClass* meta =
+        fct_RetrieveMetaObject("SimTestUpdaterBOA", QOVBOAExtension, QOVIUSMUpdater::MetaObject(),
+                               "SimTestBOAType", "SimTests", 1);
+    return meta;
+  }
+  static QOVBaseUnknown* CreateInstance() { return new (std::nothrow) SimTestUpdaterBOA(); }
+  static QOVBaseUnknown* Create(QOVBaseUnknown* iFirst, QOVBaseUnknown* iSecond) {
+    return ToCreateBOA(iFirst, iSecond, MetaObject(), IID_QOVIUSMUpdater, &CreateInstance);
+  }
+
+  static int s_Live;
+  int lastFlag = -1;
+};
+int SimTestUpdaterBOA::s_Live = 0;
+
+std::vector<std::string> EntryTexts() {
+  std::vector<std::string> texts;
+  for (const qovsim::DictionaryEntry& entry : Dictionary::Entries())
+    texts.push_back(entry.kind + " " + entry.name + " " + entry.lateType + " " +
+                    entry.interfaceName + " " + entry.framework);
+  return texts;
+}
+
+const char* const kTieEntry = "extension SimTestEnumImpl BSMReference QOVIUSMEnumerator SimTests";
+
+// ---------------------------------------------------------------------------------------------
+// TIE
+// ---------------------------------------------------------------------------------------------
+class TieExtension : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    rep = &world->AddRep("Rep");
+  }
+  // Asks the representation reference for the enumerator; gives the TIE, or null.
+  TIESimTestEnum* Query(HRESULT& oResult) {
+    void* found = nullptr;
+    oResult = rep->RootObject()->QueryInterface(IID_QOVIUSMEnumerator, &found);
+    return dynamic_cast<TIESimTestEnum*>(static_cast<QOVIUSMEnumerator*>(found));
+  }
+  qovsim::RepRef* rep = nullptr;
+};
+
+TEST_F(TieExtension, QueryThroughTheLateTypeCreatesTieAndImplementationLastReleaseEndsBoth) {
+  const std::size_t entriesBefore = Dictionary::Entries().size();
+  {
+    QOVFillDictionary entry(SimTestEnumImpl::MetaObject(), QOVIUSMEnumerator::MetaObject(),
+                            &TIESimTestEnum::Create, nullptr, 1);
+    EXPECT_THAT(EntryTexts(), Contains(kTieEntry));
+    EXPECT_EQ(Dictionary::Entries().size(), entriesBefore + 1);
+
+    const Ledger::Checkpoint local = Ledger::Mark();
+    Journal::Clear();
+    HRESULT result = E_FAIL;
+    TIESimTestEnum* tie = Query(result);
+    EXPECT_EQ(result, S_OK);
+    ASSERT_NE(tie, nullptr);
+    EXPECT_THAT(
+        Journal::Lines({"QueryInterface", "Tie_Construct"}),
+        ElementsAre("QueryInterface [Rep] QOVIUSMEnumerator", "Tie_Construct QOVIUSMEnumerator"));
+    EXPECT_EQ(Journal::Count("QOVBaseUnknown::operator new"), 2u);
+
+    // The caller holds the TIE's one reference; the TIE holds the implementation's; the
+    // extended object is not held.
+    EXPECT_EQ(Ledger::RefCountOf(tie), 1u);
+    ASSERT_NE(tie->Impl(), nullptr);
+    EXPECT_EQ(Ledger::RefCountOf(tie->Impl()), 1u);
+    EXPECT_EQ(SimTestEnumImpl::s_Live, 1);
+    EXPECT_EQ(tie->Extended(), rep->RootObject());
+    EXPECT_EQ(Ledger::RefCountOf(rep->RootObject()), 1u);
+    EXPECT_EQ(Ledger::LiveSince(local), 2u);
+
+    // The TIE answers its own interface and IUnknown; the rest is the extended object's.
+    void* own = nullptr;
+    EXPECT_EQ(tie->QueryInterface(IID_IUnknown, &own), S_OK);
+    EXPECT_EQ(own, static_cast<void*>(static_cast<QOVBaseUnknown*>(tie)));
+    EXPECT_EQ(Ledger::RefCountOf(tie), 2u);
+    static_cast<QOVBaseUnknown*>(own)->Release();
+    void* alias = nullptr;
+    EXPECT_EQ(tie->QueryInterface(IID_QOVIAlias, &alias), S_OK);
+    EXPECT_EQ(qovsim::NodeOf(static_cast<QOVBaseUnknown*>(static_cast<QOVIAlias*>(alias))), rep);
+    EXPECT_EQ(Ledger::RefCountOf(rep->RootObject()), 2u);
+    static_cast<QOVIAlias*>(alias)->Release();
+    void* state = nullptr;
+    EXPECT_EQ(tie->QueryInterface(IID_QOVIUSMState, &state), E_NOINTERFACE);
+    EXPECT_EQ(state, nullptr);
+
+    EXPECT_EQ(tie->Release(), 0u);
+    EXPECT_EQ(SimTestEnumImpl::s_Live, 0);
+    EXPECT_TRUE(Ledger::BalancedSince(local)) << Ledger::TableSince(local);
+  }
+  // The registration object is gone, and its entry with it.
+  EXPECT_THAT(EntryTexts(), Not(Contains(kTieEntry)));
+  EXPECT_EQ(Dictionary::Entries().size(), entriesBefore);
+  HRESULT result = S_OK;
+  EXPECT_EQ(Query(result), nullptr);
+  EXPECT_EQ(result, E_NOINTERFACE);
+}
+
+TEST_F(TieExtension, CallContextSetsTheCurrentImplementationForTheCallOnly) {
+  QOVFillDictionary entry(SimTestEnumImpl::MetaObject(), QOVIUSMEnumerator::MetaObject(),
+                          &TIESimTestEnum::Create, nullptr, 1);
+  HRESULT result = E_FAIL;
+  TIESimTestEnum* tie = Query(result);
+  ASSERT_NE(tie, nullptr);
+  QOVBaseUnknown* const before = qovsim::CurrentTieImplementation();
+
+  QOVUSMObjIterator* iterator = nullptr;
+  EXPECT_EQ(tie->CreateIterator(rep->RootObject(), iterator), S_FALSE);
+  EXPECT_EQ(tie->Impl()->seenCurrent, tie->Impl());
+  EXPECT_EQ(tie->Impl()->seenContext, rep->RootObject());
+  EXPECT_EQ(qovsim::CurrentTieImplementation(), before);
+  tie->Release();
+}
+
+TEST_F(TieExtension, NestedCallThroughTheSameClassRestoresEachLevel) {
+  QOVFillDictionary entry(SimTestEnumImpl::MetaObject(), QOVIUSMEnumerator::MetaObject(),
+                          &TIESimTestEnum::Create, nullptr, 1);
+  qovsim::RepRef& other = world->AddRep("Other");
+  HRESULT result = E_FAIL;
+  TIESimTestEnum* outer = Query(result);
+  void* found = nullptr;
+  ASSERT_EQ(other.RootObject()->QueryInterface(IID_QOVIUSMEnumerator, &found), S_OK);
+  auto* inner = dynamic_cast<TIESimTestEnum*>(static_cast<QOVIUSMEnumerator*>(found));
+  ASSERT_NE(outer, nullptr);
+  ASSERT_NE(inner, nullptr);
+  QOVBaseUnknown* const before = qovsim::CurrentTieImplementation();
+
+  QOVBaseUnknown* afterInner = nullptr;
+  outer->Impl()->during = [&] {
+    QOVUSMObjIterator* iterator = nullptr;
+    inner->CreateIterator(other.RootObject(), iterator);
+    afterInner = qovsim::CurrentTieImplementation();
+  };
+  QOVUSMObjIterator* iterator = nullptr;
+  outer->CreateIterator(rep->RootObject(), iterator);
+
+  EXPECT_EQ(outer->Impl()->seenCurrent, outer->Impl());
+  EXPECT_EQ(inner->Impl()->seenCurrent, inner->Impl());
+  EXPECT_EQ(afterInner, outer->Impl());
+  EXPECT_EQ(qovsim::CurrentTieImplementation(), before);
+  inner->Release();
+  outer->Release();
+}
+
+TEST_F(TieExtension, SharedImplementationIsHeldNotCreated) {
+  QOVBaseUnknown* shared = SimTestEnumImpl::CreateInstance();
+  ASSERT_NE(shared, nullptr);
+  shared->AddRef();
+  QOVBaseUnknown* made = TIESimTestEnum::Create(rep->RootObject(), shared);
+  ASSERT_NE(made, nullptr);
+  auto* tie = static_cast<TIESimTestEnum*>(made);
+  EXPECT_EQ(tie->Impl(), shared);
+  EXPECT_EQ(SimTestEnumImpl::s_Live, 1);
+  EXPECT_EQ(Ledger::RefCountOf(shared), 2u);
+  tie->AddRef();
+  tie->Release();
+  EXPECT_EQ(Ledger::RefCountOf(shared), 1u);
+  shared->Release();
+  EXPECT_EQ(SimTestEnumImpl::s_Live, 0);
+}
+
+// The runtime could not make the implementation: the TIE still lives and dies cleanly, and a
+// release below zero is recorded although there is no implementation to name.
+TEST_F(TieExtension, TieWithoutImplementationIsStillCounted) {
+  qovsim::FaultPlan::Add({"QOVBaseUnknown::operator new", "", "", 2, qovsim::Fault::Fail});
+  const Ledger::Checkpoint local = Ledger::Mark();
+  auto* tie = static_cast<TIESimTestEnum*>(TIESimTestEnum::Create(rep->RootObject(), nullptr));
+  ASSERT_NE(tie, nullptr);
+  EXPECT_EQ(tie->Impl(), nullptr);
+  EXPECT_EQ(SimTestEnumImpl::s_Live, 0);
+  QOVUSMObjIterator* iterator = nullptr;
+  EXPECT_EQ(tie->CreateIterator(rep->RootObject(), iterator), E_UNEXPECTED);
+
+  EXPECT_EQ(tie->Release(), 0u);
+  EXPECT_EQ(Ledger::OverReleasesSince(local), 1u);
+  EXPECT_EQ(Ledger::LiveSince(local), 1u);
+  delete tie;
+  EXPECT_THAT(Ledger::TakeOverReleasesSince(local),
+              ElementsAre("release below zero: an object without implementation"));
+  EXPECT_TRUE(Ledger::BalancedSince(local)) << Ledger::TableSince(local);
+}
+
+// ---------------------------------------------------------------------------------------------
+// BOA
+// ---------------------------------------------------------------------------------------------
+using BoaExtension = HostTest;
+
+TEST_F(BoaExtension, CreatedThroughTheDictionaryImplementsItsInterface) {
+  QOVFillDictionary entry(SimTestUpdaterBOA::MetaObject(), QOVIUSMUpdater::MetaObject(),
+                          &SimTestUpdaterBOA::Create, nullptr, 1);
+  EXPECT_THAT(EntryTexts(),
+              Contains("extension SimTestUpdaterBOA SimTestBOAType QOVIUSMUpdater SimTests"));
+
+  void* found = nullptr;
+  ASSERT_EQ(Dictionary::CreateExtension("SimTestBOAType", IID_QOVIUSMUpdater, nullptr, &found),
+            S_OK);
+  auto* updater = static_cast<QOVIUSMUpdater*>(found);
+  ASSERT_NE(updater, nullptr);
+  EXPECT_EQ(Ledger::RefCountOf(updater), 1u);
+  EXPECT_EQ(SimTestUpdaterBOA::s_Live, 1);
+  EXPECT_EQ(updater->Update(nullptr, 7), S_OK);
+  EXPECT_EQ(dynamic_cast<SimTestUpdaterBOA*>(updater)->lastFlag, 7);
+
+  for (const IID* iid : {&IID_IUnknown, &CLSID_QOVBaseUnknown, &IID_QOVIUSMUpdater}) {
+    void* same = nullptr;
+    EXPECT_EQ(updater->QueryInterface(*iid, &same), S_OK) << qovsim::InterfaceName(*iid);
+    EXPECT_EQ(same, static_cast<void*>(static_cast<QOVBaseUnknown*>(updater)));
+    static_cast<QOVBaseUnknown*>(same)->Release();
+  }
+  void* other = &found;
+  EXPECT_EQ(updater->QueryInterface(IID_QOVIUSMGrabber, &other), E_NOINTERFACE);
+  EXPECT_EQ(other, nullptr);
+
+  EXPECT_EQ(updater->Release(), 0u);
+  EXPECT_EQ(SimTestUpdaterBOA::s_Live, 0);
+}
+
+TEST_F(BoaExtension, ObjectOfThatLateTypeReachesItThroughItsQuery) {
+  QOVFillDictionary entry(SimTestUpdaterBOA::MetaObject(), QOVIUSMUpdater::MetaObject(),
+                          &SimTestUpdaterBOA::Create, nullptr, 1);
+  qovsim::PlainNode& thing = world->AddThing("Thing");
+  thing.SetLateType("SimTestBOAType");
+  void* found = nullptr;
+  ASSERT_EQ(thing.RootObject()->QueryInterface(IID_QOVIUSMUpdater, &found), S_OK);
+  EXPECT_NE(dynamic_cast<SimTestUpdaterBOA*>(static_cast<QOVIUSMUpdater*>(found)), nullptr);
+  static_cast<QOVIUSMUpdater*>(found)->Release();
+  // Taken away, the interface is not looked for in the dictionary.
+  thing.Lack(IID_QOVIUSMUpdater);
+  EXPECT_EQ(thing.RootObject()->QueryInterface(IID_QOVIUSMUpdater, &found), E_NOINTERFACE);
+  EXPECT_EQ(SimTestUpdaterBOA::s_Live, 0);
+}
+
+TEST_F(BoaExtension, NoEntryForThatPairGivesNoInterface) {
+  QOVFillDictionary entry(SimTestUpdaterBOA::MetaObject(), QOVIUSMUpdater::MetaObject(),
+                          &SimTestUpdaterBOA::Create, nullptr, 1);
+  void* found = &found;
+  EXPECT_EQ(Dictionary::CreateExtension("SimTestBOAType", IID_QOVIUSMGrabber, nullptr, &found),
+            E_NOINTERFACE);
+  EXPECT_EQ(found, nullptr);
+  EXPECT_EQ(Dictionary::CreateExtension("OtherType", IID_QOVIUSMUpdater, nullptr, &found),
+            E_NOINTERFACE);
+  EXPECT_EQ(SimTestUpdaterBOA::s_Live, 0);
+}
+
+TEST_F(BoaExtension, FailedAllocationGivesOutOfMemory) {
+  QOVFillDictionary entry(SimTestUpdaterBOA::MetaObject(), QOVIUSMUpdater::MetaObject(),
+                          &SimTestUpdaterBOA::Create, nullptr, 1);
+  qovsim::FaultPlan::Add({"QOVBaseUnknown::operator new", "", "", 1, qovsim::Fault::Fail});
+  void* found = &found;
+  EXPECT_EQ(Dictionary::CreateExtension("SimTestBOAType", IID_QOVIUSMUpdater, nullptr, &found),
+            E_OUTOFMEMORY);
+  EXPECT_EQ(found, nullptr);
+}
+
+// An entry that names an interface its object does not answer: the object made for the
+// query is destroyed again.
+TEST_F(BoaExtension, ObjectThatDoesNotAnswerTheEntrysInterfaceIsDestroyed) {
+  QOVFillDictionary entry(SimTestUpdaterBOA::MetaObject(), QOVIUSMGrabber::MetaObject(),
+                          &SimTestUpdaterBOA::Create, nullptr, 1);
+  const Ledger::Checkpoint local = Ledger::Mark();
+  void* found = &found;
+  EXPECT_EQ(Dictionary::CreateExtension("SimTestBOAType", IID_QOVIUSMGrabber, nullptr, &found),
+            E_NOINTERFACE);
+  EXPECT_EQ(found, nullptr);
+  EXPECT_EQ(SimTestUpdaterBOA::s_Live, 0);
+  EXPECT_TRUE(Ledger::BalancedSince(local)) << Ledger::TableSince(local);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Class descriptions
+// ---------------------------------------------------------------------------------------------
+TEST(ClassDescriptions, RetrievedOnceByNameWithTheirPlaceInTheDictionary) {
+  QOVMetaClass* first = fct_RetrieveMetaObject("SimTestDescribed", QOVLateTypeExtension,
+                                               QOVIUSMGrabber::MetaObject(), "LateA", "FwA", 3);
+  QOVMetaClass* again =
+      fct_RetrieveMetaObject("SimTestDescribed", QOVBOAExtension, nullptr, "LateB", "FwB", 4);
+  EXPECT_EQ(first, again);
+  EXPECT_STREQ(first->GetName(), "SimTestDescribed");
+  EXPECT_EQ(first->GetTypeOfClass(), QOVLateTypeExtension);
+  EXPECT_STREQ(first->GetLateType(), "LateA");
+  EXPECT_STREQ(first->GetFWname(), "FwA");
+  EXPECT_EQ(first->GetNumber(), 3);
+  EXPECT_TRUE(first->IsAKindOf("QOVIUSMGrabber"));
+  EXPECT_TRUE(first->IsAKindOf("QOVBaseUnknown"));
+  EXPECT_FALSE(first->IsAKindOf("QOVIUSMUpdater"));
+  // Each class has its own id.
+  QOVMetaClass* other =
+      fct_RetrieveMetaObject("SimTestDescribedToo", QOVLateTypeExtension, nullptr, "", "", 0);
+  EXPECT_NE(first->GetClassId(), other->GetClassId());
+}
+
+}  // namespace

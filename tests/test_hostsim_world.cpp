@@ -1,0 +1,445 @@
+// The scenario builder and what its objects and services answer: product structure and
+// occurrences, annotation sets with their member lists, the stream, loading and filter
+// components, overloads and properties, the monitor, and model events.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "QOVSim.h"
+#include "QOVSimWorld.h"
+#include "support/QOVTestSupport.h"
+
+namespace {
+
+using qovsim::Journal;
+using qovsim::Ledger;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+template <class Interface>
+Interface* As(qovsim::Node& iNode, const IID& iIID) {
+  return static_cast<Interface*>(iNode.FacetFor(iIID));
+}
+
+// The labels of a pointer list's entries; releases them.
+template <class Interface>
+std::vector<std::string> TakeLabels(QOVRawCollPV& ioList) {
+  std::vector<std::string> labels;
+  for (int i = 1; i <= ioList.Size(); ++i)
+    labels.push_back(qovsim::LabelOf(static_cast<Interface*>(ioList[i])));
+  ReleaseEntries<Interface>(ioList);
+  return labels;
+}
+
+// A product "Root" with two instances "A" and "B" of the product "Sub", which holds one
+// representation "Rep" through its representation instance "Rep.1".
+class ProductScenario : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    root = &world->AddProduct("Root");
+    sub = &world->AddProduct("Sub");
+    rep = &world->AddRep("Rep");
+    a = &world->Instantiate(*root, *sub, "A");
+    b = &world->Instantiate(*root, *sub, "B");
+    repInst = &world->Aggregate(*sub, *rep, "Rep.1");
+  }
+  qovsim::Product* root = nullptr;
+  qovsim::Product* sub = nullptr;
+  qovsim::RepRef* rep = nullptr;
+  qovsim::Instance* a = nullptr;
+  qovsim::Instance* b = nullptr;
+  qovsim::RepInstance* repInst = nullptr;
+};
+
+std::vector<std::string> LabelsOf(const std::vector<qovsim::Occurrence*>& iOccurrences) {
+  std::vector<std::string> labels;
+  for (qovsim::Occurrence* occurrence : iOccurrences) labels.push_back(occurrence->Label());
+  return labels;
+}
+
+TEST_F(ProductScenario, OccurrenceTreeFollowsEveryInstanceDownEveryLevel) {
+  qovsim::Occurrence& top = world->BuildOccurrences(*root);
+  EXPECT_EQ(top.Label(), "Root");
+  EXPECT_EQ(top.standsFor, root);
+  EXPECT_THAT(LabelsOf(top.children), ElementsAre("Root/A", "Root/B"));
+  EXPECT_THAT(LabelsOf(world->OccurrencesOf(sub)), ElementsAre("Root/A", "Root/B"));
+  EXPECT_THAT(LabelsOf(world->OccurrencesOf(rep)), ElementsAre("Root/A/Rep.1", "Root/B/Rep.1"));
+  EXPECT_THAT(LabelsOf(world->OccurrencesOf(root)), ElementsAre("Root"));
+  EXPECT_THAT(world->OccurrencesOf(a), IsEmpty());
+
+  // Seen through the host's interfaces: children, and what each occurrence stands for.
+  qovsim::Occurrence& second = *top.children[1];
+  QOVListPtrQOVIPLMNavOccurrence children(0);
+  EXPECT_EQ(
+      As<QOVIPLMNavOccurrence>(second, IID_QOVIPLMNavOccurrence)->ListChildOccurrences(children),
+      S_OK);
+  EXPECT_THAT(TakeLabels<QOVIPLMNavOccurrence>(children), ElementsAre("Root/B/Rep.1"));
+  QOVBaseUnknown* standsFor = nullptr;
+  EXPECT_EQ(As<QOVIPLMNavOccurrence>(*second.children[0], IID_QOVIPLMNavOccurrence)
+                ->GetReference(standsFor),
+            S_OK);
+  EXPECT_EQ(qovsim::NodeOf(standsFor), rep);
+  standsFor->Release();
+}
+
+TEST_F(ProductScenario, RepresentationInstancesOfAProductComeBeforeItsInstances) {
+  world->Aggregate(*root, *rep, "Rep.2");
+  world->BuildOccurrences(*root);
+  EXPECT_THAT(LabelsOf(world->OccurrencesOf(rep)),
+              ElementsAre("Root/Rep.2", "Root/A/Rep.1", "Root/B/Rep.1"));
+}
+
+struct SelectorCase {
+  const char* name;
+  int selA, selB;
+  bool onSub;  // ask "Sub" rather than "Root"
+  std::vector<std::string> labels;
+};
+void PrintTo(const SelectorCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
+
+class ChildEntities : public ProductScenario, public ::testing::WithParamInterface<SelectorCase> {};
+
+TEST_P(ChildEntities, SelectorsChooseRepresentationInstancesOrInstances) {
+  const SelectorCase& c = GetParam();
+  qovsim::Product& product = c.onSub ? *sub : *root;
+  QOVListPtrQOVIPLMNavEntity list(0);
+  EXPECT_EQ(As<QOVIPLMNavReference>(product, IID_QOVIPLMNavReference)
+                ->ListChildEntities(list, c.selA, c.selB),
+            S_OK);
+  EXPECT_EQ(TakeLabels<QOVIPLMNavEntity>(list), c.labels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChildEntities,
+                         ::testing::Values(SelectorCase{"RootInstances", 1, 1, false, {"A", "B"}},
+                                           SelectorCase{"RootRepInstances", 1, 3, false, {}},
+                                           SelectorCase{"SubRepInstances", 1, 3, true, {"Rep.1"}},
+                                           SelectorCase{"SubInstances", 1, 1, true, {}},
+                                           SelectorCase{"OtherSelectors", 2, 3, true, {}}),
+                         [](const ::testing::TestParamInfo<SelectorCase>& iInfo) {
+                           return std::string(iInfo.param.name);
+                         });
+
+TEST_F(ProductScenario, OccurrenceWayRefusesChildEntities) {
+  sub->occurrenceWay = true;
+  rep->occurrenceWay = true;
+  for (qovsim::Node* node : std::vector<qovsim::Node*>{sub, rep}) {
+    QOVListPtrQOVIPLMNavEntity list(0);
+    EXPECT_EQ(
+        As<QOVIPLMNavReference>(*node, IID_QOVIPLMNavReference)->ListChildEntities(list, 1, 3),
+        E_FAIL)
+        << node->Label();
+    EXPECT_EQ(list.Size(), 0);
+  }
+  EXPECT_THAT(Journal::Lines(), ElementsAre("QOVIPLMNavReference::ListChildEntities [Sub] 1,3",
+                                            "QOVIPLMNavReference::ListChildEntities [Rep] 1,3"));
+}
+
+TEST_F(ProductScenario, RepresentationListsItsInstancesUnlessTold) {
+  world->AddRepInstance(*rep, "Loose.1");
+  auto* repRef = As<QOVIPLMNavRepReference>(*rep, IID_QOVIPLMNavRepReference);
+  QOVListPtrQOVIPLMNavRepInstance list(0);
+  EXPECT_EQ(repRef->ListRepInstances(list), S_OK);
+  EXPECT_THAT(TakeLabels<QOVIPLMNavRepInstance>(list), ElementsAre("Rep.1", "Loose.1"));
+
+  rep->listsInstances = false;
+  QOVListPtrQOVIPLMNavRepInstance refused(0);
+  EXPECT_EQ(repRef->ListRepInstances(refused), E_FAIL);
+  EXPECT_EQ(refused.Size(), 0);
+}
+
+TEST_F(ProductScenario, InstancesGiveTheirReferencesReferenced) {
+  QOVBaseUnknown* product = nullptr;
+  EXPECT_EQ(As<QOVIPLMNavInstance>(*a, IID_QOVIPLMNavInstance)->GetReference(product), S_OK);
+  EXPECT_EQ(qovsim::NodeOf(product), sub);
+  EXPECT_EQ(Ledger::RefCountOf(product), 2u);
+  product->Release();
+  QOVBaseUnknown* repRef = nullptr;
+  EXPECT_EQ(As<QOVIPLMNavRepInstance>(*repInst, IID_QOVIPLMNavRepInstance)->GetRepReference(repRef),
+            S_OK);
+  EXPECT_EQ(qovsim::NodeOf(repRef), rep);
+  EXPECT_EQ(Ledger::RefCountOf(repRef), 2u);
+  repRef->Release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Components
+// ---------------------------------------------------------------------------------------------
+class Components : public ProductScenario {
+ protected:
+  void SetUp() override {
+    ProductScenario::SetUp();
+    set = &world->AddSet("Set", "uuid-set");
+    world->StoreSet(*set, *repInst);
+    bare = &world->AddRepInstance(*rep, "Rep.2");
+  }
+  qovsim::LightSet* set = nullptr;
+  qovsim::RepInstance* bare = nullptr;
+};
+
+TEST_F(Components, StreamServiceFindsTheStoredSetWithoutAReference) {
+  void* found = nullptr;
+  ASSERT_EQ(QOVInstantiateComponent("QOVETPSStreamUnstreamServices",
+                                    IID_QOVITPSStreamUnstreamServices, &found),
+            S_OK);
+  auto* service = static_cast<QOVITPSStreamUnstreamServices*>(found);
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(Ledger::RefCountOf(qovsim::NodeOf(service)->RootObject()), 1u);
+
+  QOVBaseUnknown* lightSet = nullptr;
+  unsigned char isFound = 0;
+  EXPECT_EQ(service->FindLightSet(QOVBaseUnknown_var(repInst->RootObject()), lightSet, isFound),
+            S_OK);
+  EXPECT_EQ(isFound, 1);
+  EXPECT_EQ(lightSet, set->RootObject());
+  EXPECT_EQ(Ledger::RefCountOf(set->RootObject()), 1u);
+
+  EXPECT_EQ(service->FindLightSet(QOVBaseUnknown_var(bare->RootObject()), lightSet, isFound), S_OK);
+  EXPECT_EQ(isFound, 0);
+  EXPECT_EQ(lightSet, nullptr);
+  EXPECT_THAT(Journal::Lines({"QOVITPSStreamUnstreamServices::FindLightSet"}),
+              ElementsAre("QOVITPSStreamUnstreamServices::FindLightSet [stream service] Rep.1",
+                          "QOVITPSStreamUnstreamServices::FindLightSet [stream service] Rep.2"));
+  service->Release();
+}
+
+TEST_F(Components, OnlyTheStreamServiceIsInstantiatedByName) {
+  void* found = &found;
+  EXPECT_EQ(QOVInstantiateComponent("SomethingElse", IID_QOVITPSStreamUnstreamServices, &found),
+            E_FAIL);
+  EXPECT_EQ(found, nullptr);
+  found = &found;
+  EXPECT_EQ(QOVInstantiateComponent("QOVETPSStreamUnstreamServices", IID_QOVITPSLightSet, &found),
+            E_NOINTERFACE);
+  EXPECT_EQ(found, nullptr);
+}
+
+TEST_F(Components, LoadingServicesLoadTheSetAndLeaveItFound) {
+  qovsim::LightSet& later = world->AddSet("Later", "uuid-later");
+  bare->loadableSet = &later;
+  void* found = nullptr;
+  ASSERT_EQ(QOVTPSInstantiateComponentBase(QOVTPSLightSetServicesComponent, &found), S_OK);
+  auto* services = static_cast<QOVITPSLightSetServices*>(found);
+  ASSERT_NE(services, nullptr);
+
+  QOVBaseUnknown_var loaded;
+  unsigned char flag = 0;
+  EXPECT_EQ(services->LoadLightSet(QOVBaseUnknown_var(bare->RootObject()), loaded, flag, 1, 0, 1),
+            S_OK);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(qovsim::NodeOf(static_cast<QOVBaseUnknown*>(loaded)), &later);
+  EXPECT_EQ(Ledger::RefCountOf(loaded), 2u);
+  EXPECT_EQ(bare->storedSet, &later);
+
+  // Nothing to load at a site without any set.
+  qovsim::RepInstance& empty = world->AddRepInstance(*rep, "Rep.3");
+  QOVBaseUnknown_var none;
+  EXPECT_EQ(services->LoadLightSet(QOVBaseUnknown_var(empty.RootObject()), none, flag, 0, 0, 0),
+            E_FAIL);
+  EXPECT_TRUE(none.IsNull());
+  EXPECT_THAT(
+      Journal::Lines({"QOVTPSInstantiateComponentBase", "QOVITPSLightSetServices::LoadLightSet"}),
+      ElementsAre("QOVTPSInstantiateComponentBase 60",
+                  "QOVITPSLightSetServices::LoadLightSet [set loading services] Rep.2 1,0,1",
+                  "QOVITPSLightSetServices::LoadLightSet [set loading services] Rep.3 0,0,0"));
+  services->Release();
+
+  EXPECT_EQ(QOVTPSInstantiateComponentBase(static_cast<QOVTPSComponent>(61), &found), E_FAIL);
+  EXPECT_EQ(found, nullptr);
+}
+
+TEST_F(Components, FilterOfComponent62LeavesOutTheMarkedRepresentations) {
+  qovsim::RepRef& hidden = world->AddRep("Hidden");
+  hidden.excludedByFilter = true;
+  void* found = nullptr;
+  ASSERT_EQ(QOVKORInstantiateComponentBase(QOVKORRepRefFilterComponent, &found), S_OK);
+  auto* filter = static_cast<QOVIKORRepRefFilter*>(found);
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->IsRepRefExcluded(QOVBaseUnknown_var(hidden.RootObject())), 1);
+  EXPECT_EQ(filter->IsRepRefExcluded(QOVBaseUnknown_var(rep->RootObject())), 0);
+  EXPECT_EQ(filter->IsRepRefExcluded(QOVBaseUnknown_var()), 0);
+  filter->Release();
+
+  EXPECT_EQ(QOVKORInstantiateComponentBase(static_cast<QOVKORComponent>(60), &found), E_FAIL);
+  EXPECT_EQ(found, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Annotation sets
+// ---------------------------------------------------------------------------------------------
+using AnnotationSets = HostTest;
+
+TEST_F(AnnotationSets, UuidComesInABufferMadeWithArrayNew) {
+  qovsim::LightSet& set = world->AddSet("Set", "uuid-\xC3\xA9");
+  qovsim::Annotation& blank = world->AddAnnotation(set, 'A', "Blank", "");
+  for (qovsim::LightObjectNode* node : std::vector<qovsim::LightObjectNode*>{&set, &blank}) {
+    unsigned short* uuid = nullptr;
+    EXPECT_EQ(As<QOVITPSLightObj>(*node, IID_QOVITPSLightObj)->GetUUID(uuid), S_OK);
+    ASSERT_NE(uuid, nullptr);
+    QOVUnicodeString text;
+    text.BuildFromWChar(uuid);
+    EXPECT_EQ(text.Wide(), node->uuid);
+    delete[] uuid;
+  }
+}
+
+TEST_F(AnnotationSets, AnnotationsGiveTheirSetReferenced) {
+  qovsim::LightSet& set = world->AddSet("Set", "uuid-set");
+  qovsim::Annotation& note = world->AddAnnotation(set, 'B', "Note", "uuid-note");
+  for (qovsim::LightObjectNode* node : std::vector<qovsim::LightObjectNode*>{&note, &set}) {
+    QOVITPSLightSet* found = nullptr;
+    EXPECT_EQ(As<QOVITPSLightObj>(*node, IID_QOVITPSLightObj)->GetLightSet(found), S_OK);
+    EXPECT_EQ(found, set.SetInterface());
+    EXPECT_EQ(Ledger::RefCountOf(found), 2u);
+    found->Release();
+  }
+}
+
+TEST_F(AnnotationSets, MemberListsGiveTheirEntriesReferenced) {
+  qovsim::LightSet& set = world->AddSet("Set", "uuid-set");
+  qovsim::Annotation& first = world->AddAnnotation(set, 'A', "First", "u1");
+  world->AddAnnotation(set, 'C', "Second", "u2");
+  world->AddMember(set, 'C', nullptr);
+  EXPECT_THROW(world->AddMember(set, 'E', &first), std::invalid_argument);
+
+  auto* members = As<QOVITPSSetMembers>(set, IID_QOVITPSSetMembers);
+  unsigned int total = 0;
+  EXPECT_EQ(members->GetMemberCount(&total), S_OK);
+  EXPECT_EQ(total, 3u);
+
+  const std::vector<std::string> expected[] = {{"First"}, {}, {"Second", "null"}, {}};
+  HRESULT(QOVITPSSetMembers::*getters[])
+  (QOVITPSMemberList**) = {&QOVITPSSetMembers::GetMemberListA, &QOVITPSSetMembers::GetMemberListB,
+                           &QOVITPSSetMembers::GetMemberListC, &QOVITPSSetMembers::GetMemberListD};
+  for (int k = 0; k < 4; ++k) {
+    QOVITPSMemberList* list = nullptr;
+    ASSERT_EQ((members->*getters[k])(&list), S_OK);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(qovsim::NodeOf(list), set.lists[k]);
+    EXPECT_EQ(Ledger::RefCountOf(set.lists[k]), 2u);
+    unsigned int count = 0;
+    EXPECT_EQ(list->GetCount(&count), S_OK);
+    std::vector<std::string> labels;
+    for (unsigned int i = 0; i < count; ++i) {
+      IUnknown* item = list;
+      EXPECT_EQ(list->GetItem(i, &item), S_OK);
+      qovsim::Node* node = qovsim::NodeOf(item);
+      labels.push_back(node != nullptr ? node->Label() : "null");
+      if (node != nullptr) {
+        EXPECT_EQ(Ledger::RefCountOf(node->RootObject()), 2u);
+      }
+      if (item != nullptr) item->Release();
+    }
+    EXPECT_EQ(labels, expected[k]) << "list " << k;
+    IUnknown* beyond = list;
+    EXPECT_EQ(list->GetItem(count, &beyond), E_INVALIDARG);
+    EXPECT_EQ(beyond, nullptr);
+    list->Release();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scene states
+// ---------------------------------------------------------------------------------------------
+using SceneStates = HostTest;
+
+TEST_F(SceneStates, PropertiesAreCreatedInMode0AndOnlyFoundInMode1) {
+  qovsim::Overload& overload = world->AddState("Scene").OverloadFor(world->AddThing("Thing"));
+  QOVBaseUnknown* property = nullptr;
+  EXPECT_EQ(overload.GetProperty("Show", property, 1), E_FAIL);
+  EXPECT_EQ(property, nullptr);
+  EXPECT_EQ(overload.PropertyCount(), 0u);
+
+  EXPECT_EQ(overload.GetProperty("Show", property, 0), S_OK);
+  ASSERT_NE(property, nullptr);
+  EXPECT_EQ(property, overload.Find("Show"));
+  EXPECT_EQ(Ledger::RefCountOf(property), 2u);
+  property->Release();
+
+  QOVBaseUnknown* again = nullptr;
+  EXPECT_EQ(overload.GetProperty("Show", again, 1), S_OK);
+  EXPECT_EQ(again, overload.Find("Show"));
+  again->Release();
+  EXPECT_EQ(overload.PropertyCount(), 1u);
+}
+
+TEST_F(SceneStates, PropertyKeepsItsValueBufferAndNameList) {
+  qovsim::Property& property =
+      world->AddState("Scene").OverloadFor(world->AddThing("Thing")).Put("Show", 3);
+  EXPECT_EQ(property.Code(), 3);
+  auto* code = static_cast<int32_t*>(::operator new(sizeof(int32_t)));
+  *code = 5;
+  EXPECT_EQ(property.SetValue(code, 1), S_OK);
+  void* value = nullptr;
+  int number = 0;
+  EXPECT_EQ(property.GetValue(value, number), S_OK);
+  EXPECT_EQ(value, code);
+  EXPECT_EQ(number, 1);
+  QOVListValQOVUnicodeString names;
+  EXPECT_EQ(property.GetNameList(names, number), S_OK);
+  ASSERT_EQ(names.Size(), 1);
+  EXPECT_STREQ(names[1].CastToCharPtr(), "Show");
+  EXPECT_THAT(Journal::Lines({"QOVUSMProperty::SetValue"}),
+              ElementsAre("QOVUSMProperty::SetValue [Show] code=5 n=1"));
+}
+
+TEST_F(SceneStates, StateGivesOverloadsReferencedAndTheMonitorGivesTheStateUnreferenced) {
+  qovsim::SceneState& state = world->AddState("Scene");
+  qovsim::PlainNode& thing = world->AddThing("Thing");
+  // Any value before the call; the monitor overwrites it.
+  auto* current = static_cast<QOVIUSMState*>(state.FacetFor(IID_QOVIUSMState));
+  EXPECT_EQ(QOVUSMMonitor::GetCurrentState(nullptr, current), E_FAIL);
+  EXPECT_EQ(current, nullptr);
+
+  world->SetCurrentState(&state);
+  EXPECT_EQ(QOVUSMMonitor::GetCurrentState(nullptr, current), S_OK);
+  ASSERT_EQ(current, state.FacetFor(IID_QOVIUSMState));
+  EXPECT_EQ(Ledger::RefCountOf(state.RootObject()), 1u);
+
+  QOVUSMOverload* overload = nullptr;
+  EXPECT_EQ(current->GetOverload(thing.RootObject(), overload, 1), E_FAIL);
+  EXPECT_EQ(overload, nullptr);
+  EXPECT_EQ(current->GetOverload(thing.RootObject(), overload, 0), S_OK);
+  ASSERT_EQ(overload, state.Find(&thing));
+  EXPECT_EQ(Ledger::RefCountOf(overload), 2u);
+  EXPECT_TRUE(overload->GetPhysicalObject() == QOVBaseUnknown_var(thing.RootObject()));
+  overload->Release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Model events
+// ---------------------------------------------------------------------------------------------
+using ModelEvents = HostTest;
+
+TEST_F(ModelEvents, DispatchIsRecordedInTheWorld) {
+  qovsim::PlainNode& thing = world->AddThing("Thing");
+  qovsim::LightSet& set = world->AddSet("Set", "uuid-set");
+  void* found = nullptr;
+  ASSERT_EQ(thing.RootObject()->QueryInterface(IID_QOVIModelEvents, &found), S_OK);
+  auto* events = static_cast<QOVIModelEvents*>(found);
+
+  QOVModify changed(set.RootObject(), QOVBaseUnknown::ClassId(), 3);
+  EXPECT_EQ(events->Dispatch(changed), S_OK);
+  QOVModify other(nullptr, IID_QOVIAlias, 0);
+  EXPECT_EQ(events->Dispatch(other), S_OK);
+  events->Release();
+
+  ASSERT_EQ(world->Notifications().size(), 2u);
+  const qovsim::Notification& first = world->Notifications()[0];
+  EXPECT_EQ(first.target, "Thing");
+  EXPECT_EQ(first.object, "Set");
+  EXPECT_TRUE(first.idIsBaseUnknown);
+  EXPECT_EQ(first.flag, 3);
+  EXPECT_EQ(world->Notifications()[1].object, "null");
+  EXPECT_FALSE(world->Notifications()[1].idIsBaseUnknown);
+  EXPECT_THAT(Journal::Lines({"QOVIModelEvents::Dispatch"}),
+              ElementsAre("QOVIModelEvents::Dispatch [Thing] Set flag=3",
+                          "QOVIModelEvents::Dispatch [Thing] null flag=0"));
+}
+
+}  // namespace

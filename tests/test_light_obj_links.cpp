@@ -1,0 +1,473 @@
+// Object, set and representation links: the set of an annotation object, whether it is a set,
+// its UUID, and the representation reference under which a set (and so each of its annotations)
+// is stored, for owners of each kind.
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "QOVSim.h"
+#include "QOVSimWorld.h"
+#include "support/QOVTestSupport.h"
+#include "support/QOVToolboxProbe.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+const char* const kNullHandle = "ON POINTER /NULL handler";
+const char* const kNullPointer = "ON POINTER /";
+const char* const kFalse = "BOOL IS FALSE/";
+
+QOVBaseUnknown_var Root(qovsim::Node& iNode) { return QOVBaseUnknown_var(iNode.RootObject()); }
+
+void Fault(const char* iOp, const std::string& iTarget, const std::string& iArgs,
+           qovsim::Fault iAction) {
+  qovsim::FaultPlan::Add({iOp, iTarget, iArgs, 0, iAction});
+}
+
+// A representation "Rep" with its instance "Rep.1"; the set "Set" stored under "Rep", holding
+// the annotation "Note"; and "Thing", which is no annotation object at all.
+struct Scene {
+  explicit Scene(qovsim::World& iWorld)
+      : world(iWorld),
+        rep(iWorld.AddRep("Rep")),
+        repInst(iWorld.AddRepInstance(rep, "Rep.1")),
+        set(iWorld.AddSet("Set", "uuid-set")),
+        note(iWorld.AddAnnotation(set, 'A', "Note", "uuid-note")),
+        thing(iWorld.AddThing("Thing")) {
+    set.owner = &rep;
+  }
+  qovsim::World& world;
+  qovsim::RepRef& rep;
+  qovsim::RepInstance& repInst;
+  qovsim::LightSet& set;
+  qovsim::Annotation& note;
+  qovsim::PlainNode& thing;
+};
+
+class LightObjLinksTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    scene = std::make_unique<Scene>(*world);
+  }
+  void TearDown() override {
+    scene.reset();
+    HostTest::TearDown();
+  }
+  std::unique_ptr<Scene> scene;
+};
+
+TEST_F(LightObjLinksTest, SetOfAnAnnotationIsTheRootOfTheSetHoldingIt) {
+  const QOVBaseUnknown_var note = Root(scene->note);
+  QOVBaseUnknown_var set = Root(scene->thing);
+  qovsim::Journal::Clear();
+
+  EXPECT_EQ(Toolbox::GetLightSetFromLightObj(note, set), S_OK);
+
+  EXPECT_EQ(static_cast<QOVBaseUnknown*>(set), scene->set.RootObject());
+  EXPECT_THAT(ReportTexts(), IsEmpty());
+  EXPECT_THAT(
+      qovsim::Journal::Lines(),
+      ElementsAre("QueryInterface [Note] QOVITPSLightSet", "QueryInterface [Note] QOVITPSLightObj",
+                  "QOVITPSLightObj::GetLightSet [Note]", "QueryInterface [Set] QOVBaseUnknown"));
+  // What the handle held before was let go; the set is held by the world and the result only.
+  EXPECT_EQ(qovsim::Ledger::RefCountOf(scene->thing.RootObject()), 1u);
+  EXPECT_EQ(qovsim::Ledger::RefCountOf(scene->set.RootObject()), 2u);
+}
+
+TEST_F(LightObjLinksTest, SetOfASetIsItself) {
+  // Handed over through another of its interfaces, the set still gives its root.
+  const QOVBaseUnknown_var set(
+      static_cast<QOVIKORSetVisuForDisplay*>(scene->set.FacetFor(IID_QOVIKORSetVisuForDisplay)));
+  QOVBaseUnknown_var result;
+  qovsim::Journal::Clear();
+
+  EXPECT_EQ(Toolbox::GetLightSetFromLightObj(set, result), S_OK);
+
+  EXPECT_EQ(static_cast<QOVBaseUnknown*>(result), scene->set.RootObject());
+  EXPECT_THAT(ReportTexts(), IsEmpty());
+  EXPECT_THAT(qovsim::Journal::Lines(), ElementsAre("QueryInterface [Set] QOVITPSLightSet",
+                                                    "QueryInterface [Set] QOVBaseUnknown"));
+  EXPECT_EQ(qovsim::Ledger::RefCountOf(scene->set.RootObject()), 3u);
+}
+
+TEST_F(LightObjLinksTest, OnlyASetIsASet) {
+  struct Row {
+    qovsim::Node* object;
+    unsigned char expected;
+  };
+  for (const Row& row : {Row{&scene->set, 1}, Row{&scene->note, 0}, Row{&scene->thing, 0}}) {
+    SCOPED_TRACE(row.object->Label());
+    const QOVBaseUnknown_var object = Root(*row.object);
+    unsigned char isASet = 7;
+    qovsim::Journal::Clear();
+
+    EXPECT_EQ(Toolbox::IsLightObjALightSet(object, isASet), S_OK);
+
+    EXPECT_EQ(isASet, row.expected);
+    EXPECT_THAT(qovsim::Journal::Lines(),
+                ElementsAre("QueryInterface [" + row.object->Label() + "] QOVITPSLightSet"));
+  }
+  EXPECT_THAT(ReportTexts(), IsEmpty());
+  EXPECT_EQ(qovsim::Ledger::RefCountOf(scene->set.RootObject()), 1u);
+}
+
+TEST_F(LightObjLinksTest, UUIDIsTheHostTextOfTheObject) {
+  struct Row {
+    qovsim::LightObjectNode* object;
+    const char* uuid;
+  };
+  scene->note.uuid = u"uuid-\u00e9t\u00e9";  // two characters beyond ASCII
+  for (const Row& row : {Row{&scene->set, "uuid-set"}, Row{&scene->note, "uuid-\u00e9t\u00e9"}}) {
+    SCOPED_TRACE(row.object->Label());
+    const QOVBaseUnknown_var object = Root(*row.object);
+    QOVUnicodeString uuid("old");
+    qovsim::Journal::Clear();
+
+    EXPECT_EQ(Toolbox::GetLightObjUUID(object, uuid), S_OK);
+
+    EXPECT_STREQ(uuid.ConvertToChar(), row.uuid);
+    EXPECT_THAT(qovsim::Journal::Lines(),
+                ElementsAre("QueryInterface [" + row.object->Label() + "] QOVITPSLightObj",
+                            "QOVITPSLightObj::GetUUID [" + row.object->Label() + "]"));
+  }
+  EXPECT_THAT(ReportTexts(), IsEmpty());
+}
+
+// The owner kinds are tried in the order representation reference, representation instance,
+// occurrence; each gives the reference its own way.
+TEST_F(LightObjLinksTest, EachOwnerKindLeadsToTheRepresentationReference) {
+  qovsim::Occurrence& occurrence = scene->world.AddOccurrence(nullptr, scene->rep, "Root/Rep.1");
+  QOVBaseUnknown* const repRoot = scene->rep.RootObject();
+  QOVBaseUnknown* const repFacet =
+      static_cast<QOVIPLMNavRepReference*>(scene->rep.FacetFor(IID_QOVIPLMNavRepReference));
+  struct Row {
+    qovsim::Node* owner;
+    QOVBaseUnknown* expected;
+    std::vector<std::string> journal;
+  };
+  const Row rows[] = {
+      {&scene->rep,
+       repRoot,
+       {"QueryInterface [Set] QOVITPSLightSet", "QOVITPSLightSet::GetOwner [Set]",
+        "QueryInterface [Rep] QOVBaseUnknown", "QueryInterface [Rep] QOVIPLMNavRepReference"}},
+      {&scene->repInst,
+       repRoot,
+       {"QueryInterface [Set] QOVITPSLightSet", "QOVITPSLightSet::GetOwner [Set]",
+        "QueryInterface [Rep.1] QOVBaseUnknown", "QueryInterface [Rep.1] QOVIPLMNavRepReference",
+        "QueryInterface [Rep.1] QOVIPLMNavRepInstance",
+        "QueryInterface [Rep.1] QOVIPLMNavRepInstance",
+        "QOVIPLMNavRepInstance::GetRepReference [Rep.1]"}},
+      {&occurrence,
+       repFacet,
+       {"QueryInterface [Set] QOVITPSLightSet", "QOVITPSLightSet::GetOwner [Set]",
+        "QueryInterface [Root/Rep.1] QOVBaseUnknown",
+        "QueryInterface [Root/Rep.1] QOVIPLMNavRepReference",
+        "QueryInterface [Root/Rep.1] QOVIPLMNavRepInstance",
+        "QueryInterface [Root/Rep.1] QOVIPLMNavOccurrence",
+        "QOVIPLMNavOccurrence::GetReference [Root/Rep.1]",
+        "QueryInterface [Rep] QOVIPLMNavRepReference"}},
+  };
+  const QOVBaseUnknown_var set = Root(scene->set);
+  const QOVBaseUnknown_var note = Root(scene->note);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.owner->Label());
+    scene->set.owner = row.owner;
+    QOVBaseUnknown_var ofSet;
+    QOVBaseUnknown_var fromSet;
+    QOVBaseUnknown_var fromNote;
+    qovsim::Journal::Clear();
+
+    EXPECT_EQ(Toolbox::GetRepRefOfLightSet(set, ofSet), S_OK);
+    EXPECT_THAT(qovsim::Journal::Lines(), ElementsAreArray(row.journal));
+    EXPECT_EQ(Toolbox::GetRepRefFromLightObj(set, fromSet), S_OK);
+    EXPECT_EQ(Toolbox::GetRepRefFromLightObj(note, fromNote), S_OK);
+
+    EXPECT_EQ(static_cast<QOVBaseUnknown*>(ofSet), row.expected);
+    EXPECT_EQ(static_cast<QOVBaseUnknown*>(fromSet), row.expected);
+    EXPECT_EQ(static_cast<QOVBaseUnknown*>(fromNote), row.expected);
+    // The owner, its root and any reference on the way were given back.
+    if (row.owner != &scene->rep) {
+      EXPECT_EQ(qovsim::Ledger::RefCountOf(row.owner->RootObject()), 1u);
+    }
+    EXPECT_EQ(qovsim::Ledger::RefCountOf(repRoot), 4u);
+  }
+  EXPECT_THAT(ReportTexts(), IsEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures: the report chain, E_UNEXPECTED, and the caller's result
+// ---------------------------------------------------------------------------------------------
+enum class Link { SetFromObj, UUID, RepRefOfSet, RepRefFromObj };
+
+struct LinkFailure {
+  const char* name;
+  Link link;
+  // Arranges the scene (faults, owners, missing interfaces) and gives the argument.
+  std::function<QOVBaseUnknown_var(Scene&)> input;
+  std::vector<std::string> reports;
+  const char* uuid = "old";  // the UUID string after the call (UUID only)
+};
+
+void PrintTo(const LinkFailure& iCase, std::ostream* oStream) { *oStream << iCase.name; }
+
+QOVBaseUnknown_var Empty(Scene&) { return QOVBaseUnknown_var(); }
+QOVBaseUnknown_var TheNote(Scene& s) { return Root(s.note); }
+QOVBaseUnknown_var TheSet(Scene& s) { return Root(s.set); }
+QOVBaseUnknown_var TheThing(Scene& s) { return Root(s.thing); }
+
+const LinkFailure kLinkFailures[] = {
+    // The set of an object.
+    {"SetOfEmptyHandle", Link::SetFromObj, Empty, {kNullHandle}},
+    {"SetOfNoAnnotationObject", Link::SetFromObj, TheThing, {kFalse}},
+    {"SetOfAnnotationWhoseObjectInterfaceIsNull",
+     Link::SetFromObj,
+     [](Scene& s) {
+       Fault("QueryInterface", "Note", "QOVITPSLightObj", qovsim::Fault::NullOut);
+       return TheNote(s);
+     },
+     {kNullPointer}},
+    {"SetOfAnnotationCannotBeGiven",
+     Link::SetFromObj,
+     [](Scene& s) {
+       Fault("QOVITPSLightObj::GetLightSet", "", "", qovsim::Fault::Fail);
+       return TheNote(s);
+     },
+     {kFalse}},
+    {"SetOfAnnotationGivenNull",
+     Link::SetFromObj,
+     [](Scene& s) {
+       Fault("QOVITPSLightObj::GetLightSet", "", "", qovsim::Fault::NullOut);
+       return TheNote(s);
+     },
+     {kNullPointer}},
+    {"SetWhoseSetInterfaceIsNull",
+     Link::SetFromObj,
+     [](Scene& s) {
+       Fault("QueryInterface", "Set", "QOVITPSLightSet", qovsim::Fault::NullOut);
+       return TheSet(s);
+     },
+     {kNullPointer}},
+    {"SetRootCannotBeAskedFor",
+     Link::SetFromObj,
+     [](Scene& s) {
+       Fault("QueryInterface", "Set", "QOVBaseUnknown", qovsim::Fault::Fail);
+       return TheNote(s);
+     },
+     {kFalse}},
+    {"SetRootIsNull",
+     Link::SetFromObj,
+     [](Scene& s) {
+       Fault("QueryInterface", "Set", "QOVBaseUnknown", qovsim::Fault::NullOut);
+       return TheNote(s);
+     },
+     {kNullPointer}},
+
+    // The UUID of an object.
+    {"UUIDOfEmptyHandle", Link::UUID, Empty, {kNullHandle}, "old"},
+    {"UUIDOfNoAnnotationObject", Link::UUID, TheThing, {kFalse}, "old"},
+    {"UUIDWhoseObjectInterfaceIsNull",
+     Link::UUID,
+     [](Scene& s) {
+       Fault("QueryInterface", "Note", "QOVITPSLightObj", qovsim::Fault::NullOut);
+       return TheNote(s);
+     },
+     {kNullPointer},
+     "old"},
+    // The host hands its buffer over although the call fails: it is freed all the same.
+    {"UUIDCallFailsWithABuffer",
+     Link::UUID,
+     [](Scene& s) {
+       Fault("QOVITPSLightObj::GetUUID", "", "", qovsim::Fault::Fail);
+       return TheNote(s);
+     },
+     {kFalse},
+     "old"},
+    {"UUIDIsEmpty",
+     Link::UUID,
+     [](Scene& s) {
+       s.note.uuid.clear();
+       return TheNote(s);
+     },
+     {kFalse},
+     ""},
+    {"UUIDGivenWithoutBuffer",
+     Link::UUID,
+     [](Scene& s) {
+       Fault("QOVITPSLightObj::GetUUID", "", "", qovsim::Fault::NullOut);
+       return TheNote(s);
+     },
+     {kFalse},
+     ""},
+
+    // The representation reference of a set.
+    {"RepRefOfEmptyHandle", Link::RepRefOfSet, Empty, {kNullHandle}},
+    {"RepRefOfAnAnnotationThatIsNoSet", Link::RepRefOfSet, TheNote, {kFalse}},
+    {"RepRefOfSetWhoseSetInterfaceIsNull",
+     Link::RepRefOfSet,
+     [](Scene& s) {
+       Fault("QueryInterface", "Set", "QOVITPSLightSet", qovsim::Fault::NullOut);
+       return TheSet(s);
+     },
+     {kNullPointer}},
+    {"OwnerCannotBeGiven",
+     Link::RepRefOfSet,
+     [](Scene& s) {
+       Fault("QOVITPSLightSet::GetOwner", "", "", qovsim::Fault::Fail);
+       return TheSet(s);
+     },
+     {kFalse}},
+    {"NullOwner",
+     Link::RepRefOfSet,
+     [](Scene& s) {
+       s.set.owner = nullptr;
+       return TheSet(s);
+     },
+     {kNullPointer}},
+    {"OwnerRootCannotBeAskedFor",
+     Link::RepRefOfSet,
+     [](Scene& s) {
+       Fault("QueryInterface", "Rep", "QOVBaseUnknown", qovsim::Fault::Fail);
+       return TheSet(s);
+     },
+     {kFalse}},
+    {"OwnerRootIsNull",
+     Link::RepRefOfSet,
+     [](Scene& s) {
+       Fault("QueryInterface", "Rep", "QOVBaseUnknown", qovsim::Fault::NullOut);
+       return TheSet(s);
+     },
+     {kNullPointer}},
+    {"OwnerIsAnOccurrenceOfAProduct",
+     Link::RepRefOfSet,
+     [](Scene& s) {
+       qovsim::Product& product = s.world.AddProduct("Product");
+       s.set.owner = &s.world.AddOccurrence(nullptr, product, "Root/Product");
+       return TheSet(s);
+     },
+     {kNullHandle}},
+    {"OwnerIsOfNoKind",
+     Link::RepRefOfSet,
+     [](Scene& s) {
+       s.set.owner = &s.thing;
+       return TheSet(s);
+     },
+     {kNullHandle}},
+    {"OwnerInstanceCannotGiveItsReference",
+     Link::RepRefOfSet,
+     [](Scene& s) {
+       s.set.owner = &s.repInst;
+       Fault("QOVIPLMNavRepInstance::GetRepReference", "", "", qovsim::Fault::Fail);
+       return TheSet(s);
+     },
+     {kFalse, kFalse}},
+    {"OwnerInstanceGivesNullReference",
+     Link::RepRefOfSet,
+     [](Scene& s) {
+       s.set.owner = &s.repInst;
+       Fault("QOVIPLMNavRepInstance::GetRepReference", "", "", qovsim::Fault::NullOut);
+       return TheSet(s);
+     },
+     {kNullPointer, kFalse}},
+    {"OwnerOccurrenceCannotGiveItsReference",
+     Link::RepRefOfSet,
+     [](Scene& s) {
+       s.set.owner = &s.world.AddOccurrence(nullptr, s.rep, "Root/Rep.1");
+       Fault("QOVIPLMNavOccurrence::GetReference", "", "", qovsim::Fault::Fail);
+       return TheSet(s);
+     },
+     {kFalse}},
+    {"OwnerOccurrenceGivesNullReference",
+     Link::RepRefOfSet,
+     [](Scene& s) {
+       s.set.owner = &s.world.AddOccurrence(nullptr, s.rep, "Root/Rep.1");
+       Fault("QOVIPLMNavOccurrence::GetReference", "", "", qovsim::Fault::NullOut);
+       return TheSet(s);
+     },
+     {kNullPointer}},
+
+    // The representation reference of an object: its own report after the inner one.
+    {"RepRefFromEmptyHandle", Link::RepRefFromObj, Empty, {kNullHandle}},
+    {"RepRefFromNoAnnotationObject", Link::RepRefFromObj, TheThing, {kFalse, kFalse}},
+    {"RepRefFromAnnotationWhoseSetCannotBeGiven",
+     Link::RepRefFromObj,
+     [](Scene& s) {
+       Fault("QOVITPSLightObj::GetLightSet", "", "", qovsim::Fault::Fail);
+       return TheNote(s);
+     },
+     {kFalse, kFalse}},
+    {"RepRefFromAnnotationOfASetOwnedByAProductOccurrence",
+     Link::RepRefFromObj,
+     [](Scene& s) {
+       qovsim::Product& product = s.world.AddProduct("Product");
+       s.set.owner = &s.world.AddOccurrence(nullptr, product, "Root/Product");
+       return TheNote(s);
+     },
+     {kNullHandle, kFalse}},
+    {"RepRefFromSetOwnedByNoKind",
+     Link::RepRefFromObj,
+     [](Scene& s) {
+       s.set.owner = &s.thing;
+       return TheSet(s);
+     },
+     {kNullHandle, kFalse}},
+};
+
+class LightObjLinkFailureTest : public LightObjLinksTest,
+                                public ::testing::WithParamInterface<LinkFailure> {};
+
+TEST_P(LightObjLinkFailureTest, ReportsAndLeavesTheResult) {
+  const LinkFailure& failure = GetParam();
+  const QOVBaseUnknown_var input = failure.input(*scene);
+  // The set handle is replaced on success only; the reference handles start empty, as the
+  // callers pass them, and stay so.
+  QOVBaseUnknown_var handle =
+      failure.link == Link::SetFromObj ? Root(scene->thing) : QOVBaseUnknown_var();
+  QOVUnicodeString uuid("old");
+
+  HRESULT result = S_FALSE;
+  switch (failure.link) {
+    case Link::SetFromObj:
+      result = Toolbox::GetLightSetFromLightObj(input, handle);
+      break;
+    case Link::UUID:
+      result = Toolbox::GetLightObjUUID(input, uuid);
+      break;
+    case Link::RepRefOfSet:
+      result = Toolbox::GetRepRefOfLightSet(input, handle);
+      break;
+    case Link::RepRefFromObj:
+      result = Toolbox::GetRepRefFromLightObj(input, handle);
+      break;
+  }
+
+  EXPECT_EQ(result, E_UNEXPECTED);
+  EXPECT_THAT(ReportTexts(), ElementsAreArray(failure.reports));
+  if (failure.link == Link::SetFromObj)
+    EXPECT_EQ(static_cast<QOVBaseUnknown*>(handle), scene->thing.RootObject());
+  else
+    EXPECT_TRUE(handle.IsNull());
+  EXPECT_STREQ(uuid.ConvertToChar(), failure.link == Link::UUID ? failure.uuid : "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LightObjLinkFailureTest, ::testing::ValuesIn(kLinkFailures),
+                         [](const ::testing::TestParamInfo<LinkFailure>& iInfo) {
+                           return std::string(iInfo.param.name);
+                         });
+
+// Asking whether an empty handle is a set is the one failure of that question.
+TEST_F(LightObjLinksTest, AnEmptyHandleIsNeitherSetNorAnnotation) {
+  unsigned char isASet = 7;
+  EXPECT_EQ(Toolbox::IsLightObjALightSet(QOVBaseUnknown_var(), isASet), E_UNEXPECTED);
+  EXPECT_EQ(isASet, 7);
+  EXPECT_THAT(ReportTexts(), ElementsAre(kNullHandle));
+}
+
+}  // namespace

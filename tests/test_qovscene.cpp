@@ -1,0 +1,438 @@
+// The scene runner, run as a program: the built-in scenario and the examples play without
+// mismatch, --json gives the same results, a host fault shows as mismatches, and a module that
+// cannot serve or a bad scenario file stops the run with one line that says why and where.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace {
+
+using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+std::string ProgramPath() {
+  const char* path = std::getenv("QOV_TEST_QOVSCENE_PATH");
+  return path != nullptr ? path : "";
+}
+
+std::string Example(const std::string& iName) {
+  return std::string(QOV_EXAMPLES_DIR) + "/" + iName;
+}
+
+std::string ReadFile(const std::string& iPath) {
+  std::ifstream file(iPath, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& iText) {
+  std::vector<std::string> lines;
+  std::istringstream stream(iText);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+struct Outcome {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+  std::string LastLine() const {
+    const std::vector<std::string> lines = Lines(out);
+    return lines.empty() ? std::string() : lines.back();
+  }
+};
+
+// Runs the scene runner with the arguments, its standard streams caught in files. The two
+// switches of the module are taken out of its environment: only --trace may set one.
+Outcome RunScene(const std::vector<std::string>& iArgs) {
+  Outcome run;
+  char outPath[] = "/tmp/qovscene-out-XXXXXX";
+  char errPath[] = "/tmp/qovscene-err-XXXXXX";
+  const int out = mkstemp(outPath);
+  const int err = mkstemp(errPath);
+  if (out < 0 || err < 0) {
+    ADD_FAILURE() << "no temporary file: " << std::strerror(errno);
+    return run;
+  }
+
+  const std::string program = ProgramPath();
+  std::vector<std::string> args{program};
+  args.insert(args.end(), iArgs.begin(), iArgs.end());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (std::strncmp(*entry, "QOV_KOR_DMU_SLIDE", 17) != 0) envp.push_back(*entry);
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+  pid_t pid = 0;
+  const int spawned =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out);
+  close(err);
+  if (spawned == 0) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  } else {
+    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
+  }
+  run.out = ReadFile(outPath);
+  run.err = ReadFile(errPath);
+  unlink(outPath);
+  unlink(errPath);
+  return run;
+}
+
+std::string Summary(int iReps, int iSets, int iAnnotations, int iProperties, int iMismatches,
+                    int iReports) {
+  return "summary: " + std::to_string(iReps) + " representations enumerated, " +
+         std::to_string(iSets) + " sets, " + std::to_string(iAnnotations) + " annotations, " +
+         std::to_string(iProperties) + " properties captured, " + std::to_string(iMismatches) +
+         " mismatches, " + std::to_string(iReports) + " failure reports";
+}
+
+// The row of a results array that is about the object with that UUID, or null.
+const nlohmann::json* WithUuid(const nlohmann::json& iRows, const std::string& iUuid) {
+  for (const nlohmann::json& row : iRows)
+    if (row.value("uuid", "") == iUuid) return &row;
+  return nullptr;
+}
+
+class SceneRunner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(ProgramPath().empty()) << "QOV_TEST_QOVSCENE_PATH is not set";
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Scenarios that play through
+// ---------------------------------------------------------------------------------------------
+TEST_F(SceneRunner, BuiltInScenarioPlaysWithoutMismatchOrReport) {
+  const Outcome run = RunScene({});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  // Body, Rim and Tyre carry sets (Frame none); 4 sets and 13 annotations, each of the 17
+  // objects recorded once in each scene.
+  EXPECT_EQ(run.LastLine(), Summary(3, 4, 13, 34, 0, 0));
+  EXPECT_THAT(run.err, IsEmpty());
+  // The disabled rim set, enabled between the scenes, is switched off again by the apply.
+  EXPECT_THAT(run.out, ContainsRegex("\n +Rim +Rim tolerances +7a91d3c4-rim-tolerances +0 +0\n"));
+  // The annotation hidden in "A" and shown before "B": the attribute given under each.
+  EXPECT_THAT(run.out, ContainsRegex("\n +Body +Body notes +Flatness 0.2 +A +1 +0\n"));
+}
+
+TEST_F(SceneRunner, TraceSendsTheModuleLinesToStandardError) {
+  const Outcome run = RunScene({"--trace"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.LastLine(), Summary(3, 4, 13, 34, 0, 0));
+  EXPECT_THAT(run.err,
+              HasSubstr("QOVEUSMEnumeratorIteratorVorex::Init RepRef containing Sets Nb = 3\n"));
+  EXPECT_THAT(run.err, HasSubstr("QOVEUSMGrabberRep::Grab Grabber call:\n\n"));
+  EXPECT_THAT(run.err, HasSubstr("QOVEUSMUpdaterRep::Update Updater call:\n\n"));
+  EXPECT_THAT(run.err, HasSubstr("QOVTPSUSMToolbox::GetPropertiesAtt Name = Tread depth\n"));
+}
+
+struct ExampleCase {
+  std::string file;
+  std::string summary;
+  std::string listedReport;  // a report line the tables must list, or empty
+};
+
+std::ostream& operator<<(std::ostream& oStream, const ExampleCase& iCase) {
+  return oStream << iCase.file;
+}
+
+class ExampleScenario : public SceneRunner, public ::testing::WithParamInterface<ExampleCase> {};
+
+TEST_P(ExampleScenario, PlaysWithoutMismatch) {
+  const Outcome run = RunScene({Example(GetParam().file)});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.LastLine(), GetParam().summary);
+  if (!GetParam().listedReport.empty()) {
+    EXPECT_THAT(run.out, HasSubstr(GetParam().listedReport));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ExampleScenario,
+    ::testing::Values(
+        // Plate and Thread carry sets (Label none): 2 sets, 6 annotations, 8 objects per scene.
+        ExampleCase{"two-level.json", Summary(2, 2, 6, 16, 0, 0), ""},
+        // Door, Shelf and Pin: 4 sets, 7 annotations, 11 objects per scene. The hinge, a product
+        // child on the cabinet's occurrence-way level, gets its report by design.
+        ExampleCase{"occurrence-way.json", Summary(3, 4, 7, 22, 0, 1),
+                    "[enumerate] >> ASSERTION FAILED ON POINTER : NULL handler [File: "
+                    "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVTPSUSMToolbox.cpp:"}),
+    [](const ::testing::TestParamInfo<ExampleCase>& iInfo) {
+      std::string name = iInfo.param.file.substr(0, iInfo.param.file.find('.'));
+      for (char& c : name)
+        if (c == '-') c = '_';
+      return name;
+    });
+
+TEST_F(SceneRunner, JsonDocumentGivesTheSameResults) {
+  const Outcome tables = RunScene({Example("occurrence-way.json")});
+  const Outcome json = RunScene({"--json", Example("occurrence-way.json")});
+  ASSERT_EQ(json.status, 0) << json.out << json.err;
+  const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded()) << json.out;
+
+  const nlohmann::json& summary = document["summary"];
+  EXPECT_EQ(tables.LastLine(),
+            Summary(summary["representations"], summary["sets"], summary["annotations"],
+                    summary["properties"], summary["mismatches"], summary["failureReports"]));
+  EXPECT_EQ(document["mismatches"].size(), 0u);
+  ASSERT_EQ(document["reports"].size(), 1u);
+  EXPECT_EQ(document["reports"][0]["step"], "enumerate");
+  EXPECT_EQ(document["reports"][0]["kind"], "ON POINTER ");
+  EXPECT_EQ(document["reports"][0]["message"], "NULL handler");
+
+  // One row per set and annotation; the lower shelf, disabled in "A", is recorded 1 there and
+  // switched off by the apply.
+  ASSERT_EQ(document["objects"].size(), 11u);
+  const nlohmann::json* shelf = WithUuid(document["objects"], "a63c07d8-shelf-lower");
+  ASSERT_NE(shelf, nullptr);
+  EXPECT_EQ((*shelf)["codeA"]["got"], 1);
+  EXPECT_EQ((*shelf)["codeB"]["got"], 2);
+  const nlohmann::json* restored = WithUuid(document["apply"]["sets"], "a63c07d8-shelf-lower");
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ((*restored)["enable"]["got"], 0);
+  EXPECT_EQ((*restored)["visu"]["got"], 0);
+  std::vector<std::string> enumerated;
+  for (const nlohmann::json& row : document["enumeration"]) enumerated.push_back(row["got"]);
+  EXPECT_THAT(enumerated, ::testing::ElementsAre("Door", "Shelf", "Pin"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A host that misbehaves: the comparison shows what went wrong
+// ---------------------------------------------------------------------------------------------
+struct FaultCase {
+  std::string fault;
+  std::string mismatch;  // a mismatch line the tables must list
+  bool reported;         // whether the module reports the failure
+};
+
+std::ostream& operator<<(std::ostream& oStream, const FaultCase& iCase) {
+  return oStream << iCase.fault;
+}
+
+class HostFault : public SceneRunner, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(HostFault, ShowsAsMismatches) {
+  const Outcome run = RunScene({"--fault", GetParam().fault});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr(GetParam().mismatch));
+  EXPECT_THAT(run.LastLine(), Not(HasSubstr(" 0 mismatches")));
+  if (GetParam().reported) {
+    EXPECT_THAT(run.LastLine(), Not(HasSubstr(" 0 failure reports")));
+  } else {
+    EXPECT_THAT(run.LastLine(), HasSubstr(" 0 failure reports"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, HostFault,
+    ::testing::Values(
+        // The third value written in "A" is the hidden Flatness annotation's.
+        FaultCase{"QOVUSMProperty::SetValue@3",
+                  "code in A: Body / Flatness 0.2 (5f0c1a2e-flatness): expected 3, got 0", true},
+        FaultCase{"QOVITPSSetEnable::SetEnable@0",
+                  "set flags after apply A: Tyre / Tyre front (c2e8b610-tyre-front) enable: "
+                  "expected 1, got 0",
+                  true},
+        // The module does not look at the result of the notification: nothing to report.
+        FaultCase{"QOVIModelEvents::Dispatch@0",
+                  "notifications after apply A: Body: expected 1, got 0", false}),
+    [](const ::testing::TestParamInfo<FaultCase>& iInfo) {
+      std::string name = iInfo.param.fault.substr(iInfo.param.fault.find("::") + 2);
+      return name.substr(0, name.find('@'));
+    });
+
+// ---------------------------------------------------------------------------------------------
+// Runs that cannot start: one line, exit 2
+// ---------------------------------------------------------------------------------------------
+struct ModuleCase {
+  std::string name;
+  std::string module;
+  std::string message;
+};
+
+std::ostream& operator<<(std::ostream& oStream, const ModuleCase& iCase) {
+  return oStream << iCase.name;
+}
+
+class UnusableModule : public SceneRunner, public ::testing::WithParamInterface<ModuleCase> {};
+
+TEST_P(UnusableModule, StopsWithTheLoaderMessage) {
+  const Outcome run = RunScene({"--module", GetParam().module});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.out, IsEmpty());
+  const std::vector<std::string> lines = Lines(run.err);
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_THAT(lines[0], StartsWith("qovscene: "));
+  EXPECT_THAT(lines[0], HasSubstr(GetParam().message));
+}
+
+std::string HostLibrary() {
+  const std::string program = ProgramPath();
+  return program.substr(0, program.find_last_of('/')) + "/libQOVHostSim.so";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, UnusableModule,
+    ::testing::Values(
+        ModuleCase{"Missing", "/nonexistent/libQOVTPSLightUSM.so",
+                   "cannot load the module: /nonexistent/libQOVTPSLightUSM.so: cannot open shared "
+                   "object file"},
+        ModuleCase{"NotALibrary", "/etc/hostname", "cannot load the module: /etc/hostname: "},
+        // A library that loads but gives no display filter.
+        ModuleCase{"WithoutDisplayFilter", HostLibrary(),
+                   "undefined symbol: _ZN16QOVTPSUSMToolbox16GetPropertiesAtt"}),
+    [](const ::testing::TestParamInfo<ModuleCase>& iInfo) { return iInfo.param.name; });
+
+struct BadFile {
+  std::string name;
+  std::string text;
+  std::string place;    // ":line:column:" or ": at <JSON path>:"
+  std::string message;  // what is wrong
+};
+
+std::ostream& operator<<(std::ostream& oStream, const BadFile& iCase) {
+  return oStream << iCase.name;
+}
+
+// A valid scenario around one representation with one set, for the cases to break.
+std::string WithRep(const std::string& iRep, const std::string& iChanges = "[]") {
+  return R"({"root": "P", "products": [{"name": "P", "representations": [{"name": "r.1", "of": "R"}]}],
+ "representations": [)" +
+         iRep + R"(], "changes": )" + iChanges + "}";
+}
+
+class BadScenarioFile : public SceneRunner, public ::testing::WithParamInterface<BadFile> {
+ protected:
+  void SetUp() override {
+    SceneRunner::SetUp();
+    char dir[] = "/tmp/qovscene-files-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    m_Dir = dir;
+    m_Path = m_Dir + "/" + GetParam().name + ".json";
+    std::ofstream(m_Path, std::ios::binary) << GetParam().text;
+  }
+  void TearDown() override {
+    unlink(m_Path.c_str());
+    rmdir(m_Dir.c_str());
+  }
+  std::string m_Dir;
+  std::string m_Path;
+};
+
+TEST_P(BadScenarioFile, StopsWithOneLineNamingThePlace) {
+  const Outcome run = RunScene({m_Path});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.out, IsEmpty());
+  const std::vector<std::string> lines = Lines(run.err);
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_THAT(lines[0], StartsWith("qovscene: " + m_Path + GetParam().place));
+  EXPECT_THAT(lines[0], HasSubstr(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadScenarioFile,
+    ::testing::Values(
+        BadFile{"NotJson", "{\n  \"root\": \"P\",\n  \"products\": [ { \"name\": \"P\" ]\n}\n",
+                ":3:31: not JSON: ", "unexpected ']'"},
+        BadFile{"Empty", "", ":1:1: not JSON: ", "unexpected end of input"},
+        BadFile{"TopLevelArray", "[]", ": at the top level: ", "expected an object, found array"},
+        BadFile{"UnknownKey", R"({"root": "P", "products": [{"name": "P", "colour": "red"}]})",
+                ": at /products/0/colour: ", "unknown key \"colour\""},
+        BadFile{"WrongType", R"({"root": "P", "products": [{"name": "P", "way": 1}]})",
+                ": at /products/0/way: ", "expected a string, found number"},
+        BadFile{"WrongTypeOfFlag",
+                WithRep(R"({"name": "R", "sets": [{"uuid": "s", "enable": "yes"}]})"),
+                ": at /representations/0/sets/0/enable: ", "expected true or false"},
+        BadFile{"MissingKey", R"({"products": [{"name": "P"}]})",
+                ": at the top level: ", "missing key \"root\""},
+        BadFile{"UndefinedRoot", R"({"root": "Q", "products": [{"name": "P"}]})",
+                ": at /root: ", "no product named \"Q\""},
+        BadFile{
+            "UndefinedProduct",
+            R"({"root": "P", "products": [{"name": "P", "instances": [{"name": "w", "of": "W"}]}]})",
+            ": at /products/0/instances/0/of: ", "no product named \"W\""},
+        BadFile{"UndefinedRepresentation", WithRep(R"({"name": "S"})"),
+                ": at /products/0/representations/0/of: ", "no representation named \"R\""},
+        BadFile{"UndefinedChangeTarget", WithRep(R"({"name": "R"})", R"([{"hide": "ghost"}])"),
+                ": at /changes/0/hide: ", "no set or annotation with UUID \"ghost\""},
+        BadFile{
+            "AnnotationEnabled",
+            WithRep(R"({"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a"}]}}]})",
+                    R"([{"enable": "a"}])"),
+            ": at /changes/0/enable: ", "is an annotation"},
+        BadFile{
+            "DuplicateUuid",
+            WithRep(R"({"name": "R", "sets": [{"uuid": "s", "members": {"C": [{"uuid": "s"}]}}]})"),
+            ": at /representations/0/sets/0/members/C/0/uuid: ",
+            "duplicate UUID \"s\", first given at /representations/0/sets/0/uuid"},
+        BadFile{
+            "EmptyUuid",
+            WithRep(R"({"name": "R", "sets": [{"uuid": "s", "members": {"B": [{"uuid": ""}]}}]})"),
+            ": at /representations/0/sets/0/members/B/0/uuid: ", "empty UUID"},
+        BadFile{
+            "Cycle",
+            R"({"root": "P", "products": [{"name": "P", "instances": [{"name": "q", "of": "Q"}]},
+                    {"name": "Q", "instances": [{"name": "p", "of": "P"}]}]})",
+            ": at /products/1/instances/0/of: ", "cycle in the product tree: P -> Q -> P"},
+        BadFile{
+            "ProductInstantiatesItself",
+            R"({"root": "P", "products": [{"name": "P", "instances": [{"name": "p", "of": "P"}]}]})",
+            ": at /products/0/instances/0/of: ", "cycle in the product tree: P -> P"},
+        BadFile{"SetWithoutOneInstance",
+                R"({"root": "P", "products": [{"name": "P", "representations": [
+                    {"name": "r.1", "of": "R"}, {"name": "r.2", "of": "R"}]}],
+                    "representations": [{"name": "R", "sets": [{"uuid": "s"}]}]})",
+                ": at /representations/0/sets: ", "aggregate it 2 times"},
+        BadFile{
+            "UnknownOccurrence",
+            WithRep(R"({"name": "R", "way": "occurrence", "sets": [{"uuid": "s", "at": "P/x"}]})"),
+            ": at /representations/0/sets/0/at: ", "no occurrence \"P/x\""},
+        BadFile{"ChangeWithTwoKeys", WithRep(R"({"name": "R"})", R"([{"hide": "a", "show": "b"}])"),
+                ": at /changes/0: ", "exactly one key"}),
+    [](const ::testing::TestParamInfo<BadFile>& iInfo) { return iInfo.param.name; });
+
+TEST_F(SceneRunner, UnreadableFileStopsWithOneLine) {
+  const Outcome run = RunScene({"/nonexistent/scenario.json"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.out, IsEmpty());
+  EXPECT_EQ(run.err,
+            "qovscene: /nonexistent/scenario.json: cannot read the file: No such file or "
+            "directory\n");
+}
+
+}  // namespace

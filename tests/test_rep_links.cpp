@@ -1,0 +1,288 @@
+// Representation links: a representation reference gives its single representation instance,
+// or, when it cannot list its instances, its single occurrence; a representation instance gives
+// the representation reference it instantiates.
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "QOVSim.h"
+#include "QOVSimWorld.h"
+#include "support/QOVTestSupport.h"
+#include "support/QOVToolboxProbe.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+const char* const kNullHandle = "ON POINTER /NULL handler";
+const char* const kNullPointer = "ON POINTER /";
+const char* const kFalse = "BOOL IS FALSE/";
+
+QOVBaseUnknown_var Root(qovsim::Node& iNode) { return QOVBaseUnknown_var(iNode.RootObject()); }
+
+qovsim::Node* NodeIn(const QOVBaseUnknown_var& iHandle) {
+  return qovsim::NodeOf(static_cast<QOVBaseUnknown*>(iHandle));
+}
+
+class RepLinksTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    rep = &world->AddRep("Rep");
+    before = &world->AddThing("Before");
+  }
+
+  qovsim::RepRef* rep = nullptr;
+  qovsim::PlainNode* before = nullptr;  // what the caller's output handle holds before a call
+};
+
+TEST_F(RepLinksTest, InstanceWayGivesTheOneRepresentationInstance) {
+  qovsim::RepInstance& instance = world->AddRepInstance(*rep, "Rep.1");
+  // An occurrence exists as well: the instance way does not look at it.
+  world->AddOccurrence(nullptr, *rep, "Root/Rep.1");
+  const QOVBaseUnknown_var repRef = Root(*rep);
+  QOVBaseUnknown_var repInst = Root(*before);
+  qovsim::Journal::Clear();
+
+  EXPECT_EQ(Toolbox::GetRepInstOfRepRef(repRef, repInst), S_OK);
+
+  EXPECT_EQ(NodeIn(repInst), &instance);
+  EXPECT_THAT(ReportTexts(), IsEmpty());
+  EXPECT_THAT(qovsim::Journal::Lines(),
+              ElementsAre("QueryInterface [Rep] QOVIPLMNavRepReference",
+                          "QOVIPLMNavRepReference::ListRepInstances [Rep]"));
+  // The listed entry was given back: the world and the result hold the instance, nobody else.
+  EXPECT_EQ(qovsim::Ledger::RefCountOf(instance.RootObject()), 2u);
+  EXPECT_EQ(qovsim::Ledger::RefCountOf(before->RootObject()), 1u);
+}
+
+TEST_F(RepLinksTest, OccurrenceWayGivesTheOneOccurrenceWhenInstancesCannotBeListed) {
+  rep->listsInstances = false;
+  world->AddRepInstance(*rep, "Rep.1");  // not listed: the listing fails
+  qovsim::Occurrence& occurrence = world->AddOccurrence(nullptr, *rep, "Root/Rep.1");
+  const QOVBaseUnknown_var repRef = Root(*rep);
+  QOVBaseUnknown_var repInst = Root(*before);
+  qovsim::Journal::Clear();
+
+  EXPECT_EQ(Toolbox::GetRepInstOfRepRef(repRef, repInst), S_OK);
+
+  EXPECT_EQ(NodeIn(repInst), &occurrence);
+  // The failed listing only selects the way: it is not reported.
+  EXPECT_THAT(ReportTexts(), IsEmpty());
+  EXPECT_THAT(qovsim::Journal::Lines(),
+              ElementsAre("QueryInterface [Rep] QOVIPLMNavRepReference",
+                          "QOVIPLMNavRepReference::ListRepInstances [Rep]",
+                          "QueryInterface [Rep] QOVIPLMNavReference",
+                          "QOVIPLMNavReference::ListOccurrences [Rep]"));
+  EXPECT_EQ(qovsim::Ledger::RefCountOf(occurrence.RootObject()), 2u);
+}
+
+TEST_F(RepLinksTest, RepresentationInstanceGivesTheReferenceItInstantiates) {
+  qovsim::RepInstance& instance = world->AddRepInstance(*rep, "Rep.1");
+  const QOVBaseUnknown_var repInst = Root(instance);
+  QOVBaseUnknown_var repRef = Root(*before);
+  qovsim::Journal::Clear();
+
+  EXPECT_EQ(Toolbox::GetRepRefOfRepInst(repInst, repRef), S_OK);
+
+  EXPECT_EQ(static_cast<QOVBaseUnknown*>(repRef), rep->RootObject());
+  EXPECT_THAT(ReportTexts(), IsEmpty());
+  EXPECT_THAT(qovsim::Journal::Lines(),
+              ElementsAre("QueryInterface [Rep.1] QOVIPLMNavRepInstance",
+                          "QOVIPLMNavRepInstance::GetRepReference [Rep.1]"));
+  // The pointer GetRepReference gave was released; the result keeps its own reference.
+  EXPECT_EQ(qovsim::Ledger::RefCountOf(rep->RootObject()), 2u);
+  EXPECT_EQ(qovsim::Ledger::RefCountOf(before->RootObject()), 1u);
+}
+
+TEST_F(RepLinksTest, TheTwoLinksLeadBackToTheSameReference) {
+  world->AddRepInstance(*rep, "Rep.1");
+  const QOVBaseUnknown_var repRef = Root(*rep);
+  QOVBaseUnknown_var repInst;
+  QOVBaseUnknown_var back;
+
+  ASSERT_EQ(Toolbox::GetRepInstOfRepRef(repRef, repInst), S_OK);
+  ASSERT_EQ(Toolbox::GetRepRefOfRepInst(repInst, back), S_OK);
+
+  EXPECT_TRUE(back == repRef);
+  EXPECT_THAT(ReportTexts(), IsEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures: one report each, E_UNEXPECTED, the output handle as the caller gave it
+// ---------------------------------------------------------------------------------------------
+enum class Link { RepInstOfRepRef, RepRefOfRepInst };
+
+struct LinkFailure {
+  const char* name;
+  Link link;
+  // Builds what the case needs and gives the argument of the call.
+  std::function<QOVBaseUnknown_var(qovsim::World&, qovsim::RepRef&)> input;
+  std::vector<std::string> reports;
+  std::vector<std::string> journal;
+};
+
+void PrintTo(const LinkFailure& iCase, std::ostream* oStream) { *oStream << iCase.name; }
+
+void Fault(const char* iOp, qovsim::Fault iAction) {
+  qovsim::FaultPlan::Add({iOp, "", "", 0, iAction});
+}
+
+const char* const kAskRepRef = "QueryInterface [Rep] QOVIPLMNavRepReference";
+const char* const kListInstances = "QOVIPLMNavRepReference::ListRepInstances [Rep]";
+const char* const kAskReference = "QueryInterface [Rep] QOVIPLMNavReference";
+const char* const kListOccurrences = "QOVIPLMNavReference::ListOccurrences [Rep]";
+
+const LinkFailure kLinkFailures[] = {
+    {"EmptyRepRef",
+     Link::RepInstOfRepRef,
+     [](qovsim::World&, qovsim::RepRef&) { return QOVBaseUnknown_var(); },
+     {kNullHandle},
+     {}},
+    {"NotARepRef",
+     Link::RepInstOfRepRef,
+     [](qovsim::World& w, qovsim::RepRef&) { return Root(w.AddThing("Thing")); },
+     {kNullHandle},
+     {"QueryInterface [Thing] QOVIPLMNavRepReference"}},
+    {"NoInstanceAndTheOccurrenceIsNotTried",
+     Link::RepInstOfRepRef,
+     [](qovsim::World& w, qovsim::RepRef& r) {
+       w.AddOccurrence(nullptr, r, "Root/Rep.1");
+       return Root(r);
+     },
+     {kFalse},
+     {kAskRepRef, kListInstances}},
+    {"TwoInstances",
+     Link::RepInstOfRepRef,
+     [](qovsim::World& w, qovsim::RepRef& r) {
+       w.AddRepInstance(r, "Rep.1");
+       w.AddRepInstance(r, "Rep.2");
+       return Root(r);
+     },
+     {kFalse},
+     {kAskRepRef, kListInstances}},
+    {"NullInstanceEntry",
+     Link::RepInstOfRepRef,
+     [](qovsim::World&, qovsim::RepRef& r) {
+       Fault("QOVIPLMNavRepReference::ListRepInstances", qovsim::Fault::NullOut);
+       return Root(r);
+     },
+     {kNullPointer},
+     {kAskRepRef, kListInstances}},
+    {"OccurrenceWayWithoutOccurrence",
+     Link::RepInstOfRepRef,
+     [](qovsim::World&, qovsim::RepRef& r) {
+       r.listsInstances = false;
+       return Root(r);
+     },
+     {kFalse},
+     {kAskRepRef, kListInstances, kAskReference, kListOccurrences}},
+    {"OccurrenceWayWithTwoOccurrences",
+     Link::RepInstOfRepRef,
+     [](qovsim::World& w, qovsim::RepRef& r) {
+       r.listsInstances = false;
+       w.AddOccurrence(nullptr, r, "Root/A/Rep");
+       w.AddOccurrence(nullptr, r, "Root/B/Rep");
+       return Root(r);
+     },
+     {kFalse},
+     {kAskRepRef, kListInstances, kAskReference, kListOccurrences}},
+    {"OccurrenceWayListingFails",
+     Link::RepInstOfRepRef,
+     [](qovsim::World& w, qovsim::RepRef& r) {
+       r.listsInstances = false;
+       w.AddOccurrence(nullptr, r, "Root/A/Rep");
+       Fault("QOVIPLMNavReference::ListOccurrences", qovsim::Fault::Fail);
+       return Root(r);
+     },
+     {kFalse},
+     {kAskRepRef, kListInstances, kAskReference, kListOccurrences}},
+    {"OccurrenceWayNullEntry",
+     Link::RepInstOfRepRef,
+     [](qovsim::World&, qovsim::RepRef& r) {
+       r.listsInstances = false;
+       Fault("QOVIPLMNavReference::ListOccurrences", qovsim::Fault::NullOut);
+       return Root(r);
+     },
+     {kNullPointer},
+     {kAskRepRef, kListInstances, kAskReference, kListOccurrences}},
+    {"OccurrenceWayWithoutReferenceInterface",
+     Link::RepInstOfRepRef,
+     [](qovsim::World& w, qovsim::RepRef& r) {
+       r.listsInstances = false;
+       w.AddOccurrence(nullptr, r, "Root/A/Rep");
+       r.Lack(IID_QOVIPLMNavReference);
+       return Root(r);
+     },
+     {kNullHandle},
+     {kAskRepRef, kListInstances, kAskReference}},
+
+    {"EmptyRepInst",
+     Link::RepRefOfRepInst,
+     [](qovsim::World&, qovsim::RepRef&) { return QOVBaseUnknown_var(); },
+     {kNullHandle},
+     {}},
+    {"RepRefIsNoRepInst",
+     Link::RepRefOfRepInst,
+     [](qovsim::World& w, qovsim::RepRef& r) {
+       w.AddRepInstance(r, "Rep.1");
+       return Root(r);
+     },
+     {kNullHandle},
+     {"QueryInterface [Rep] QOVIPLMNavRepInstance"}},
+    {"OccurrenceIsNoRepInst",
+     Link::RepRefOfRepInst,
+     [](qovsim::World& w, qovsim::RepRef& r) { return Root(w.AddOccurrence(nullptr, r, "Occ")); },
+     {kNullHandle},
+     {"QueryInterface [Occ] QOVIPLMNavRepInstance"}},
+    {"GetRepReferenceFails",
+     Link::RepRefOfRepInst,
+     [](qovsim::World& w, qovsim::RepRef& r) {
+       Fault("QOVIPLMNavRepInstance::GetRepReference", qovsim::Fault::Fail);
+       return Root(w.AddRepInstance(r, "Rep.1"));
+     },
+     {kFalse},
+     {"QueryInterface [Rep.1] QOVIPLMNavRepInstance",
+      "QOVIPLMNavRepInstance::GetRepReference [Rep.1]"}},
+    {"GetRepReferenceGivesNull",
+     Link::RepRefOfRepInst,
+     [](qovsim::World& w, qovsim::RepRef& r) {
+       Fault("QOVIPLMNavRepInstance::GetRepReference", qovsim::Fault::NullOut);
+       return Root(w.AddRepInstance(r, "Rep.1"));
+     },
+     {kNullPointer},
+     {"QueryInterface [Rep.1] QOVIPLMNavRepInstance",
+      "QOVIPLMNavRepInstance::GetRepReference [Rep.1]"}},
+};
+
+class RepLinkFailureTest : public RepLinksTest,
+                           public ::testing::WithParamInterface<LinkFailure> {};
+
+TEST_P(RepLinkFailureTest, ReportsOnceAndKeepsTheOutput) {
+  const LinkFailure& failure = GetParam();
+  const QOVBaseUnknown_var input = failure.input(*world, *rep);
+  QOVBaseUnknown_var output = Root(*before);
+  qovsim::Journal::Clear();
+
+  const HRESULT result = failure.link == Link::RepInstOfRepRef
+                             ? Toolbox::GetRepInstOfRepRef(input, output)
+                             : Toolbox::GetRepRefOfRepInst(input, output);
+
+  EXPECT_EQ(result, E_UNEXPECTED);
+  EXPECT_THAT(ReportTexts(), ElementsAreArray(failure.reports));
+  EXPECT_THAT(qovsim::Journal::Lines(), ElementsAreArray(failure.journal));
+  EXPECT_EQ(static_cast<QOVBaseUnknown*>(output), before->RootObject());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RepLinkFailureTest, ::testing::ValuesIn(kLinkFailures),
+                         [](const ::testing::TestParamInfo<LinkFailure>& iInfo) {
+                           return std::string(iInfo.param.name);
+                         });
+
+}  // namespace
