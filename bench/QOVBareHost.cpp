@@ -141,8 +141,7 @@ void BareSetsOf(QOVBaseUnknown* iRepRef, std::vector<QOVBaseUnknown*>& ioSets) {
   QOVInstantiateComponent("QOVETPSStreamUnstreamServices", IID_QOVITPSStreamUnstreamServices,
                           &created);
   QOVITPSStreamUnstreamServices* service = static_cast<QOVITPSStreamUnstreamServices*>(created);
-  QOVIPLMNavRepReference* repRef =
-      Ask<QOVIPLMNavRepReference>(iRepRef, IID_QOVIPLMNavRepReference);
+  QOVIPLMNavRepReference* repRef = Ask<QOVIPLMNavRepReference>(iRepRef, IID_QOVIPLMNavRepReference);
   bool instanceWay;
   {
     QOVListPtrQOVIPLMNavRepInstance listed(0);

@@ -30,14 +30,29 @@ SetScene::SetScene(int iAnnotations) {
   set->owner = rep;
   world.StoreSet(*set, site);
   annotations.reserve(static_cast<std::size_t>(iAnnotations));
+  // List by list, as a set is loaded: A holds the first quarter, D the last.
   const char lists[] = "ABCD";
   for (int i = 0; i < iAnnotations; ++i) {
     const int show = i % 5 == 4 ? QOVShowAttributNoShow : QOVShowAttributShow;
-    annotations.push_back(&world.AddAnnotation(*set, lists[i % 4], "Note." + std::to_string(i),
-                                               UuidOf(i + 1), show));
+    const char list = lists[static_cast<long long>(i) * 4 / iAnnotations];
+    annotations.push_back(
+        &world.AddAnnotation(*set, list, "Note." + std::to_string(i), UuidOf(i + 1), show));
   }
   state = &world.AddState("Scene");
   overload = &state->OverloadFor(*rep);
+}
+
+RecordedScene::RecordedScene(int iAnnotations) : SetScene(iAnnotations) {
+  Record();
+  objects.reserve(annotations.size());
+  for (qovsim::Annotation* annotation : annotations) objects.emplace_back(annotation->RootObject());
+  stateHandle = state->RootObject();
+}
+
+void RecordedScene::Record() {
+  overload->Put(UuidOf(0), 2);
+  for (std::size_t i = 0; i < annotations.size(); ++i)
+    overload->Put(UuidOf(static_cast<int>(i) + 1), static_cast<int32_t>(i % 3) + 1);
 }
 
 RestoreScene::RestoreScene(int iSets) {
@@ -46,8 +61,7 @@ RestoreScene::RestoreScene(int iSets) {
   state = &world.AddState("Scene");
   overload = &state->OverloadFor(*rep);
   for (int i = 0; i < iSets; ++i) {
-    qovsim::Occurrence& site =
-        world.AddOccurrence(nullptr, *rep, "Root/Rep." + std::to_string(i));
+    qovsim::Occurrence& site = world.AddOccurrence(nullptr, *rep, "Root/Rep." + std::to_string(i));
     qovsim::LightSet& set = world.AddSet("Set." + std::to_string(i), UuidOf(i));
     set.owner = rep;
     world.StoreSet(set, site);

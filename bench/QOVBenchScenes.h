@@ -32,8 +32,8 @@ class QuietHost {
 };
 
 // One representation reference with one representation instance, at which one annotation set
-// is stored (owned by the representation); the set holds the annotations, dealt in turn to the
-// member lists A, B, C, D, every fifth one hidden. A scene state holds the representation's
+// is stored (owned by the representation); the set holds the annotations, a quarter in each of
+// the member lists A, B, C, D, every fifth one hidden. A scene state holds the representation's
 // overload.
 struct SetScene {
   explicit SetScene(int iAnnotations);
@@ -44,6 +44,18 @@ struct SetScene {
   std::vector<qovsim::Annotation*> annotations;
   qovsim::SceneState* state = nullptr;
   qovsim::Overload* overload = nullptr;
+};
+
+// A set scene whose scene state holds the record of every annotation (codes 1, 2, 3 in turn)
+// and of the set (code 2), with handles on the annotations and on the state, as the display
+// code holds them when it asks for show attributes.
+struct RecordedScene : SetScene {
+  explicit RecordedScene(int iAnnotations);
+  // Writes those records again.
+  void Record();
+
+  std::vector<QOVBaseUnknown_var> objects;  // one per annotation, in order
+  QOVBaseUnknown_var stateHandle;
 };
 
 // One representation reference that cannot list its representation instances, with one
@@ -82,8 +94,8 @@ std::string CompareHostCalls(const std::function<void()>& iModule,
 
 // The per-object counter: time per object, read directly.
 inline benchmark::Counter PerObject(double iObjects) {
-  return benchmark::Counter(iObjects, benchmark::Counter::kIsIterationInvariantRate |
-                                          benchmark::Counter::kInvert);
+  return benchmark::Counter(
+      iObjects, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace qovbench

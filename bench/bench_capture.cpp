@@ -103,5 +103,10 @@ void GrabRepRefBaseline(benchmark::State& ioState) {
 
 }  // namespace
 
-BENCHMARK(GrabRepRef)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(GrabRepRefBaseline)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// Each size runs the module, then its baseline, so that both meet the machine in the same state.
+BENCHMARK(GrabRepRef)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GrabRepRefBaseline)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GrabRepRef)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GrabRepRefBaseline)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GrabRepRef)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(GrabRepRefBaseline)->Arg(100000)->Unit(benchmark::kMillisecond);

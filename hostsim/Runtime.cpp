@@ -9,7 +9,7 @@
 #include "QOVObjectModel.h"
 #include "QOVSim.h"
 #include "QOVSimWorld.h"
-#include "SimCallDetails.h"
+#include "SimInternal.h"
 
 // ---------------------------------------------------------------------------------------------
 // Root class
@@ -40,7 +40,8 @@ ULONG QOVBaseUnknown::AddRef() { return ++m_RefCount; }
 ULONG QOVBaseUnknown::Release() {
   // Below zero, or taking a reference that an owner inside the stand-in holds: recorded, and
   // the object stays alive for the owner that still refers to it.
-  if (m_RefCount == 0 || (m_Counted && m_RefCount <= qovsim::Ledger::HeldByOwners(this))) {
+  if (m_RefCount == 0 || (m_Counted && m_RefCount <= qovsim::MostHeldByOwners() &&
+                          m_RefCount <= qovsim::Ledger::HeldByOwners(this))) {
     qovsim::Ledger::OverRelease(this);
     return m_RefCount;
   }
@@ -283,8 +284,10 @@ void QOVUnicodeString::BuildFromWChar(const unsigned short* iText) {
 // surrogate gives the replacement character): counting the bytes that do not continue a
 // sequence counts the code points.
 int QOVUnicodeString::GetLengthInChar() const {
-  const char* bytes = m_Narrow.data();
   const std::size_t size = m_Narrow.size();
+  // Every unit that is not plain ASCII takes more than one byte: equal lengths mean ASCII.
+  if (size == m_Wide.size()) return static_cast<int>(size);
+  const char* bytes = m_Narrow.data();
   std::size_t continuing = 0;
   std::size_t i = 0;
   // Eight bytes at a time: a continuation byte is 10xxxxxx, its top bit set and the next clear.

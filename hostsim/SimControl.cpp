@@ -21,7 +21,7 @@
 #include "QOVSim.h"
 #include "QOVSimWorld.h"
 #include "QOVVisualization.h"
-#include "SimCallDetails.h"
+#include "SimInternal.h"
 
 // Reads the count the root class keeps.
 struct QOVLedgerAccess {
@@ -40,6 +40,7 @@ struct LedgerState {
   std::unordered_map<QOVBaseUnknown*, uint64_t> live;
   // References that owners inside the stand-in hold, by root object.
   std::unordered_map<QOVBaseUnknown*, uint32_t> held;
+  uint32_t mostHeld = 0;  // the largest count that held has ever had
   std::vector<std::pair<uint64_t, std::string>> overReleases;
 };
 
@@ -107,8 +108,12 @@ QOVBaseUnknown* RootOf(QOVBaseUnknown* iObject) {
 void Ledger::Hold(QOVBaseUnknown* iObject) {
   QOVBaseUnknown* root = RootOf(iObject);
   root->AddRef();
-  ++TheLedger().held[root];
+  LedgerState& ledger = TheLedger();
+  const uint32_t count = ++ledger.held[root];
+  if (count > ledger.mostHeld) ledger.mostHeld = count;
 }
+
+uint32_t MostHeldByOwners() { return TheLedger().mostHeld; }
 
 void Ledger::GiveBack(QOVBaseUnknown* iObject) {
   QOVBaseUnknown* root = RootOf(iObject);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "QOVSimWorld.h"
-#include "SimCallDetails.h"
+#include "SimInternal.h"
 
 // ---------------------------------------------------------------------------------------------
 // Scene framework

@@ -7,9 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <typeinfo>
-#include <unordered_map>
 
-#include "SimCallDetails.h"
+#include "SimInternal.h"
 
 namespace qovsim {
 
@@ -48,22 +47,28 @@ namespace {
 
 // The identity of an object, found through its dynamic type. The cross-cast to SimIdentity
 // compares type names and is slow; for a given dynamic type it always lands at the same offset
-// from the complete object, so that offset is found once per type and kept.
+// from the complete object, so that offset is found once per type and kept in a small table
+// indexed by the type (a type that meets another's slot is simply found again).
 constexpr std::ptrdiff_t kNoIdentity = PTRDIFF_MIN;
+
+struct IdentitySlot {
+  const std::type_info* type = nullptr;
+  std::ptrdiff_t offset = kNoIdentity;
+};
+IdentitySlot g_identitySlots[64];
 
 template <class Object>
 SimIdentity* IdentityOf(Object* iObject) {
-  thread_local std::unordered_map<const std::type_info*, std::ptrdiff_t> offsets;
+  const std::type_info* type = &typeid(*iObject);
   char* complete = static_cast<char*>(dynamic_cast<void*>(iObject));
-  auto found = offsets.find(&typeid(*iObject));
-  if (found == offsets.end()) {
+  IdentitySlot& slot = g_identitySlots[(reinterpret_cast<std::uintptr_t>(type) >> 4) % 64];
+  if (slot.type != type) {
     SimIdentity* identity = dynamic_cast<SimIdentity*>(iObject);
-    const std::ptrdiff_t offset =
-        identity != nullptr ? reinterpret_cast<char*>(identity) - complete : kNoIdentity;
-    found = offsets.emplace(&typeid(*iObject), offset).first;
+    slot.type = type;
+    slot.offset = identity != nullptr ? reinterpret_cast<char*>(identity) - complete : kNoIdentity;
   }
-  if (found->second == kNoIdentity) return nullptr;
-  return reinterpret_cast<SimIdentity*>(complete + found->second);
+  if (slot.offset == kNoIdentity) return nullptr;
+  return reinterpret_cast<SimIdentity*>(complete + slot.offset);
 }
 
 }  // namespace

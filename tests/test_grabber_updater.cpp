@@ -205,6 +205,32 @@ TEST_P(EachExtension, LivesWhileReferencedAndItsLastReleaseDestroysItWithItsImpl
   EXPECT_EQ(qovsim::Ledger::OverReleasesSince(since), 0u);
 }
 
+TEST_P(EachExtension, HandsLateBoundCallsToTheRuntimeAndNamesItsImplementation) {
+  const Extension& e = GetParam();
+  Held extension = Ask(*rep, *e.iid);
+  ASSERT_NE(extension, nullptr);
+
+  // The late-bound operations are the runtime's, which this stand-in does not implement.
+  unsigned int count = 7;
+  EXPECT_EQ(extension->GetTypeInfoCount(&count), S_OK);
+  EXPECT_EQ(count, 0u);
+  void* info = &count;
+  EXPECT_EQ(extension->GetTypeInfo(0, 0, &info), E_NOTIMPL);
+  EXPECT_EQ(info, nullptr);
+  EXPECT_EQ(extension->GetIDsOfNames(*e.iid, nullptr, 0, 0, nullptr), E_NOTIMPL);
+  EXPECT_EQ(extension->Invoke(0, *e.iid, 0, 0, nullptr, nullptr, nullptr, nullptr), E_NOTIMPL);
+
+  // The implementation behind the TIE names its own class and derives from the root class.
+  QOVBaseUnknown* impl = extension->GetImpl(0);
+  ASSERT_NE(impl, nullptr);
+  ASSERT_NE(impl, extension.get());
+  EXPECT_STREQ(impl->IsA(), e.implName);
+  EXPECT_EQ(impl->IsAKindOf(e.implName), 1);
+  EXPECT_EQ(impl->IsAKindOf("QOVBaseUnknown"), 1);
+  EXPECT_EQ(impl->IsAKindOf(e.interfaceName), 0);
+  EXPECT_THAT(ReportTexts(), IsEmpty());
+}
+
 TEST_P(EachExtension, AnswersForTheRepresentationItExtends) {
   const Extension& e = GetParam();
   Held extension = Ask(*rep, *e.iid);

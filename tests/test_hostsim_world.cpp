@@ -67,7 +67,7 @@ TEST_F(ProductScenario, OccurrenceTreeFollowsEveryInstanceDownEveryLevel) {
   qovsim::Occurrence& top = world->BuildOccurrences(*root);
   EXPECT_EQ(top.Label(), "Root");
   EXPECT_EQ(top.standsFor, root);
-  EXPECT_THAT(LabelsOf(top.children), ElementsAre("Root/A", "Root/B"));
+  ASSERT_THAT(LabelsOf(top.children), ElementsAre("Root/A", "Root/B"));
   EXPECT_THAT(LabelsOf(world->OccurrencesOf(sub)), ElementsAre("Root/A", "Root/B"));
   EXPECT_THAT(LabelsOf(world->OccurrencesOf(rep)), ElementsAre("Root/A/Rep.1", "Root/B/Rep.1"));
   EXPECT_THAT(LabelsOf(world->OccurrencesOf(root)), ElementsAre("Root"));
@@ -80,6 +80,7 @@ TEST_F(ProductScenario, OccurrenceTreeFollowsEveryInstanceDownEveryLevel) {
       As<QOVIPLMNavOccurrence>(second, IID_QOVIPLMNavOccurrence)->ListChildOccurrences(children),
       S_OK);
   EXPECT_THAT(TakeLabels<QOVIPLMNavOccurrence>(children), ElementsAre("Root/B/Rep.1"));
+  ASSERT_EQ(second.children.size(), 1u);
   QOVBaseUnknown* standsFor = nullptr;
   EXPECT_EQ(As<QOVIPLMNavOccurrence>(*second.children[0], IID_QOVIPLMNavOccurrence)
                 ->GetReference(standsFor),

@@ -884,8 +884,7 @@ HRESULT QOVTPSUSMToolbox::GetAllLevelsRepRefFromPLMRef(const QOVBaseUnknown_var&
 HRESULT QOVTPSUSMToolbox::GetAllLevelsRepRefOnPath(const QOVBaseUnknown_var& iCtx,
                                                    const QOVBaseUnknown_var& iPLMRef,
                                                    QOVListValQOVBaseUnknown_var& ioRepRefList,
-                                                   WalkPath& ioPath,
-                                                   bool iContextStandsForRef) {
+                                                   WalkPath& ioPath, bool iContextStandsForRef) {
   QOV_CHECK_HANDLE(iCtx);
   QOV_CHECK_HANDLE(iPLMRef);
   QOV_CHECK(SUCCEEDED(GetFirstLevelRepRefFromPLMRef(iCtx, iPLMRef, ioRepRefList)));
@@ -907,9 +906,8 @@ HRESULT QOVTPSUSMToolbox::GetAllLevelsRepRefOnPath(const QOVBaseUnknown_var& iCt
         const QOVBaseUnknown_var child(childRef.Get());
         QOV_CHECK_HANDLE_OR(child, continue);
         QOV_CHECK_OR(!ioPath.Holds(iCtx, child), continue);
-        QOV_CHECK_OR(
-            SUCCEEDED(GetAllLevelsRepRefOnPath(iCtx, child, ioRepRefList, ioPath, false)),
-            continue);
+        QOV_CHECK_OR(SUCCEEDED(GetAllLevelsRepRefOnPath(iCtx, child, ioRepRefList, ioPath, false)),
+                     continue);
       }
       return 0;
     }
@@ -930,9 +928,8 @@ HRESULT QOVTPSUSMToolbox::GetAllLevelsRepRefOnPath(const QOVBaseUnknown_var& iCt
     const QOVBaseUnknown_var child(childRef.Get());
     QOV_CHECK_HANDLE_OR(child, continue);
     QOV_CHECK_OR(!ioPath.HoldsContext(childCtx) && !ioPath.HoldsOccurrenceOf(child), continue);
-    QOV_CHECK_OR(
-        SUCCEEDED(GetAllLevelsRepRefOnPath(childCtx, child, ioRepRefList, ioPath, true)),
-        continue);
+    QOV_CHECK_OR(SUCCEEDED(GetAllLevelsRepRefOnPath(childCtx, child, ioRepRefList, ioPath, true)),
+                 continue);
   }
   return 0;
 }
