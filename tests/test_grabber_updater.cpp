@@ -224,6 +224,7 @@ TEST_P(EachExtension, HandsLateBoundCallsToTheRuntimeAndNamesItsImplementation) 
   QOVBaseUnknown* impl = extension->GetImpl(0);
   ASSERT_NE(impl, nullptr);
   ASSERT_NE(impl, extension.get());
+  EXPECT_EQ(impl->GetMetaObject(), extension->GetMetaObject()->GetSecond());
   EXPECT_STREQ(impl->IsA(), e.implName);
   EXPECT_EQ(impl->IsAKindOf(e.implName), 1);
   EXPECT_EQ(impl->IsAKindOf("QOVBaseUnknown"), 1);

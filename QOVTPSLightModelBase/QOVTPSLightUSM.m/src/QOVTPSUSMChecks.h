@@ -85,6 +85,16 @@ HRESULT QOVQuery(const QOVBaseUnknown_var& iObject, const IID& iIID, QOVHeld<T>&
   return QOVQuery(static_cast<QOVBaseUnknown*>(iObject), iIID, oHeld);
 }
 
+// Creates a host component into a holder with a factory call that fills a void** place; gives
+// the factory's result. An object that comes with a failing result is still held.
+template <class T, class Factory>
+HRESULT QOVCreate(QOVHeld<T>& oHeld, Factory iFactory) {
+  void* created = nullptr;
+  const HRESULT result = iFactory(&created);
+  oHeld.Reset(static_cast<T*>(created));
+  return result;
+}
+
 // Gives back the reference of every entry of a host pointer list when the list goes.
 template <class Entry, class List>
 class QOVListEntries {

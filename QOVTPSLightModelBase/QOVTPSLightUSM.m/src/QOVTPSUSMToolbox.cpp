@@ -299,13 +299,10 @@ HRESULT QOVTPSUSMToolbox::GetLightSetOfRepRef(const QOVBaseUnknown_var& iRepRef,
   QOV_CHECK_HANDLE(iRepRef);
 
   QOVHeld<QOVITPSStreamUnstreamServices> service;
-  {
-    void* created = nullptr;
-    const HRESULT result = QOVInstantiateComponent("QOVETPSStreamUnstreamServices",
-                                                   IID_QOVITPSStreamUnstreamServices, &created);
-    service.Reset(static_cast<QOVITPSStreamUnstreamServices*>(created));
-    QOV_CHECK(SUCCEEDED(result));
-  }
+  QOV_CHECK(SUCCEEDED(QOVCreate(service, [](void** oCreated) {
+    return QOVInstantiateComponent("QOVETPSStreamUnstreamServices",
+                                   IID_QOVITPSStreamUnstreamServices, oCreated);
+  })));
   QOV_CHECK_POINTER(service.Get());
 
   QOVIPLMNavRepReference_var repRef(iRepRef);
@@ -374,13 +371,9 @@ HRESULT QOVTPSUSMToolbox::LoadLightSetOfRepRef(const QOVBaseUnknown_var& iRepRef
   QOV_CHECK_HANDLE(repInst);
 
   QOVHeld<QOVITPSLightSetServices> services;
-  {
-    void* created = nullptr;
-    const HRESULT result =
-        QOVTPSInstantiateComponentBase(QOVTPSLightSetServicesComponent, &created);
-    services.Reset(static_cast<QOVITPSLightSetServices*>(created));
-    QOV_CHECK(SUCCEEDED(result));
-  }
+  QOV_CHECK(SUCCEEDED(QOVCreate(services, [](void** oCreated) {
+    return QOVTPSInstantiateComponentBase(QOVTPSLightSetServicesComponent, oCreated);
+  })));
   QOV_CHECK_POINTER(services.Get());
 
   QOVBaseUnknown_var set;
@@ -831,12 +824,9 @@ HRESULT QOVTPSUSMToolbox::GetRepRefOfPLMRef(const QOVBaseUnknown_var& iCtx,
 
   // The reference cannot list what it aggregates: ask the context's child occurrences.
   QOVHeld<QOVIKORRepRefFilter> filter;
-  {
-    void* created = nullptr;
-    const HRESULT result = QOVKORInstantiateComponentBase(QOVKORRepRefFilterComponent, &created);
-    filter.Reset(static_cast<QOVIKORRepRefFilter*>(created));
-    QOV_CHECK(SUCCEEDED(result));
-  }
+  QOV_CHECK(SUCCEEDED(QOVCreate(filter, [](void** oCreated) {
+    return QOVKORInstantiateComponentBase(QOVKORRepRefFilterComponent, oCreated);
+  })));
   QOV_CHECK_POINTER(filter.Get());
   QOVIPLMNavOccurrence_var context(iCtx);
   QOV_CHECK_HANDLE(context);
