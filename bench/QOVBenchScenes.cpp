@@ -1,6 +1,16 @@
 #include "QOVBenchScenes.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define QOV_TOGGLE_COUNTING() CALLGRIND_TOGGLE_COLLECT
+#define QOV_COUNTING() (RUNNING_ON_VALGRIND != 0)
+#else
+#define QOV_TOGGLE_COUNTING() (void)0
+#define QOV_COUNTING() false
+#endif
 
 namespace qovbench {
 
@@ -9,6 +19,16 @@ std::string UuidOf(int iRank) {
   std::snprintf(text, sizeof text, "%08x-51b7-4e0a-9c21-%012x",
                 static_cast<unsigned>(iRank) * 2654435761u, static_cast<unsigned>(iRank));
   return text;
+}
+
+CountedLoop::CountedLoop(benchmark::State& ioState) : m_State(ioState) { QOV_TOGGLE_COUNTING(); }
+
+CountedLoop::~CountedLoop() {
+  QOV_TOGGLE_COUNTING();
+  if (!QOV_COUNTING()) return;
+  static double counted = 0;
+  counted += static_cast<double>(m_State.iterations());
+  m_State.counters["counted_iterations"] = counted;
 }
 
 QuietHost::QuietHost()

@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,9 +87,25 @@ struct EnumerationScene {
 // The host calls (as the journal writes them) that iCall makes.
 std::vector<std::string> HostCallsOf(const std::function<void()>& iCall);
 
-// Empty when both calls make the same host calls in the same order; else where they part.
+// Empty when both calls make the same host calls in the same order; else the first difference.
 std::string CompareHostCalls(const std::function<void()>& iModule,
                              const std::function<void()>& iBaseline);
+
+// Under callgrind started with --collect-atstart=no (bench/callgrind_per_iteration.sh), only
+// what runs while a CountedLoop lives is counted: each benchmark opens one just before its
+// timed loop, so set-up and checks are left out. Under valgrind the benchmark also reports the
+// counter counted_iterations: every iteration counted so far, the runs that find the number
+// of iterations included.
+class CountedLoop {
+ public:
+  explicit CountedLoop(benchmark::State& ioState);
+  ~CountedLoop();
+  CountedLoop(const CountedLoop&) = delete;
+  CountedLoop& operator=(const CountedLoop&) = delete;
+
+ private:
+  benchmark::State& m_State;
+};
 
 // The per-object counter: time per object, read directly.
 inline benchmark::Counter PerObject(double iObjects) {

@@ -1,7 +1,7 @@
 // Capture: GrabRepRef writes the record of the set and of every annotation of the
-// representation into its overload. The scene is captured once before timing, so each timed
-// capture finds every property (mode 0 gives the existing one) and rewrites it: the same host
-// work at every iteration, for the module and for the baseline.
+// representation into its overload. The overload holds a record for every object before
+// timing, so each timed capture finds every property (mode 0 gives the existing one) and
+// rewrites it: the same host work at every iteration, for the module and for the baseline.
 #include <benchmark/benchmark.h>
 
 #include "QOVBareHost.h"
@@ -75,8 +75,8 @@ double CapturedObjects(const SetScene& iScene) {
 
 void GrabRepRef(benchmark::State& ioState) {
   const QuietHost quiet;
-  SetScene scene(static_cast<int>(ioState.range(0)));
-  QOVTPSUSMToolbox::GrabRepRef(scene.overload);
+  RecordedScene scene(static_cast<int>(ioState.range(0)));
+  const CountedLoop counted(ioState);
   for (auto _ : ioState) benchmark::DoNotOptimize(QOVTPSUSMToolbox::GrabRepRef(scene.overload));
   ioState.counters["per_object"] = PerObject(CapturedObjects(scene));
   ioState.SetItemsProcessed(ioState.iterations() * static_cast<int64_t>(CapturedObjects(scene)));
@@ -84,18 +84,23 @@ void GrabRepRef(benchmark::State& ioState) {
 
 void GrabRepRefBaseline(benchmark::State& ioState) {
   const QuietHost quiet;
-  SetScene scene(static_cast<int>(ioState.range(0)));
-  QOVTPSUSMToolbox::GrabRepRef(scene.overload);
+  RecordedScene scene(static_cast<int>(ioState.range(0)));
   if (scene.annotations.size() <= 1000) {
-    // The same host calls, and the same record written.
-    const auto before = scene.overload->Codes();
+    // The same record written, from the codes recorded before, and the same host calls made.
+    const auto recorded = scene.overload->Codes();
+    QOVTPSUSMToolbox::GrabRepRef(scene.overload);
+    const auto byModule = scene.overload->Codes();
+    if (byModule == recorded) return ioState.SkipWithError("the capture should rewrite records");
+    scene.Record();
+    GrabRepRefBare(scene.overload);
+    if (scene.overload->Codes() != byModule)
+      return ioState.SkipWithError("the baseline wrote other codes than the module");
     const std::string apart =
         CompareHostCalls([&] { QOVTPSUSMToolbox::GrabRepRef(scene.overload); },
                          [&] { GrabRepRefBare(scene.overload); });
     if (!apart.empty()) return ioState.SkipWithError(apart.c_str());
-    if (scene.overload->Codes() != before)
-      return ioState.SkipWithError("the baseline wrote other codes than the module");
   }
+  const CountedLoop counted(ioState);
   for (auto _ : ioState) benchmark::DoNotOptimize(GrabRepRefBare(scene.overload));
   ioState.counters["per_object"] = PerObject(CapturedObjects(scene));
   ioState.SetItemsProcessed(ioState.iterations() * static_cast<int64_t>(CapturedObjects(scene)));

@@ -150,6 +150,7 @@ void GetSetRepRefListFromCtx(benchmark::State& ioState) {
   const QuietHost quiet;
   EnumerationScene scene(static_cast<int>(ioState.range(0)), ioState.range(1) != 0);
   const QOVBaseUnknown_var context(scene.context->RootObject());
+  const CountedLoop counted(ioState);
   for (auto _ : ioState) {
     QOVListValQOVBaseUnknown_var repRefs;
     benchmark::DoNotOptimize(QOVTPSUSMToolbox::GetSetRepRefListFromCtx(context, repRefs));
@@ -172,6 +173,7 @@ void GetSetRepRefListFromCtxBaseline(benchmark::State& ioState) {
     if (!ListsTheScene(byModule, scene) || !ListsTheScene(byBaseline, scene))
       return ioState.SkipWithError("a list does not hold every representation, in order");
   }
+  const CountedLoop counted(ioState);
   for (auto _ : ioState) {
     QOVListValQOVBaseUnknown_var repRefs;
     benchmark::DoNotOptimize(GetSetRepRefListFromCtxBare(context, repRefs));

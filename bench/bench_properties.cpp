@@ -96,6 +96,7 @@ std::vector<int> ShowsOfRound(RecordedScene& ioScene, Call iCall) {
 void GetPropertiesAtt(benchmark::State& ioState) {
   const QuietHost quiet;
   RecordedScene scene(kAnnotations);
+  const CountedLoop counted(ioState);
   std::size_t next = 0;
   for (auto _ : ioState) {
     QOVVisPropertiesValues values = ValuesOf(*scene.annotations[next]);
@@ -132,6 +133,7 @@ void GetPropertiesAttBaseline(benchmark::State& ioState) {
     if (byModule != byBaseline)
       return ioState.SkipWithError("the baseline gave other show attributes than the module");
   }
+  const CountedLoop counted(ioState);
   std::size_t next = 0;
   for (auto _ : ioState) {
     QOVVisPropertiesValues values = ValuesOf(*scene.annotations[next]);
@@ -145,6 +147,7 @@ void GetPropertiesAttBaseline(benchmark::State& ioState) {
 void SetPropertiesAtt(benchmark::State& ioState) {
   const QuietHost quiet;
   RecordedScene scene(kAnnotations);
+  const CountedLoop counted(ioState);
   std::size_t next = 0;
   for (auto _ : ioState) {
     QOVVisPropertiesValues values = ValuesOf(*scene.annotations[next]);
@@ -185,6 +188,7 @@ void SetPropertiesAttBaseline(benchmark::State& ioState) {
     if (scene.overload->Codes() != byModule)
       return ioState.SkipWithError("the baseline recorded other codes than the module");
   }
+  const CountedLoop counted(ioState);
   std::size_t next = 0;
   for (auto _ : ioState) {
     QOVVisPropertiesValues values = ValuesOf(*scene.annotations[next]);

@@ -55,6 +55,7 @@ void ForgetNotifications(benchmark::State& ioState, qovsim::World& ioWorld) {
 void UpdateRepInstOfRepRef(benchmark::State& ioState) {
   const QuietHost quiet;
   RestoreScene scene(static_cast<int>(ioState.range(0)));
+  const CountedLoop counted(ioState);
   for (auto _ : ioState) {
     benchmark::DoNotOptimize(QOVTPSUSMToolbox::UpdateRepInstOfRepRef(scene.overload));
     ForgetNotifications(ioState, scene.world);
@@ -80,6 +81,7 @@ void UpdateRepInstOfRepRefBaseline(benchmark::State& ioState) {
         return ioState.SkipWithError("the baseline wrote other enable flags");
     scene.world.ClearNotifications();
   }
+  const CountedLoop counted(ioState);
   for (auto _ : ioState) {
     benchmark::DoNotOptimize(UpdateRepInstOfRepRefBare(scene.overload));
     ForgetNotifications(ioState, scene.world);
