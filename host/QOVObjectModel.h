@@ -155,7 +155,13 @@ class QOVHostExport QOVBaseUnknown_var {
 
 // Handles are equal when they hold the same object: the same pointer, or two interfaces of
 // one object (the root class's IsEqual decides). Two empty handles are equal.
-QOVHostExport bool operator==(const QOVBaseUnknown_var& iA, const QOVBaseUnknown_var& iB);
+inline bool operator==(const QOVBaseUnknown_var& iA, const QOVBaseUnknown_var& iB) {
+  QOVBaseUnknown* a = iA;
+  QOVBaseUnknown* b = iB;
+  if (a == b) return true;
+  if (a == nullptr || b == nullptr) return false;
+  return a->IsEqual(b) != 0;
+}
 inline bool operator!=(const QOVBaseUnknown_var& iA, const QOVBaseUnknown_var& iB) {
   return !(iA == iB);
 }

@@ -138,14 +138,6 @@ QOVBaseUnknown* QOVBaseUnknown_var::operator->() const {
   return m_Object;
 }
 
-bool operator==(const QOVBaseUnknown_var& iA, const QOVBaseUnknown_var& iB) {
-  QOVBaseUnknown* a = iA;
-  QOVBaseUnknown* b = iB;
-  if (a == b) return true;
-  if (a == nullptr || b == nullptr) return false;
-  return a->IsEqual(b) != 0;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Strings
 // ---------------------------------------------------------------------------------------------
