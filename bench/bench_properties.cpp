@@ -93,19 +93,27 @@ std::vector<int> ShowsOfRound(RecordedScene& ioScene, Call iCall) {
   return shows;
 }
 
-void GetPropertiesAtt(benchmark::State& ioState) {
-  const QuietHost quiet;
-  RecordedScene scene(kAnnotations);
+// Times one call per iteration, the annotations of the scene taken in turn.
+template <class Call>
+void TimeEachCall(benchmark::State& ioState, RecordedScene& ioScene, Call iCall) {
   const CountedLoop counted(ioState);
   std::size_t next = 0;
   for (auto _ : ioState) {
-    QOVVisPropertiesValues values = ValuesOf(*scene.annotations[next]);
-    benchmark::DoNotOptimize(QOVTPSUSMToolbox::GetPropertiesAtt(
-        scene.objects[next], scene.stateHandle, values, QOVVisPropertyShow, 0, 0, 0));
-    if (++next == scene.objects.size()) next = 0;
+    QOVVisPropertiesValues values = ValuesOf(*ioScene.annotations[next]);
+    benchmark::DoNotOptimize(iCall(ioScene.objects[next], values));
+    if (++next == ioScene.objects.size()) next = 0;
   }
   ioState.counters["per_call"] = PerObject(1);
   ioState.SetItemsProcessed(ioState.iterations());
+}
+
+void GetPropertiesAtt(benchmark::State& ioState) {
+  const QuietHost quiet;
+  RecordedScene scene(kAnnotations);
+  TimeEachCall(ioState, scene, [&](QOVBaseUnknown_var& iObject, QOVVisPropertiesValues& values) {
+    return QOVTPSUSMToolbox::GetPropertiesAtt(iObject, scene.stateHandle, values,
+                                              QOVVisPropertyShow, 0, 0, 0);
+  });
 }
 
 void GetPropertiesAttBaseline(benchmark::State& ioState) {
@@ -133,30 +141,18 @@ void GetPropertiesAttBaseline(benchmark::State& ioState) {
     if (byModule != byBaseline)
       return ioState.SkipWithError("the baseline gave other show attributes than the module");
   }
-  const CountedLoop counted(ioState);
-  std::size_t next = 0;
-  for (auto _ : ioState) {
-    QOVVisPropertiesValues values = ValuesOf(*scene.annotations[next]);
-    benchmark::DoNotOptimize(GetPropertiesAttBare(scene.objects[next], scene.stateHandle, values));
-    if (++next == scene.objects.size()) next = 0;
-  }
-  ioState.counters["per_call"] = PerObject(1);
-  ioState.SetItemsProcessed(ioState.iterations());
+  TimeEachCall(ioState, scene, [&](QOVBaseUnknown_var& iObject, QOVVisPropertiesValues& values) {
+    return GetPropertiesAttBare(iObject, scene.stateHandle, values);
+  });
 }
 
 void SetPropertiesAtt(benchmark::State& ioState) {
   const QuietHost quiet;
   RecordedScene scene(kAnnotations);
-  const CountedLoop counted(ioState);
-  std::size_t next = 0;
-  for (auto _ : ioState) {
-    QOVVisPropertiesValues values = ValuesOf(*scene.annotations[next]);
-    benchmark::DoNotOptimize(QOVTPSUSMToolbox::SetPropertiesAtt(
-        scene.objects[next], scene.stateHandle, values, QOVVisPropertyShow, 0, 0, 0));
-    if (++next == scene.objects.size()) next = 0;
-  }
-  ioState.counters["per_call"] = PerObject(1);
-  ioState.SetItemsProcessed(ioState.iterations());
+  TimeEachCall(ioState, scene, [&](QOVBaseUnknown_var& iObject, QOVVisPropertiesValues& values) {
+    return QOVTPSUSMToolbox::SetPropertiesAtt(iObject, scene.stateHandle, values,
+                                              QOVVisPropertyShow, 0, 0, 0);
+  });
 }
 
 void SetPropertiesAttBaseline(benchmark::State& ioState) {
@@ -188,15 +184,9 @@ void SetPropertiesAttBaseline(benchmark::State& ioState) {
     if (scene.overload->Codes() != byModule)
       return ioState.SkipWithError("the baseline recorded other codes than the module");
   }
-  const CountedLoop counted(ioState);
-  std::size_t next = 0;
-  for (auto _ : ioState) {
-    QOVVisPropertiesValues values = ValuesOf(*scene.annotations[next]);
-    benchmark::DoNotOptimize(SetPropertiesAttBare(scene.objects[next], scene.stateHandle, values));
-    if (++next == scene.objects.size()) next = 0;
-  }
-  ioState.counters["per_call"] = PerObject(1);
-  ioState.SetItemsProcessed(ioState.iterations());
+  TimeEachCall(ioState, scene, [&](QOVBaseUnknown_var& iObject, QOVVisPropertiesValues& values) {
+    return SetPropertiesAttBare(iObject, scene.stateHandle, values);
+  });
 }
 
 }  // namespace
