@@ -137,8 +137,9 @@ class EnumeratorTest : public HostTest {
 
   // Calls Next until it fails; gives the objects handed over. Each successful call must write
   // iNextErr(object) on standard error; the failing call writes nothing.
-  std::vector<QOVBaseUnknown_var> Drain(QOVUSMObjIterator& iIterator,
-                                        std::function<std::string(const std::string&)> iNextErr) {
+  std::vector<QOVBaseUnknown_var> Drain(
+      QOVUSMObjIterator& iIterator,
+      const std::function<std::string(const std::string&)>& iNextErr) {
     std::vector<QOVBaseUnknown_var> objects;
     for (int guard = 0; guard < 16; ++guard) {
       QOVUSMObject object;

@@ -18,7 +18,6 @@ namespace {
 using qovsim::Ledger;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 
 QOVIAlias* AliasOf(qovsim::Node& iNode) {
   return static_cast<QOVIAlias*>(iNode.FacetFor(IID_QOVIAlias));
@@ -147,6 +146,8 @@ TEST_P(TypedHandles, QueryDecidesWhetherTheHandleHoldsTheObject) {
     if (c.nonEmpty) {
       EXPECT_EQ(qovsim::NodeOf(static_cast<QOVBaseUnknown*>(rep)), &node);
     }
+    // The copy is the step under test: it takes a reference of its own.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const QOVIPLMNavRepReference_var copy(rep);
     EXPECT_EQ(Ledger::RefCountOf(object), c.nonEmpty ? 4u : 2u);
   }

@@ -39,6 +39,11 @@ TEST_F(RandomScenarios, CaptureThenRestoreGivesBackWhatWasCaptured) {
     EXPECT_TRUE(qovsim::Ledger::BalancedSince(mark)) << "seed " << seed << ":\n"
                                                      << qovsim::Ledger::TableSince(mark);
   }
+  // The seeds must give sets and annotations to check, or the loop above proves nothing.
+  EXPECT_GT(sets, static_cast<std::size_t>(kSeeds));
+  EXPECT_GT(annotations, sets);
+  std::cout << "[ shapes   ] " << sets << " sets, " << annotations << " annotations over " << kSeeds
+            << " seeds\n";
   qovsim::Reports::Clear();
 }
 

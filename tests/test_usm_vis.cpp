@@ -168,7 +168,8 @@ struct VisCase {
 void PrintTo(const VisCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
 
 // The note's property as a capture writes it, with code 3, changed by iChange.
-std::function<QOVBaseUnknown_var(Scene&)> NoteWith(std::function<void(qovsim::Property&)> iChange) {
+std::function<QOVBaseUnknown_var(Scene&)> NoteWith(
+    const std::function<void(qovsim::Property&)>& iChange) {
   return [iChange](Scene& s) {
     iChange(s.overload.Put("uuid-note", QOVTPSUSMVisHidden));
     return Root(s.note);

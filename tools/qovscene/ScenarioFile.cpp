@@ -129,7 +129,7 @@ class Object {
 // A name that labels nodes and occurrences: not empty, and without the "/" that joins
 // occurrence labels.
 std::string Name(const Object& iObject, const char* iKey) {
-  const std::string name = iObject.String(iKey, true);
+  std::string name = iObject.String(iKey, true);
   if (name.empty()) Fail(iObject.PathOf(iKey), "empty name");
   if (name.find('/') != std::string::npos)
     Fail(iObject.PathOf(iKey), "a name cannot hold \"/\", which joins occurrence labels");
@@ -139,7 +139,7 @@ std::string Name(const Object& iObject, const char* iKey) {
 // The alias shown for an object: the given one, which may not be empty, or the default.
 std::string Alias(const Object& iObject, const std::string& iDefault) {
   if (iObject.Find("alias") == nullptr) return iDefault;
-  const std::string alias = iObject.String("alias", true);
+  std::string alias = iObject.String("alias", true);
   if (alias.empty()) Fail(iObject.PathOf("alias"), "empty alias");
   return alias;
 }
