@@ -370,9 +370,7 @@ TEST_F(OwnRepresentationsTest, FailedDumpKeepsTheAppendedRepresentationAndGoesOn
   EXPECT_EQ(Call(Op::RepRefOf, Root(*rootOcc), Root(*top), list, &err), S_OK);
 
   EXPECT_THAT(Labels(list), ElementsAre("RepA", "RepB", "RepC"));
-  EXPECT_EQ(err, AppendTrace("RepA") +
-                     "QOVTPSUSMToolbox::GetRepRefOfPLMRef RepRef found and append:\n" +
-                     AppendTrace("RepC"));
+  EXPECT_EQ(err, AppendTrace("RepA") + AppendTrace("") + AppendTrace("RepC"));
   // The alias, the dump, the collection.
   EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse, kFalse));
 }
