@@ -51,6 +51,10 @@ const int kSelectorAggregated = 1;
 const int kSelectorRepInstances = 3;
 const int kSelectorInstances = 1;
 
+// How many product levels the walk goes down, the top reference being the first. Far beyond
+// any real product, and shallow enough for the walk's recursion to fit any thread's stack.
+const std::size_t kMaxWalkDepth = 1000;
+
 }  // namespace
 
 // =============================================================================================
@@ -905,6 +909,7 @@ HRESULT QOVTPSUSMToolbox::GetAllLevelsRepRefOnPath(const QOVBaseUnknown_var& iCt
         QOV_CHECK_POINTER_OR(childRef.Get(), continue);
         const QOVBaseUnknown_var child(childRef.Get());
         QOV_CHECK_HANDLE_OR(child, continue);
+        QOV_CHECK_OR(ioPath.steps.size() < kMaxWalkDepth, continue);
         QOV_CHECK_OR(!ioPath.Holds(iCtx, child), continue);
         QOV_CHECK_OR(SUCCEEDED(GetAllLevelsRepRefOnPath(iCtx, child, ioRepRefList, ioPath, false)),
                      continue);
@@ -927,6 +932,7 @@ HRESULT QOVTPSUSMToolbox::GetAllLevelsRepRefOnPath(const QOVBaseUnknown_var& iCt
     QOV_CHECK_POINTER_OR(childRef.Get(), continue);
     const QOVBaseUnknown_var child(childRef.Get());
     QOV_CHECK_HANDLE_OR(child, continue);
+    QOV_CHECK_OR(ioPath.steps.size() < kMaxWalkDepth, continue);
     QOV_CHECK_OR(!ioPath.HoldsContext(childCtx) && !ioPath.HoldsOccurrenceOf(child), continue);
     QOV_CHECK_OR(SUCCEEDED(GetAllLevelsRepRefOnPath(childCtx, child, ioRepRefList, ioPath, true)),
                  continue);
