@@ -108,6 +108,18 @@ EnumerationScene::EnumerationScene(int iReps, bool iOccurrenceWay) {
   }
 }
 
+ChainScene::ChainScene(int iLevels) {
+  qovsim::Product* parent = nullptr;
+  for (int level = 1; level <= iLevels; ++level) {
+    qovsim::Product& product = world.AddProduct("P" + std::to_string(level));
+    if (parent != nullptr)
+      world.Instantiate(*parent, product, "I" + std::to_string(level));
+    else
+      context = &world.AddOccurrence(nullptr, product, "P1");
+    parent = &product;
+  }
+}
+
 std::vector<std::string> HostCallsOf(const std::function<void()>& iCall) {
   qovsim::Journal::Clear();
   qovsim::Journal::SetEnabled(true);

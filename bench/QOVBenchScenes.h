@@ -84,6 +84,15 @@ struct EnumerationScene {
   std::vector<qovsim::RepRef*> reps;
 };
 
+// A chain of products, each instantiating the next on the reference way, holding no
+// representation; the context is the root occurrence of the first.
+struct ChainScene {
+  explicit ChainScene(int iLevels);
+
+  qovsim::World world;
+  qovsim::Occurrence* context = nullptr;
+};
+
 // The host calls (as the journal writes them) that iCall makes.
 std::vector<std::string> HostCallsOf(const std::function<void()>& iCall);
 

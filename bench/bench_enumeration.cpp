@@ -5,6 +5,8 @@
 // representations; the baseline makes the same searches.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include "QOVBareHost.h"
 #include "QOVBenchScenes.h"
 #include "QOVProductNavigation.h"
@@ -182,6 +184,25 @@ void GetSetRepRefListFromCtxBaseline(benchmark::State& ioState) {
   ioState.SetItemsProcessed(ioState.iterations() * static_cast<int64_t>(scene.reps.size()));
 }
 
+// The walk alone, down a chain of products without representations: each level costs its
+// host calls and the cycle guard's look at the path above it. The walk goes down 1,000 levels
+// at most; below that, each walk writes one failure report, given back after the loop.
+void WalkDownAChain(benchmark::State& ioState) {
+  const QuietHost quiet;
+  ChainScene scene(static_cast<int>(ioState.range(0)));
+  const QOVBaseUnknown_var context(scene.context->RootObject());
+  const double walked = static_cast<double>(std::min<int64_t>(ioState.range(0), 1000));
+  {
+    const CountedLoop counted(ioState);
+    for (auto _ : ioState) {
+      QOVListValQOVBaseUnknown_var repRefs;
+      benchmark::DoNotOptimize(QOVTPSUSMToolbox::GetSetRepRefListFromCtx(context, repRefs));
+    }
+  }
+  qovsim::Reports::Clear();
+  ioState.counters["per_level"] = PerObject(walked);
+}
+
 void Sizes(benchmark::internal::Benchmark* ioBenchmark, int64_t iReps, int64_t iOccurrenceWay) {
   ioBenchmark->Args({iReps, iOccurrenceWay})
       ->ArgNames({"reps", "occurrenceWay"})
@@ -228,3 +249,10 @@ BENCHMARK(GetSetRepRefListFromCtx)->Apply([](benchmark::internal::Benchmark* b) 
 BENCHMARK(GetSetRepRefListFromCtxBaseline)->Apply([](benchmark::internal::Benchmark* b) {
   Sizes(b, 10000, 1);
 });
+
+BENCHMARK(WalkDownAChain)
+    ->ArgName("levels")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);

@@ -272,7 +272,7 @@ TEST_F(Capture, ObjectWithEmptyUUIDIsSkippedAndItsSiblingsCaptured) {
 
 class CaptureAliasSwitch : public Capture, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(CaptureAliasSwitch, ObjectWithoutAliasIsCapturedOnlyWithTracingOff) {
+TEST_P(CaptureAliasSwitch, ObjectWithoutAliasIsCapturedWhateverTheTraceSwitch) {
   const bool tracing = GetParam();
   qovsim::ScopedEnv traces(kTraces, tracing ? "1" : nullptr);
   Add('A', "A1");
@@ -283,14 +283,13 @@ TEST_P(CaptureAliasSwitch, ObjectWithoutAliasIsCapturedOnlyWithTracingOff) {
   const std::string err = CaptureStderr([&] { result = GrabRep(); });
 
   EXPECT_EQ(result, S_OK);
+  EXPECT_THAT(Names(*overload), ElementsAre("uuid-a1", "uuid-a2", "uuid-b1", "uuid-set"));
   if (tracing) {
-    EXPECT_THAT(Names(*overload), ElementsAre("uuid-a1", "uuid-b1", "uuid-set"));
-    // The alias's own report, then the object's, then the set's.
-    EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse, kFalse));
+    // The alias's own report, then the object's; its lines name it with an empty text.
+    EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse));
     EXPECT_EQ(err, ObjectTrace("Set", "uuid-set", 1, 1, 2) + ObjectTrace("A1", "uuid-a1", 1, 1, 2) +
-                       ObjectTrace("B1", "uuid-b1", 1, 1, 2));
+                       ObjectTrace("", "uuid-a2", 1, 1, 2) + ObjectTrace("B1", "uuid-b1", 1, 1, 2));
   } else {
-    EXPECT_THAT(Names(*overload), ElementsAre("uuid-a1", "uuid-a2", "uuid-b1", "uuid-set"));
     EXPECT_THAT(ReportTexts(), IsEmpty());
     EXPECT_EQ(err, "");
   }
@@ -468,6 +467,14 @@ const std::vector<RepFailureCase> kRepFailureCases = {
      "",
      qovsim::Fault::None,
      {kNullHandle, kFalse, kFalse}},
+    // The service cannot say whether a set is there: nothing is recorded, so that applying
+    // the scene later cannot take the set for one without a record.
+    {"SetSearchFails",
+     false,
+     false,
+     "QOVITPSStreamUnstreamServices::FindLightSet",
+     qovsim::Fault::Fail,
+     {kFalse, kFalse, kFalse}},
 };
 
 class CaptureRefused : public Capture, public ::testing::WithParamInterface<RepFailureCase> {};
@@ -499,6 +506,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, CaptureRefused, ::testing::ValuesIn(kRepFailureC
                          [](const ::testing::TestParamInfo<RepFailureCase>& iInfo) {
                            return std::string(iInfo.param.name);
                          });
+
+// On the occurrence way every occurrence is asked, and one that cannot answer refuses the
+// whole capture: the set found at the other gets no record either.
+TEST_F(Capture, SetSearchFailingAtOneOccurrenceWritesNothing) {
+  qovsim::RepRef& shared = world->AddRep("Shared");
+  shared.listsInstances = false;
+  qovsim::Occurrence& first = world->AddOccurrence(nullptr, shared, "Occ1");
+  qovsim::Occurrence& second = world->AddOccurrence(nullptr, shared, "Occ2");
+  world->StoreSet(world->AddSet("S1", "uuid-s1"), first);
+  world->StoreSet(world->AddSet("S2", "uuid-s2"), second);
+  qovsim::Overload& sharedOverload = state->OverloadFor(shared);
+  Fault("QOVITPSStreamUnstreamServices::FindLightSet", "", "Occ1", qovsim::Fault::Fail);
+  qovsim::Journal::Clear();
+
+  EXPECT_EQ(QOVTPSUSMToolbox::GrabRepRef(&sharedOverload), E_UNEXPECTED);
+
+  EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse, kFalse));
+  EXPECT_EQ(qovsim::Journal::Count("QOVITPSStreamUnstreamServices::FindLightSet"), 2u);
+  EXPECT_EQ(sharedOverload.PropertyCount(), 0u);
+}
 
 // ---------------------------------------------------------------------------------------------
 // One set's capture: its own checks, its lists, and the checks of each entry

@@ -246,13 +246,14 @@ std::ostream& operator<<(std::ostream& iOut, const LookupFailure& iCase) {
 
 // LeafRep is the third representation looked at: the third stream service is made for it.
 const LookupFailure kLookupFailures[] = {
-    // The service's failure is reported where it is asked; the search goes on without a set.
+    // The service's failure is reported where it is asked, and the search for that
+    // representation fails: one more report here.
     {"SetSearchFails",
      [](qovsim::World&, qovsim::RepRef&) {
        PlanFault("QOVITPSStreamUnstreamServices::FindLightSet", "", "LeafRep.1", 1,
                  qovsim::Fault::Fail);
      },
-     {kFalse}},
+     {kFalse, kFalse}},
     {"SetFoundButNull",
      [](qovsim::World&, qovsim::RepRef&) {
        PlanFault("QOVITPSStreamUnstreamServices::FindLightSet", "", "LeafRep.1", 1,

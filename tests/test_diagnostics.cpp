@@ -2,6 +2,7 @@
 // switches, and the alias of an object with its trace dump.
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
@@ -21,6 +22,7 @@
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 const char* const kNullHandle = "ON POINTER /NULL handler";
@@ -312,21 +314,62 @@ TEST_F(DumpObjAlias, WritesTheFiveLinesWhateverTheTraceSwitch) {
   EXPECT_THAT(ReportTexts(), IsEmpty());
 }
 
-TEST_F(DumpObjAlias, ObjectWithoutAliasGivesAChainOfTwoReportsAndNoLine) {
+std::string DumpLines(const std::string& iName, const std::string& iImplIsA) {
+  return "QOVTPSUSMToolbox::DumpObjAlias Obj name = " + iName +
+         "\n"
+         "QOVTPSUSMToolbox::DumpObjAlias Obj type = QOVBaseUnknown\n"
+         "QOVTPSUSMToolbox::DumpObjAlias Obj IsA = RepRef\n"
+         "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl ClassName = QOVBaseUnknown\n"
+         "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl IsA = " +
+         iImplIsA + "\n\n";
+}
+
+// A text the dump cannot have is reported and written empty; the dump fails so that its
+// caller reports too.
+struct MissingText {
+  const char* name;
+  std::function<void(qovsim::RepRef&)> arrange;
+  std::vector<std::string> reports;
+  std::string err;
+};
+
+const MissingText kMissingTexts[] = {
+    {"NoAliasInterface",
+     [](qovsim::RepRef& iRep) { iRep.Lack(IID_QOVIAlias); },
+     {kFalse, kFalse},
+     DumpLines("", "RepRef")},
+    {"EmptyAlias",
+     [](qovsim::RepRef& iRep) { iRep.SetAlias(""); },
+     {kFalse, kFalse},
+     DumpLines("", "RepRef")},
+    {"NoImplementation",
+     [](qovsim::RepRef&) {
+       qovsim::FaultPlan::Add({"QOVBaseUnknown::GetImpl", "Rep.1", "", 1, qovsim::Fault::NullOut});
+     },
+     {kNullPointer},
+     DumpLines("Rep.1", "")},
+};
+
+class DumpMissingText : public HostTest, public ::testing::WithParamInterface<MissingText> {};
+
+TEST_P(DumpMissingText, IsReportedAndWrittenEmpty) {
+  const MissingText& c = GetParam();
   qovsim::RepRef& rep = world->AddRep("Rep.1");
-  rep.Lack(IID_QOVIAlias);
+  c.arrange(rep);
   const QOVBaseUnknown_var object = Root(rep);
 
   HRESULT result = S_OK;
   const std::string err = CaptureStderr([&] { result = Toolbox::DumpObjAlias(object); });
 
   EXPECT_EQ(result, E_UNEXPECTED);
-  EXPECT_EQ(err, "");
-  EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse));
-  ASSERT_EQ(qovsim::Reports::Size(), 2u);
-  // One report from the alias lookup, one from the dump: two different checks.
-  EXPECT_NE(qovsim::Reports::All()[0].line, qovsim::Reports::All()[1].line);
+  EXPECT_EQ(err, c.err);
+  EXPECT_THAT(ReportTexts(), ElementsAreArray(c.reports));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, DumpMissingText, ::testing::ValuesIn(kMissingTexts),
+                         [](const ::testing::TestParamInfo<MissingText>& iInfo) {
+                           return std::string(iInfo.param.name);
+                         });
 
 TEST_F(DumpObjAlias, EmptyHandleIsReportedAndWritesNothing) {
   HRESULT result = S_OK;

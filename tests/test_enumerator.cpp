@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -294,19 +295,6 @@ void PlanFault(const std::string& iOp, const std::string& iTarget, const std::st
 }
 
 const InitCase kInitCases[] = {
-    // With tracing on the context's alias is needed before anything is searched.
-    {"ContextWithoutAliasTraced",
-     true,
-     [](qovsim::Occurrence& ioContext) { ioContext.Lack(IID_QOVIAlias); },
-     {kFalse, kFalse},
-     true,
-     {}},
-    {"ContextWithEmptyAliasTraced",
-     true,
-     [](qovsim::Occurrence& ioContext) { ioContext.SetAlias(""); },
-     {kFalse, kFalse},
-     true,
-     {}},
     {"ContextWithoutAliasUntraced",
      false,
      [](qovsim::Occurrence& ioContext) { ioContext.Lack(IID_QOVIAlias); },
@@ -334,9 +322,18 @@ const InitCase kInitCases[] = {
        PlanFault("QOVITPSStreamUnstreamServices::FindLightSet", "", "LeafRep.1", 1,
                  qovsim::Fault::Fail);
      },
-     {kFalse},
+     {kFalse, kFalse},
      false,
      {"TopRep", "SubRep"}},
+    {"OneOccurrenceSetSearchFails",
+     false,
+     [](qovsim::Occurrence&) {
+       PlanFault("QOVITPSStreamUnstreamServices::FindLightSet", "", "Top/TopRep.1", 1,
+                 qovsim::Fault::Fail);
+     },
+     {kFalse, kFalse},
+     false,
+     {"LeafRep", "SubRep"}},
 };
 
 TEST_P(InitTest, ReportsAndHandsOutWhatWasFound) {
@@ -348,7 +345,7 @@ TEST_P(InitTest, ReportsAndHandsOutWhatWasFound) {
   std::unique_ptr<QOVUSMObjIterator> iterator = Iterate(rootOcc->RootObject(), &err);
   ASSERT_NE(iterator, nullptr);
 
-  // Untraced, or failed before the search ends: no line, not even the none line.
+  // Untraced: no line, not even the none line.
   EXPECT_EQ(err, "");
   EXPECT_THAT(ReportTexts(), ElementsAreArray(c.reports));
   if (c.reportedByIterator) {
@@ -364,25 +361,81 @@ INSTANTIATE_TEST_SUITE_P(Cases, InitTest, ::testing::ValuesIn(kInitCases),
                          });
 
 // ---------------------------------------------------------------------------------------------
-// Next on an object without alias, tracing on
+// A trace text that cannot be had, tracing on
 // ---------------------------------------------------------------------------------------------
-struct AliasCase {
+// A text the trace cannot have: reported, written empty, and the object handed over as with
+// tracing off.
+struct MissingText {
   const char* name;
-  bool lacksInterface;  // else an empty alias
+  std::function<void(qovsim::Node& ioObject)> arrange;
+  std::vector<std::string> reports;
+  const char* alias;
+  const char* implIsA;
 };
 
-std::ostream& operator<<(std::ostream& iOut, const AliasCase& iCase) { return iOut << iCase.name; }
+std::ostream& operator<<(std::ostream& iOut, const MissingText& iCase) {
+  return iOut << iCase.name;
+}
 
-class NextWithoutAliasTest : public EnumeratorTest,
-                             public ::testing::WithParamInterface<AliasCase> {};
+// The implementation object is asked for twice; the second answer is the one written.
+const MissingText kMissingTexts[] = {
+    {"NoAliasInterface",
+     [](qovsim::Node& ioObject) { ioObject.Lack(IID_QOVIAlias); },
+     {kFalse, kFalse},
+     "",
+     nullptr},
+    {"EmptyAlias",
+     [](qovsim::Node& ioObject) { ioObject.SetAlias(""); },
+     {kFalse, kFalse},
+     "",
+     nullptr},
+    {"NoImplementation",
+     [](qovsim::Node& ioObject) {
+       PlanFault("QOVBaseUnknown::GetImpl", ioObject.Label(), "", 2, qovsim::Fault::NullOut);
+     },
+     {"ON POINTER /"},
+     nullptr,
+     ""},
+};
 
-TEST_P(NextWithoutAliasTest, HandsTheObjectOverMovesOnAndFails) {
-  qovsim::ScopedEnv slide(kSlide, "1");
-  qovsim::ScopedEnv traces(kTraces, "1");
-  if (GetParam().lacksInterface)
-    leafRep->Lack(IID_QOVIAlias);
-  else
-    leafRep->SetAlias("");
+class TraceTextMissing : public EnumeratorTest, public ::testing::WithParamInterface<MissingText> {
+ protected:
+  void SetUp() override {
+    EnumeratorTest::SetUp();
+    slide.emplace(kSlide, "1");
+    traces.emplace(kTraces, "1");
+  }
+  void ExpectReportedByIterator() {
+    EXPECT_THAT(ReportTexts(), ElementsAreArray(GetParam().reports));
+    ASSERT_FALSE(qovsim::Reports::All().empty());
+    EXPECT_THAT(qovsim::Reports::All().back().file, ::testing::StartsWith(kIteratorSource));
+  }
+  std::optional<qovsim::ScopedEnv> slide;
+  std::optional<qovsim::ScopedEnv> traces;
+};
+
+TEST_P(TraceTextMissing, OnTheContextLeavesTheListAsWithTracingOff) {
+  const MissingText& c = GetParam();
+  c.arrange(*rootOcc);
+  std::string err;
+  std::unique_ptr<QOVUSMObjIterator> iterator = Iterate(rootOcc->RootObject(), &err);
+  ASSERT_NE(iterator, nullptr);
+
+  std::string lines = ContextLines(c.alias != nullptr ? c.alias : "Top", "Occurrence");
+  if (c.implIsA != nullptr) {
+    const std::string full = "GetImpl IsA = Occurrence\n\n";
+    lines.replace(lines.size() - full.size(), full.size(),
+                  std::string("GetImpl IsA = ") + c.implIsA + "\n\n");
+  }
+  EXPECT_EQ(err, lines + SetFoundAtOccurrence("Top/TopRep.1") +
+                     "QOVEUSMEnumeratorIteratorVorex::Init RepRef containing Sets Nb = 3\n\n");
+  ExpectReportedByIterator();
+  EXPECT_THAT(Labels(Drain(*iterator, NextLines)), ElementsAre("TopRep", "LeafRep", "SubRep"));
+}
+
+TEST_P(TraceTextMissing, OnAnObjectHandsItOverAndMovesOn) {
+  const MissingText& c = GetParam();
+  c.arrange(*leafRep);
   std::string err;
   std::unique_ptr<QOVUSMObjIterator> iterator = Iterate(rootOcc->RootObject(), &err);
   ASSERT_NE(iterator, nullptr);
@@ -398,19 +451,21 @@ TEST_P(NextWithoutAliasTest, HandsTheObjectOverMovesOnAndFails) {
   HRESULT result = S_FALSE;
   err = CaptureStderr([&] { result = iterator->Next(&second); });
 
-  EXPECT_EQ(result, E_UNEXPECTED);
+  EXPECT_EQ(result, S_OK);
   EXPECT_EQ(static_cast<QOVBaseUnknown*>(second.GetObject()), leafRep->RootObject());
-  EXPECT_EQ(err, "");
-  EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse));
-  EXPECT_THAT(qovsim::Reports::All().back().file, ::testing::StartsWith(kIteratorSource));
-  // The index has moved: the next call gives the third representation, then the end.
+  std::string lines = NextLines(c.alias != nullptr ? c.alias : "LeafRep");
+  if (c.implIsA != nullptr) {
+    const std::string full = "GetImpl IsA = RepRef\n\n";
+    lines.replace(lines.size() - full.size(), full.size(),
+                  std::string("GetImpl IsA = ") + c.implIsA + "\n\n");
+  }
+  EXPECT_EQ(err, lines);
+  ExpectReportedByIterator();
   EXPECT_THAT(Labels(Drain(*iterator, NextLines)), ElementsAre("SubRep"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NextWithoutAliasTest,
-                         ::testing::Values(AliasCase{"NoAliasInterface", true},
-                                           AliasCase{"EmptyAlias", false}),
-                         [](const ::testing::TestParamInfo<AliasCase>& iInfo) {
+INSTANTIATE_TEST_SUITE_P(Cases, TraceTextMissing, ::testing::ValuesIn(kMissingTexts),
+                         [](const ::testing::TestParamInfo<MissingText>& iInfo) {
                            return std::string(iInfo.param.name);
                          });
 

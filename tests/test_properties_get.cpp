@@ -196,7 +196,7 @@ struct AliasCase {
   bool lackAliasInterface;  // else the alias is empty
 };
 
-TEST_F(WithEmptyState, NoOverloadForAnObjectWithoutAliasIsAFailureOnlyWithTracingOn) {
+TEST_F(WithEmptyState, NoOverloadForAnObjectWithoutAliasGivesFailWhateverTheTraceSwitch) {
   for (const AliasCase& c : {AliasCase{"EmptyAlias", false}, AliasCase{"NoAliasInterface", true}}) {
     SCOPED_TRACE(c.name);
     if (c.lackAliasInterface) {
@@ -220,10 +220,10 @@ TEST_F(WithEmptyState, NoOverloadForAnObjectWithoutAliasIsAFailureOnlyWithTracin
       HRESULT result = S_OK;
       const std::string err = CaptureStderr([&] { result = QueryEmpty(*note, values); });
 
-      EXPECT_EQ(result, E_UNEXPECTED);
-      // The alias lookup's own report, then the query's.
+      EXPECT_EQ(result, E_FAIL);
+      // The alias lookup's own report, then the query's; the line names nobody.
       EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse));
-      EXPECT_EQ(err, "");
+      EXPECT_EQ(err, "QOVTPSUSMToolbox::GetPropertiesAtt No overload defined for = \n\n");
       EXPECT_EQ(values.PeekShow(), kCallerShow);
     }
   }
@@ -388,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, QueryTraces, ::testing::ValuesIn(kTraceCases),
 
 // An alias that cannot be found for the query's own lines comes after the attribute was
 // written: the attribute stays written and the query fails.
-TEST_F(PropertyQuery, AliasMissingForTheLastLinesFailsAfterTheAttributeIsWritten) {
+TEST_F(PropertyQuery, AliasMissingForTheLastLinesLeavesTheResultAsWithTracingOff) {
   qovsim::ScopedEnv tracing("QOV_KOR_DMU_SLIDE_TRACES", "1");
   overload->Put("NOTE-UUID-1", 3);
   // The record's reader asks for the alias first; the query's own lines ask second.
@@ -398,13 +398,16 @@ TEST_F(PropertyQuery, AliasMissingForTheLastLinesFailsAfterTheAttributeIsWritten
   HRESULT result = S_OK;
   const std::string err = CaptureStderr([&] { result = Query(*note, values); });
 
-  EXPECT_EQ(result, E_UNEXPECTED);
+  EXPECT_EQ(result, S_OK);
   EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse));
   EXPECT_EQ(values.PeekShow(), 1);
   EXPECT_EQ(err,
             "QOVTPSUSMToolbox::GetLightObjUSMVis Property Get:\n"
             "QOVTPSUSMToolbox::GetLightObjUSMVis Name = Note.1\n"
-            "QOVTPSUSMToolbox::GetLightObjUSMVis USMVis = 3\n\n");
+            "QOVTPSUSMToolbox::GetLightObjUSMVis USMVis = 3\n\n"
+            "QOVTPSUSMToolbox::GetPropertiesAtt Property Get:\n"
+            "QOVTPSUSMToolbox::GetPropertiesAtt Name = \n"
+            "QOVTPSUSMToolbox::GetPropertiesAtt USMVis = 3\n\n");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -237,20 +237,26 @@ TEST_P(ChangeTraces, AreTheSixQuotedLinesExactly) {
 INSTANTIATE_TEST_SUITE_P(Cases, ChangeTraces, ::testing::ValuesIn(kTraceCases),
                          [](const auto& iInfo) { return std::string(iInfo.param.name); });
 
-// The alias for the lines is asked after the record was rewritten: the change stays, the call
-// fails.
-TEST_F(PropertyChange, AliasMissingForTheLinesFailsAfterTheRecordIsRewritten) {
+// The alias for the lines is asked after the record was rewritten: reported, the name written
+// empty, and the call succeeds as with tracing off.
+TEST_F(PropertyChange, AliasMissingForTheLinesLeavesTheResultAsWithTracingOff) {
   qovsim::ScopedEnv tracing("QOV_KOR_DMU_SLIDE_TRACES", "1");
   note->SetAlias("");
   qovsim::Property& record = StaleRecord(kNoteUuid);
   QOVVisPropertiesValues values = ValuesWith(1);
 
-  HRESULT result = S_OK;
+  HRESULT result = E_FAIL;
   const std::string err = CaptureStderr([&] { result = Change(*note, values); });
 
-  EXPECT_EQ(result, E_UNEXPECTED);
+  EXPECT_EQ(result, S_OK);
   EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse));
-  EXPECT_EQ(err, "");
+  EXPECT_EQ(err,
+            "QOVTPSUSMToolbox::SetPropertiesAtt Property Set:\n"
+            "QOVTPSUSMToolbox::SetPropertiesAtt Name = \n"
+            "QOVTPSUSMToolbox::SetPropertiesAtt UUID = NOTE-UUID-1\n"
+            "QOVTPSUSMToolbox::SetPropertiesAtt Enable = 1\n"
+            "QOVTPSUSMToolbox::SetPropertiesAtt Show = 0\n"
+            "QOVTPSUSMToolbox::SetPropertiesAtt USMVis = 3\n\n");
   EXPECT_EQ(record.Code(), 3);
   EXPECT_THAT(NamesOf(record), ElementsAre(kNoteUuid));
 }

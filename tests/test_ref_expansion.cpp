@@ -1,9 +1,12 @@
 // Reference expansion: the representation references collected under a product reference,
 // on the reference way (what the reference aggregates) and on the occurrence way (the child
 // occurrences of the context), depth first and pre-order, each representation once; failures
-// below the top level reported and skipped; a cycle in the structure reported and skipped.
+// below the top level reported and skipped; a cycle in the structure reported and skipped; a
+// structure deeper than the walk goes reported and cut.
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -370,9 +373,7 @@ TEST_F(OwnRepresentationsTest, FailedDumpKeepsTheAppendedRepresentationAndGoesOn
   EXPECT_EQ(Call(Op::RepRefOf, Root(*rootOcc), Root(*top), list, &err), S_OK);
 
   EXPECT_THAT(Labels(list), ElementsAre("RepA", "RepB", "RepC"));
-  EXPECT_EQ(err, AppendTrace("RepA") +
-                     "QOVTPSUSMToolbox::GetRepRefOfPLMRef RepRef found and append:\n" +
-                     AppendTrace("RepC"));
+  EXPECT_EQ(err, AppendTrace("RepA") + AppendTrace("") + AppendTrace("RepC"));
   // The alias, the dump, the collection.
   EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse, kFalse));
 }
@@ -786,5 +787,101 @@ INSTANTIATE_TEST_SUITE_P(Cases, OccurrenceCycleTest,
                          [](const ::testing::TestParamInfo<OccurrenceCycleCase>& iInfo) {
                            return std::string(iInfo.param.name);
                          });
+
+// ---------------------------------------------------------------------------------------------
+// Depth
+// ---------------------------------------------------------------------------------------------
+// A chain of products, each instantiating the next, built without recursion. With
+// representations, level n aggregates "R<n>". On the occurrence way each level's occurrence
+// is the parent of the next one's.
+struct Chain {
+  std::vector<qovsim::Product*> levels;
+  qovsim::Occurrence* context = nullptr;
+};
+
+Chain BuildChain(qovsim::World& ioWorld, std::size_t iLevels, Way iWay, bool iWithReps) {
+  Chain chain;
+  chain.levels.reserve(iLevels);
+  qovsim::Occurrence* parent = nullptr;
+  for (std::size_t level = 1; level <= iLevels; ++level) {
+    const std::string name = std::to_string(level);
+    qovsim::Product& product = ioWorld.AddProduct("P" + name);
+    product.occurrenceWay = iWay == Way::Occurrence;
+    if (iWithReps) ioWorld.Aggregate(product, ioWorld.AddRep("R" + name), "R" + name + ".1");
+    if (!chain.levels.empty()) ioWorld.Instantiate(*chain.levels.back(), product, "I" + name);
+    if (iWay == Way::Occurrence || chain.context == nullptr)
+      parent = &ioWorld.AddOccurrence(parent, product, "O" + name);
+    if (chain.context == nullptr) chain.context = parent;
+    chain.levels.push_back(&product);
+  }
+  return chain;
+}
+
+std::vector<std::string> Numbered(const std::string& iPrefix, std::size_t iCount) {
+  std::vector<std::string> names;
+  for (std::size_t n = 1; n <= iCount; ++n) names.push_back(iPrefix + std::to_string(n));
+  return names;
+}
+
+const std::size_t kMaxDepth = 1000;
+
+class DepthTest : public RefExpansionTest,
+                  public ::testing::WithParamInterface<std::tuple<Way, std::size_t>> {};
+
+// Down to the last level allowed everything is walked; a child below it is reported once and
+// skipped, and the walk goes on above it.
+TEST_P(DepthTest, WalksDownToTheLastLevelAllowedAndCutsBelowIt) {
+  const Way way = std::get<0>(GetParam());
+  const std::size_t depth = std::get<1>(GetParam());
+  const Chain chain = BuildChain(*world, depth, way, way == Way::Reference);
+  // On the reference way, a sibling walked after the chain's deepest allowed level.
+  qovsim::Product& late = world->AddProduct("Late");
+  if (way == Way::Reference) {
+    world->Aggregate(late, world->AddRep("LateRep"), "LateRep.1");
+    world->Instantiate(*chain.levels[kMaxDepth - 2], late, "late");
+  }
+  QOVListValQOVBaseUnknown_var list;
+
+  EXPECT_EQ(Walk(*chain.context, *chain.levels.front(), list), S_OK);
+
+  const std::size_t walked = std::min(depth, kMaxDepth);
+  const std::vector<std::string> reports = ReportTexts();
+  EXPECT_EQ(std::count(reports.begin(), reports.end(), kFalse), depth > kMaxDepth ? 1 : 0);
+  EXPECT_EQ(qovsim::Journal::Count("QOVIPLMNavReference::ListChildEntities"),
+            2 * (walked + (way == Way::Reference ? 1 : 0)));
+  if (way == Way::Reference) {
+    std::vector<std::string> expected = Numbered("R", walked);
+    expected.push_back("LateRep");
+    EXPECT_THAT(Labels(list), ElementsAreArray(expected));
+  } else {
+    // Each level's own child stands for a product, not a representation: one report there.
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), kNullHandle), std::min(depth - 1, walked));
+    EXPECT_THAT(Labels(list), IsEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DepthTest,
+                         ::testing::Combine(::testing::Values(Way::Reference, Way::Occurrence),
+                                            ::testing::Values(kMaxDepth, kMaxDepth + 1)),
+                         [](const auto& iInfo) {
+                           return std::string(WayName(std::get<0>(iInfo.param))) + "_" +
+                                  std::to_string(std::get<1>(iInfo.param));
+                         });
+
+// A million levels: no stack overflow, and the walk stops where it must, promptly.
+TEST_F(RefExpansionTest, MillionLevelChainReturnsPromptlyAfterOneReport) {
+  const Chain chain = BuildChain(*world, 1000000, Way::Reference, false);
+  QOVListValQOVBaseUnknown_var list;
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Walk(*chain.context, *chain.levels.front(), list), S_OK);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  EXPECT_THAT(ReportTexts(), ElementsAre(kFalse));
+  EXPECT_EQ(qovsim::Journal::Count("QOVIPLMNavReference::ListChildEntities"), 2 * kMaxDepth);
+  EXPECT_LT(seconds, 5.0);
+  std::cout << "[ depth    ] walk of a 10^6-level chain returned in " << seconds << " s\n";
+}
 
 }  // namespace

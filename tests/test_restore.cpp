@@ -299,7 +299,6 @@ struct RefusalCase {
   bool traces;
   const char* faultOp;
   qovsim::Fault fault;
-  bool repWithoutAlias;
   std::vector<std::string> reports;
   const char* err;
 };
@@ -311,13 +310,12 @@ std::ostream& operator<<(std::ostream& oStream, const RefusalCase& iCase) {
 const char* const kUpdateLine = "QOVTPSUSMToolbox::UpdateRepInstOfRepRef Update for RepRef:\n";
 
 const std::vector<RefusalCase> kRefusalCases = {
-    {"NullOverload", Physical::None, true, "", qovsim::Fault::None, false, {kNullPointer}, ""},
+    {"NullOverload", Physical::None, true, "", qovsim::Fault::None, {kNullPointer}, ""},
     {"EmptyPhysicalObject",
      Physical::Rep,
      true,
      "QOVUSMOverload::GetPhysicalObject",
      qovsim::Fault::NullOut,
-     false,
      {kNullHandle},
      ""},
     {"PhysicalObjectIsAProduct",
@@ -325,7 +323,6 @@ const std::vector<RefusalCase> kRefusalCases = {
      true,
      "",
      qovsim::Fault::None,
-     false,
      {kNullHandle},
      ""},
     {"PhysicalObjectIsAPlainThing",
@@ -333,23 +330,22 @@ const std::vector<RefusalCase> kRefusalCases = {
      true,
      "",
      qovsim::Fault::None,
-     false,
      {kNullHandle},
      ""},
-    {"RepresentationWithoutAliasWhileTracing",
-     Physical::Rep,
-     true,
-     "",
-     qovsim::Fault::None,
-     true,
-     {kFalse, kFalse, kFalse},
-     kUpdateLine},
     {"DiscoveryFails",
      Physical::Rep,
      false,
      "QOVInstantiateComponent",
      qovsim::Fault::Fail,
+     {kFalse, kFalse, kFalse},
+     ""},
+    // One occurrence cannot be asked for its set: the other is asked, and the set found there
+    // is not restored either.
+    {"SetSearchFailsAtOneOccurrence",
+     Physical::Rep,
      false,
+     "QOVITPSStreamUnstreamServices::FindLightSet",
+     qovsim::Fault::Fail,
      {kFalse, kFalse, kFalse},
      ""},
 };
@@ -370,7 +366,6 @@ TEST_P(RestoreRefused, ReturnsUnexpectedAndChangesNoSet) {
   } else if (c.physical == Physical::None) {
     target = nullptr;
   }
-  if (c.repWithoutAlias) rep->SetAlias("");
   if (c.fault != qovsim::Fault::None) Fault(c.faultOp, "", "", c.fault);
   qovsim::ScopedEnv traces(kTraces, c.traces ? "1" : nullptr);
 
@@ -443,15 +438,6 @@ const std::vector<SetFailureCase> kSetFailureCases = {
      false,
      {kFalse, kFalse},
      "1/0"},
-    {"AliasForTraceMissing",
-     "QOVIAlias::GetAlias",
-     "Set1",
-     "",
-     kNull,
-     2,
-     true,
-     {kFalse, kFalse},
-     "1/1"},
     {"NotASet", "QueryInterface", "Set1", "QOVITPSLightSet", kFail, 1, false, {kFalse}, "1/1"},
     {"SetInterfaceIsNull",
      "QueryInterface",
@@ -554,6 +540,62 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestoreSetFailure, ::testing::ValuesIn(kSetFailu
                          [](const ::testing::TestParamInfo<SetFailureCase>& iInfo) {
                            return std::string(iInfo.param.name);
                          });
+
+// On the instance way too, a service that cannot answer refuses the restore: the set keeps its
+// flags, and no set is loaded in its place.
+TEST_F(Restore, SetSearchFailingAtTheInstanceChangesNoSet) {
+  qovsim::RepRef& solo = world->AddRep("Solo");
+  qovsim::LightSet& set = world->StoreSet(world->AddSet("Solo set", "uuid-solo"),
+                                          world->AddRepInstance(solo, "Solo.1"));
+  SetFlags(set, 0);
+  qovsim::Overload& soloOverload = state->OverloadFor(solo);
+  soloOverload.Put("uuid-solo", 2);
+  Fault("QOVITPSStreamUnstreamServices::FindLightSet", "", "", qovsim::Fault::Fail);
+
+  EXPECT_EQ(Update(&soloOverload), E_UNEXPECTED);
+
+  EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse, kFalse));
+  EXPECT_EQ(Flags(set), "0/0");
+  EXPECT_EQ(qovsim::Journal::Count("QOVITPSLightSetServices::LoadLightSet"), 0u);
+  EXPECT_THAT(NotificationTexts(*world), IsEmpty());
+}
+
+// Tracing on, an alias the trace cannot have is reported and written empty; the restore goes on
+// as with tracing off.
+TEST_F(RestoreWithCodes, RepresentationWithoutAliasIsRestoredWhileTracing) {
+  rep->SetAlias("");
+  qovsim::ScopedEnv traces(kTraces, "1");
+
+  HRESULT result = E_FAIL;
+  const std::string err = CaptureStderr([&] { result = Update(overload); });
+
+  EXPECT_EQ(result, S_OK);
+  // The alias, the dump, the restore.
+  EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse, kFalse));
+  EXPECT_THAT(err, ::testing::StartsWith(std::string(kUpdateLine) +
+                                         "QOVTPSUSMToolbox::DumpObjAlias Obj name = \n"));
+  EXPECT_EQ(Flags(*set1), "1/1");
+  EXPECT_EQ(Flags(*set2), "1/1");
+  EXPECT_THAT(NotificationTexts(*world), ElementsAre(Notified("Occ1"), Notified("Occ2")));
+}
+
+TEST_F(RestoreWithCodes, SetWithoutAliasIsRestoredAndNotifiedWhileTracing) {
+  set1->SetAlias("");
+  qovsim::ScopedEnv traces(kTraces, "1");
+
+  HRESULT result = E_FAIL;
+  const std::string err = CaptureStderr([&] { result = Update(overload); });
+
+  EXPECT_EQ(result, S_OK);
+  // Asked for twice: by the record's reader and for the restore's own lines.
+  EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse, kFalse, kFalse));
+  EXPECT_THAT(err, ::testing::HasSubstr("QOVTPSUSMToolbox::UpdateRepInstOfRepRef Property Get:\n"
+                                        "QOVTPSUSMToolbox::UpdateRepInstOfRepRef Name = \n"
+                                        "QOVTPSUSMToolbox::UpdateRepInstOfRepRef USMVis = 2\n\n"));
+  EXPECT_EQ(Flags(*set1), "1/1");
+  EXPECT_EQ(Flags(*set2), "1/1");
+  EXPECT_THAT(NotificationTexts(*world), ElementsAre(Notified("Occ1"), Notified("Occ2")));
+}
 
 // A property that does not hold the record of a code.
 enum class Broken { TwoNames, NoValue, ZeroValue };

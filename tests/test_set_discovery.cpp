@@ -403,13 +403,14 @@ const AccessCase kAccessCases[] = {
      {"Before"},
      {kMakeStream, kListInstances, kListInstances, Find("Rep.1")},
      ""},
+    // A service that cannot answer fails the discovery: it is no "no set here".
     {"InstanceFindFails",
      Access::Discover,
      [](qovsim::World& w, qovsim::RepRef& r) {
        Fault("QOVITPSStreamUnstreamServices::FindLightSet", qovsim::Fault::Fail);
        return WithInstances(w, r, {"Set"});
      },
-     S_OK,
+     E_UNEXPECTED,
      {kFalse},
      {"Before"},
      {kMakeStream, kListInstances, kListInstances, Find("Rep.1")},
@@ -443,13 +444,14 @@ const AccessCase kAccessCases[] = {
      {"Before"},
      {kMakeStream, kListInstances, kListOccurrences},
      ""},
+    // Every occurrence is still asked, and what was found stays in the list.
     {"OneOccurrenceFindFails",
      Access::Discover,
      [](qovsim::World& w, qovsim::RepRef& r) {
        Fault("QOVITPSStreamUnstreamServices::FindLightSet", qovsim::Fault::Fail, "Root/A/Rep");
        return WithOccurrences(w, r, {"S1", "S2"});
      },
-     S_OK,
+     E_UNEXPECTED,
      {kFalse},
      {"Before", "S2"},
      {kMakeStream, kListInstances, kListOccurrences, Find("Root/A/Rep"), Find("Root/B/Rep")},
@@ -487,7 +489,7 @@ const AccessCase kAccessCases[] = {
      {kFalse, kFalse, kFalse},
      {"Before", "S1", "S2"},
      {kMakeStream, kListInstances, kListOccurrences, Find("Root/A/Rep"), Find("Root/B/Rep")},
-     std::string(kAppendLine) + AppendTrace("Root/B/Rep")},
+     AppendTrace("") + AppendTrace("Root/B/Rep")},
 
     // The guarded discovery: its own report after the inner one; nothing for skipped entries.
     {"GuardedEmptyRepRef", Access::GetSets, Empty, E_UNEXPECTED, {kNullHandle}, {"Before"}, {}, ""},
@@ -520,14 +522,14 @@ const AccessCase kAccessCases[] = {
      {"Before"},
      {kMakeStream},
      ""},
-    {"GuardedSkippedEntryIsNoFailure",
+    {"GuardedSearchFailsAtOneOccurrence",
      Access::GetSets,
      [](qovsim::World& w, qovsim::RepRef& r) {
        Fault("QOVITPSStreamUnstreamServices::FindLightSet", qovsim::Fault::Fail, "Root/A/Rep");
        return WithOccurrences(w, r, {"S1", "S2"});
      },
-     S_OK,
-     {kFalse},
+     E_UNEXPECTED,
+     {kFalse, kFalse},
      {"Before", "S2"},
      {kMakeStream, kListInstances, kListOccurrences, Find("Root/A/Rep"), Find("Root/B/Rep")},
      AppendTrace("Root/B/Rep")},

@@ -324,18 +324,19 @@ const VisCase kVisCases[] = {
      {},
      ""},
 
-    // The alias for a trace line cannot be had.
+    // The alias for a trace line cannot be had: reported, the line written with an empty
+    // name, and the result as with tracing off.
     {"NoPropertyAndNoAlias",
      [](Scene& s) {
        s.note.Lack(IID_QOVIAlias);
        return Root(s.note);
      },
      false,
-     E_UNEXPECTED,
+     S_OK,
      {kFalse, kFalse},
      0,
      {kAskNote},
-     ""},
+     NoPropertyTrace("")},
     {"CodeReadButNoAlias",
      [](Scene& s) {
        s.overload.Put("uuid-note", QOVTPSUSMVisHidden);
@@ -343,11 +344,11 @@ const VisCase kVisCases[] = {
        return Root(s.note);
      },
      false,
-     E_UNEXPECTED,
+     S_OK,
      {kFalse, kFalse},
      3,
      {kAskNote, kNames, kValue},
-     ""},
+     PropertyTrace("", 3)},
 };
 
 class USMVisCaseTest : public USMVisTest, public ::testing::WithParamInterface<VisCase> {};

@@ -32,10 +32,12 @@ HRESULT QOVEUSMEnumeratorIteratorVorex::Init(QOVBaseUnknown* iContext) {
   QOV_CHECK_HANDLE(context);
 
   if (QOVTPSUSMToolbox::CheckUSMTraces()) {
+    // The trace never decides what the iterator holds: a text it cannot have is reported
+    // and written empty.
     QOVUnicodeString alias;
-    QOV_CHECK(SUCCEEDED(QOVTPSUSMToolbox::GetObjAlias(context, alias)));
+    QOV_CHECK_OR(SUCCEEDED(QOVTPSUSMToolbox::GetObjAlias(context, alias)), QOV_GO_ON);
     QOVBaseUnknown* impl = ImplOf(context);
-    QOV_CHECK_POINTER(impl);
+    QOV_CHECK_POINTER_OR(impl, QOV_GO_ON);
     std::fprintf(stderr, "QOVEUSMEnumeratorIteratorVorex::Init Context name = %s\n",
                  alias.CastToCharPtr());
     std::fprintf(stderr, "QOVEUSMEnumeratorIteratorVorex::Init Context ClassName = %s\n",
@@ -44,7 +46,7 @@ HRESULT QOVEUSMEnumeratorIteratorVorex::Init(QOVBaseUnknown* iContext) {
     std::fprintf(stderr, "QOVEUSMEnumeratorIteratorVorex::Init Context GetImpl ClassName = %s\n",
                  QOVBaseUnknown::ClassName());
     std::fprintf(stderr, "QOVEUSMEnumeratorIteratorVorex::Init Context GetImpl IsA = %s\n\n",
-                 impl->IsA());
+                 impl != nullptr ? impl->IsA() : "");
   }
 
   QOV_CHECK(SUCCEEDED(QOVTPSUSMToolbox::GetSetRepRefListFromCtx(context, m_RepRefList)));
@@ -71,9 +73,9 @@ HRESULT QOVEUSMEnumeratorIteratorVorex::Next(QOVUSMObject* oObject) {
 
   if (QOVTPSUSMToolbox::CheckUSMTraces()) {
     QOVUnicodeString alias;
-    QOV_CHECK(SUCCEEDED(QOVTPSUSMToolbox::GetObjAlias(repRef, alias)));
+    QOV_CHECK_OR(SUCCEEDED(QOVTPSUSMToolbox::GetObjAlias(repRef, alias)), QOV_GO_ON);
     QOVBaseUnknown* impl = ImplOf(repRef);
-    QOV_CHECK_POINTER(impl);
+    QOV_CHECK_POINTER_OR(impl, QOV_GO_ON);
     std::fprintf(stderr, "QOVEUSMEnumeratorIteratorVorex::Next RepRef name = %s\n",
                  alias.CastToCharPtr());
     std::fprintf(stderr, "QOVEUSMEnumeratorIteratorVorex::Next RepRef ClassName = %s\n",
@@ -82,7 +84,7 @@ HRESULT QOVEUSMEnumeratorIteratorVorex::Next(QOVUSMObject* oObject) {
     std::fprintf(stderr, "QOVEUSMEnumeratorIteratorVorex::Next RepRef GetImpl ClassName = %s\n",
                  QOVBaseUnknown::ClassName());
     std::fprintf(stderr, "QOVEUSMEnumeratorIteratorVorex::Next RepRef GetImpl IsA = %s\n\n",
-                 impl->IsA());
+                 impl != nullptr ? impl->IsA() : "");
   }
   return 0;
 }

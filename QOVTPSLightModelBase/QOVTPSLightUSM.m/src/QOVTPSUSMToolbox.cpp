@@ -51,6 +51,10 @@ const int kSelectorAggregated = 1;
 const int kSelectorRepInstances = 3;
 const int kSelectorInstances = 1;
 
+// How many product levels the walk goes down, the top reference being the first. Far beyond
+// any real product, and shallow enough for the walk's recursion to fit any thread's stack.
+const std::size_t kMaxWalkDepth = 1000;
+
 }  // namespace
 
 // =============================================================================================
@@ -107,20 +111,23 @@ HRESULT QOVTPSUSMToolbox::GetObjAlias(const QOVBaseUnknown_var& iObject, QOVUnic
 
 HRESULT QOVTPSUSMToolbox::DumpObjAlias(const QOVBaseUnknown_var& iObject) {
   QOV_CHECK_HANDLE(iObject);
+  // A text that cannot be had is reported and written empty: the dump always has its five
+  // lines, and the result tells the caller that one of them lacks its text.
+  HRESULT result = 0;
   QOVUnicodeString alias;
-  QOV_CHECK(SUCCEEDED(GetObjAlias(iObject, alias)));
-  // The implementation object is asked for before any line is written, so that a host that
-  // gives none costs a report, not a crash or half a dump.
+  const HRESULT named = GetObjAlias(iObject, alias);
+  QOV_CHECK_OR(SUCCEEDED(named), result = E_UNEXPECTED);
   QOVBaseUnknown* impl = iObject->GetImpl(0);
-  QOV_CHECK_POINTER(impl);
+  QOV_CHECK_POINTER_OR(impl, result = E_UNEXPECTED);
   std::fprintf(stderr, "QOVTPSUSMToolbox::DumpObjAlias Obj name = %s\n", alias.CastToCharPtr());
   std::fprintf(stderr, "QOVTPSUSMToolbox::DumpObjAlias Obj type = %s\n",
                QOVBaseUnknown::ClassName());
   std::fprintf(stderr, "QOVTPSUSMToolbox::DumpObjAlias Obj IsA = %s\n", iObject->IsA());
   std::fprintf(stderr, "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl ClassName = %s\n",
                QOVBaseUnknown::ClassName());
-  std::fprintf(stderr, "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl IsA = %s\n\n", impl->IsA());
-  return 0;
+  std::fprintf(stderr, "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl IsA = %s\n\n",
+               impl != nullptr ? impl->IsA() : "");
+  return result;
 }
 
 // =============================================================================================
@@ -203,7 +210,7 @@ HRESULT QOVTPSUSMToolbox::GetLightObjUSMVis(const QOVBaseUnknown_var& iObject,
   if (FAILED(iOverload->GetProperty(uuid.ConvertToChar(), found.Out(), 1))) {
     if (QOVTracesOn()) {
       QOVUnicodeString alias;
-      QOV_CHECK(SUCCEEDED(GetObjAlias(iObject, alias)));
+      QOV_CHECK_OR(SUCCEEDED(GetObjAlias(iObject, alias)), QOV_GO_ON);
       std::fprintf(stderr, "QOVTPSUSMToolbox::GetLightObjUSMVis No property defined for = %s\n\n",
                    alias.CastToCharPtr());
     }
@@ -230,7 +237,7 @@ HRESULT QOVTPSUSMToolbox::GetLightObjUSMVis(const QOVBaseUnknown_var& iObject,
 
   if (QOVTracesOn()) {
     QOVUnicodeString alias;
-    QOV_CHECK(SUCCEEDED(GetObjAlias(iObject, alias)));
+    QOV_CHECK_OR(SUCCEEDED(GetObjAlias(iObject, alias)), QOV_GO_ON);
     std::fprintf(stderr, "QOVTPSUSMToolbox::GetLightObjUSMVis Property Get:\n");
     std::fprintf(stderr, "QOVTPSUSMToolbox::GetLightObjUSMVis Name = %s\n", alias.CastToCharPtr());
     std::fprintf(stderr, "QOVTPSUSMToolbox::GetLightObjUSMVis USMVis = %d\n\n",
@@ -331,8 +338,9 @@ HRESULT QOVTPSUSMToolbox::GetLightSetOfRepRef(const QOVBaseUnknown_var& iRepRef,
     QOV_CHECK_HANDLE(repInst);
     QOVBaseUnknown* set = nullptr;
     unsigned char found = 0;
-    const HRESULT asked = service->FindLightSet(repInst, set, found);
-    QOV_CHECK_OR(SUCCEEDED(asked), return 0);
+    // A service that cannot answer is the host's failure, not "no set here": a caller that
+    // took it for the latter would record, or restore, the representation as having none.
+    QOV_CHECK(SUCCEEDED(service->FindLightSet(repInst, set, found)));
     takeAnswer(set, found);
     return 0;
   }
@@ -341,19 +349,24 @@ HRESULT QOVTPSUSMToolbox::GetLightSetOfRepRef(const QOVBaseUnknown_var& iRepRef,
   QOV_CHECK_HANDLE(reference);
   QOVListEntries<QOVIPLMNavOccurrence, QOVListPtrQOVIPLMNavOccurrence> occurrences;
   QOV_CHECK(SUCCEEDED(reference->ListOccurrences(nullptr, occurrences.Out())));
+  // Every occurrence is asked even when one cannot be; the sets found stay in the list, and
+  // the call fails once all have been asked.
+  bool everyOccurrenceAnswered = true;
   for (int i = 1; i <= occurrences.Size(); ++i) {
     QOV_CHECK_POINTER_OR(occurrences.At(i), continue);
     QOVBaseUnknown_var occurrence(occurrences.At(i));
     QOV_CHECK_HANDLE_OR(occurrence, continue);
     QOVBaseUnknown* set = nullptr;
     unsigned char found = 0;
-    QOV_CHECK_OR(SUCCEEDED(service->FindLightSet(occurrence, set, found)), continue);
+    const HRESULT asked = service->FindLightSet(occurrence, set, found);
+    if (FAILED(asked)) everyOccurrenceAnswered = false;
+    QOV_CHECK_OR(SUCCEEDED(asked), continue);
     if (!takeAnswer(set, found) || !QOVTracesOn()) continue;
     std::fprintf(stderr,
                  "QOVTPSUSMToolbox::GetLightSetOfRepRef LightSet found and append for RepRef:\n");
     QOV_CHECK_OR(SUCCEEDED(DumpObjAlias(occurrence)), QOV_GO_ON);
   }
-  return 0;
+  return everyOccurrenceAnswered ? 0 : E_UNEXPECTED;
 }
 
 HRESULT QOVTPSUSMToolbox::GetSetsOfRepRef(const QOVBaseUnknown_var& iRepRef,
@@ -661,7 +674,7 @@ HRESULT QOVTPSUSMToolbox::GrabLightObj(const QOVBaseUnknown_var& iLightObj,
 
   if (QOVTracesOn()) {
     QOVUnicodeString alias;
-    QOV_CHECK(SUCCEEDED(GetObjAlias(iLightObj, alias)));
+    QOV_CHECK_OR(SUCCEEDED(GetObjAlias(iLightObj, alias)), QOV_GO_ON);
     std::fprintf(stderr, "QOVTPSUSMToolbox::GrabLightObj Property creation:\n");
     std::fprintf(stderr, "QOVTPSUSMToolbox::GrabLightObj Name = %s\n", alias.CastToCharPtr());
     std::fprintf(stderr, "QOVTPSUSMToolbox::GrabLightObj UUID = %s\n", uuid.CastToCharPtr());
@@ -686,7 +699,7 @@ HRESULT QOVTPSUSMToolbox::UpdateRepInstOfRepRef(QOVUSMOverload* iOverload) {
   }
   if (QOVTracesOn()) {
     std::fprintf(stderr, "QOVTPSUSMToolbox::UpdateRepInstOfRepRef Update for RepRef:\n");
-    QOV_CHECK(SUCCEEDED(DumpObjAlias(repRef)));
+    QOV_CHECK_OR(SUCCEEDED(DumpObjAlias(repRef)), QOV_GO_ON);
   }
 
   QOVListValQOVBaseUnknown_var sets;
@@ -696,9 +709,10 @@ HRESULT QOVTPSUSMToolbox::UpdateRepInstOfRepRef(QOVUSMOverload* iOverload) {
     QOV_CHECK(SUCCEEDED(LoadSetsOfRepRef(repRef, loaded)));
     if (QOVTracesOn()) {
       for (int i = 1; i <= loaded.Size(); ++i) {
-        QOV_CHECK_HANDLE_OR(loaded[i], continue);
+        const QOVBaseUnknown_var set = loaded[i];
         QOVUnicodeString alias;
-        QOV_CHECK_OR(SUCCEEDED(GetObjAlias(loaded[i], alias)), continue);
+        QOV_CHECK_HANDLE_OR(set, QOV_GO_ON);
+        if (!!set) QOV_CHECK_OR(SUCCEEDED(GetObjAlias(set, alias)), QOV_GO_ON);
         std::fprintf(stderr, "QOVTPSUSMToolbox::UpdateRepInstOfRepRef Annotation Set loaded:\n");
         std::fprintf(stderr, "QOVTPSUSMToolbox::UpdateRepInstOfRepRef Name = %s\n",
                      alias.CastToCharPtr());
@@ -717,7 +731,7 @@ HRESULT QOVTPSUSMToolbox::UpdateRepInstOfRepRef(QOVUSMOverload* iOverload) {
 
     if (QOVTracesOn()) {
       QOVUnicodeString alias;
-      QOV_CHECK_OR(SUCCEEDED(GetObjAlias(set, alias)), continue);
+      QOV_CHECK_OR(SUCCEEDED(GetObjAlias(set, alias)), QOV_GO_ON);
       std::fprintf(stderr, "QOVTPSUSMToolbox::UpdateRepInstOfRepRef Property Get:\n");
       std::fprintf(stderr, "QOVTPSUSMToolbox::UpdateRepInstOfRepRef Name = %s\n",
                    alias.CastToCharPtr());
@@ -895,6 +909,7 @@ HRESULT QOVTPSUSMToolbox::GetAllLevelsRepRefOnPath(const QOVBaseUnknown_var& iCt
         QOV_CHECK_POINTER_OR(childRef.Get(), continue);
         const QOVBaseUnknown_var child(childRef.Get());
         QOV_CHECK_HANDLE_OR(child, continue);
+        QOV_CHECK_OR(ioPath.steps.size() < kMaxWalkDepth, continue);
         QOV_CHECK_OR(!ioPath.Holds(iCtx, child), continue);
         QOV_CHECK_OR(SUCCEEDED(GetAllLevelsRepRefOnPath(iCtx, child, ioRepRefList, ioPath, false)),
                      continue);
@@ -917,6 +932,7 @@ HRESULT QOVTPSUSMToolbox::GetAllLevelsRepRefOnPath(const QOVBaseUnknown_var& iCt
     QOV_CHECK_POINTER_OR(childRef.Get(), continue);
     const QOVBaseUnknown_var child(childRef.Get());
     QOV_CHECK_HANDLE_OR(child, continue);
+    QOV_CHECK_OR(ioPath.steps.size() < kMaxWalkDepth, continue);
     QOV_CHECK_OR(!ioPath.HoldsContext(childCtx) && !ioPath.HoldsOccurrenceOf(child), continue);
     QOV_CHECK_OR(SUCCEEDED(GetAllLevelsRepRefOnPath(childCtx, child, ioRepRefList, ioPath, true)),
                  continue);
@@ -977,7 +993,7 @@ HRESULT QOVTPSUSMToolbox::GetPropertiesAtt(QOVBaseUnknown_var& iObject, QOVBaseU
   if (FAILED(state->GetOverload(repRef, overload.Out(), 1))) {
     if (QOVTracesOn()) {
       QOVUnicodeString alias;
-      QOV_CHECK(SUCCEEDED(GetObjAlias(iObject, alias)));
+      QOV_CHECK_OR(SUCCEEDED(GetObjAlias(iObject, alias)), QOV_GO_ON);
       std::fprintf(stderr, "QOVTPSUSMToolbox::GetPropertiesAtt No overload defined for = %s\n\n",
                    alias.CastToCharPtr());
     }
@@ -1000,7 +1016,7 @@ HRESULT QOVTPSUSMToolbox::GetPropertiesAtt(QOVBaseUnknown_var& iObject, QOVBaseU
 
   if (QOVTracesOn()) {
     QOVUnicodeString alias;
-    QOV_CHECK(SUCCEEDED(GetObjAlias(iObject, alias)));
+    QOV_CHECK_OR(SUCCEEDED(GetObjAlias(iObject, alias)), QOV_GO_ON);
     std::fprintf(stderr, "QOVTPSUSMToolbox::GetPropertiesAtt Property Get:\n");
     std::fprintf(stderr, "QOVTPSUSMToolbox::GetPropertiesAtt Name = %s\n", alias.CastToCharPtr());
     std::fprintf(stderr, "QOVTPSUSMToolbox::GetPropertiesAtt USMVis = %d\n\n",
@@ -1049,7 +1065,7 @@ HRESULT QOVTPSUSMToolbox::SetPropertiesAtt(QOVBaseUnknown_var& iObject, QOVBaseU
 
   if (QOVTracesOn()) {
     QOVUnicodeString alias;
-    QOV_CHECK(SUCCEEDED(GetObjAlias(iObject, alias)));
+    QOV_CHECK_OR(SUCCEEDED(GetObjAlias(iObject, alias)), QOV_GO_ON);
     std::fprintf(stderr, "QOVTPSUSMToolbox::SetPropertiesAtt Property Set:\n");
     std::fprintf(stderr, "QOVTPSUSMToolbox::SetPropertiesAtt Name = %s\n", alias.CastToCharPtr());
     std::fprintf(stderr, "QOVTPSUSMToolbox::SetPropertiesAtt UUID = %s\n", uuid.CastToCharPtr());
