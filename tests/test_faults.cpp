@@ -248,6 +248,137 @@ struct EntryPoint {
   std::function<void(Rich&, Given&)> play;
 };
 
+// Every operation of the module, the private ones too (the library exports them), called with
+// each argument it checks left empty or wrong in turn: "operation/argument=result".
+void PlayArguments(Rich& iRich, Given& oGiven) {
+  const QOVBaseUnknown_var none;
+  const QOVBaseUnknown_var object(iRich.hidden->RootObject());
+  const QOVBaseUnknown_var set(iRich.firstSet->RootObject());
+  const QOVBaseUnknown_var repRef(iRich.instanceWayRep->RootObject());
+  const QOVBaseUnknown_var context(iRich.context->RootObject());
+  QOVBaseUnknown_var state(iRich.state->RootObject());
+  qovsim::Overload& overload = iRich.state->OverloadFor(*iRich.instanceWayRep);
+  QOVBaseUnknown_var out;
+  QOVListValQOVBaseUnknown_var list;
+  QOVUnicodeString text;
+  QOVUnicodeString name("uuid-note1");
+  QOVUnicodeString empty;
+  unsigned char flag = 0;
+  unsigned char other = 0;
+  QOVTPSUSMVisEnum code = QOVTPSUSMVisNone;
+  auto call = [&oGiven](const char* iName, HRESULT iResult) {
+    oGiven.results.push_back(std::string(iName) + "=" + ResultText(iResult));
+  };
+  {
+    QOVBaseUnknown_var emptyObject;
+    QOVBaseUnknown_var anObject(object);
+    QOVBaseUnknown_var emptyState;
+    QOVVisPropertiesValues values;
+    values.FillShow(QOVShowAttributShow);
+    call("GetPropertiesAtt/object", QOVTPSUSMToolbox::GetPropertiesAtt(
+                                        emptyObject, state, values, QOVVisPropertyShow, 0, 0, 0));
+    call("GetPropertiesAtt/state", QOVTPSUSMToolbox::GetPropertiesAtt(anObject, emptyState, values,
+                                                                      QOVVisPropertyShow, 0, 0, 0));
+    call("GetPropertiesAtt/type",
+         QOVTPSUSMToolbox::GetPropertiesAtt(anObject, state, values,
+                                            static_cast<QOVVisPropertyType>(QOVVisPropertyShow + 1),
+                                            0, 0, 0));
+    call("SetPropertiesAtt/object", QOVTPSUSMToolbox::SetPropertiesAtt(
+                                        emptyObject, state, values, QOVVisPropertyShow, 0, 0, 0));
+    call("SetPropertiesAtt/state", QOVTPSUSMToolbox::SetPropertiesAtt(anObject, emptyState, values,
+                                                                      QOVVisPropertyShow, 0, 0, 0));
+    call("SetPropertiesAtt/type",
+         QOVTPSUSMToolbox::SetPropertiesAtt(anObject, state, values,
+                                            static_cast<QOVVisPropertyType>(QOVVisPropertyShow + 1),
+                                            0, 0, 0));
+  }
+  call("GrabRepRef/overload", QOVTPSUSMToolbox::GrabRepRef(nullptr));
+  call("UpdateRepInstOfRepRef/overload", QOVTPSUSMToolbox::UpdateRepInstOfRepRef(nullptr));
+  call("GetSetRepRefListFromCtx/context", QOVTPSUSMToolbox::GetSetRepRefListFromCtx(none, list));
+  call("GetObjAlias/object", QOVTPSUSMToolbox::GetObjAlias(none, text));
+  call("DumpObjAlias/object", Toolbox::DumpObjAlias(none));
+  call("GetOverloadProperty/overload", Toolbox::GetOverloadProperty(nullptr, name, out, flag));
+  call("GetOverloadProperty/name", Toolbox::GetOverloadProperty(&overload, empty, out, flag));
+  call("CreateOverloadProperty/overload",
+       Toolbox::CreateOverloadProperty(nullptr, name, QOVTPSUSMVisShown));
+  call("CreateOverloadProperty/name",
+       Toolbox::CreateOverloadProperty(&overload, empty, QOVTPSUSMVisShown));
+  call("CreateOverloadProperty/code",
+       Toolbox::CreateOverloadProperty(&overload, name, QOVTPSUSMVisNone));
+  call("GetLightObjUSMVis/object", Toolbox::GetLightObjUSMVis(none, &overload, code));
+  call("GetLightObjUSMVis/overload", Toolbox::GetLightObjUSMVis(object, nullptr, code));
+  call("GetRepInstOfRepRef/repRef", Toolbox::GetRepInstOfRepRef(none, out));
+  call("GetRepInstOfRepRef/notARepRef", Toolbox::GetRepInstOfRepRef(object, out));
+  call("GetRepRefOfRepInst/repInst", Toolbox::GetRepRefOfRepInst(none, out));
+  call("GetRepRefOfRepInst/notARepInst", Toolbox::GetRepRefOfRepInst(object, out));
+  call("GetRepRefOfPLMRef/context", Toolbox::GetRepRefOfPLMRef(none, repRef, list));
+  call("GetRepRefOfPLMRef/reference", Toolbox::GetRepRefOfPLMRef(context, none, list));
+  call("GetRepRefOfPLMRef/notAReference", Toolbox::GetRepRefOfPLMRef(context, set, list));
+  call("GetFirstLevelRepRefFromPLMRef/context",
+       Toolbox::GetFirstLevelRepRefFromPLMRef(none, repRef, list));
+  call("GetFirstLevelRepRefFromPLMRef/reference",
+       Toolbox::GetFirstLevelRepRefFromPLMRef(context, none, list));
+  call("GetAllLevelsRepRefFromPLMRef/context",
+       Toolbox::GetAllLevelsRepRefFromPLMRef(none, repRef, list));
+  call("GetAllLevelsRepRefFromPLMRef/reference",
+       Toolbox::GetAllLevelsRepRefFromPLMRef(context, none, list));
+  call("GetRepRefListFromCtx/context", Toolbox::GetRepRefListFromCtx(none, list));
+  call("GetRepRefListFromCtx/notAnOccurrence", Toolbox::GetRepRefListFromCtx(object, list));
+  call("GetLightSetOfRepRef/repRef", Toolbox::GetLightSetOfRepRef(none, list));
+  call("GetSetsOfRepRef/repRef", Toolbox::GetSetsOfRepRef(none, list));
+  call("LoadLightSetOfRepRef/repRef", Toolbox::LoadLightSetOfRepRef(none, list));
+  call("LoadSetsOfRepRef/repRef", Toolbox::LoadSetsOfRepRef(none, list));
+  call("GetLightSetFromLightObj/object", Toolbox::GetLightSetFromLightObj(none, out));
+  call("IsLightObjALightSet/object", Toolbox::IsLightObjALightSet(none, flag));
+  call("GetLightObjUUID/object", Toolbox::GetLightObjUUID(none, text));
+  call("GetRepRefOfLightSet/set", Toolbox::GetRepRefOfLightSet(none, out));
+  call("GetRepRefOfLightSet/notASet", Toolbox::GetRepRefOfLightSet(object, out));
+  call("GetRepRefFromLightObj/object", Toolbox::GetRepRefFromLightObj(none, out));
+  call("GetLightObjShowStatus/object", Toolbox::GetLightObjShowStatus(none, set, flag));
+  call("GetLightObjShowStatus/set", Toolbox::GetLightObjShowStatus(object, none, flag));
+  call("GetLightSetEnableStatus/set", Toolbox::GetLightSetEnableStatus(none, flag, other));
+  call("SetLightSetEnableStatus/set", Toolbox::SetLightSetEnableStatus(none, flag, other));
+  call("GetLightObjEnableStatus/object", Toolbox::GetLightObjEnableStatus(none, set, flag));
+  call("GetLightObjEnableStatus/set", Toolbox::GetLightObjEnableStatus(object, none, flag));
+  call("GetLightObjEnableStatus/itself", Toolbox::GetLightObjEnableStatus(object, object, flag));
+  {
+    QOVBaseUnknown_var emptySet;
+    QOVBaseUnknown_var aSet(set);
+    call("GrabSet/set", Toolbox::GrabSet(emptySet, &overload));
+    call("GrabSet/overload", Toolbox::GrabSet(aSet, nullptr));
+    call("GrabLightObj/object", Toolbox::GrabLightObj(none, aSet, &overload));
+    call("GrabLightObj/overload", Toolbox::GrabLightObj(object, aSet, nullptr));
+  }
+  ViaInterface(iRich.instanceWayRep->RootObject(), IID_QOVIUSMGrabber, oGiven, [&](void* iFound) {
+    call("Grab/overload", static_cast<QOVIUSMGrabber*>(iFound)->Grab(nullptr));
+  });
+  ViaInterface(iRich.instanceWayRep->RootObject(), IID_QOVIUSMUpdater, oGiven, [&](void* iFound) {
+    call("Update/overload", static_cast<QOVIUSMUpdater*>(iFound)->Update(nullptr, 0));
+  });
+  void* found = nullptr;
+  if (FAILED(qovsim::Dictionary::CreateExtension("USMEnum_Vorex", IID_QOVIUSMEnumerator, nullptr,
+                                                 &found)) ||
+      found == nullptr) {
+    oGiven.results.push_back("none");
+    return;
+  }
+  auto* enumerator = static_cast<QOVIUSMEnumerator*>(found);
+  for (QOVBaseUnknown* onContext :
+       {static_cast<QOVBaseUnknown*>(nullptr), iRich.context->RootObject()}) {
+    QOVUSMObjIterator* iterator = nullptr;
+    enumerator->CreateIterator(onContext, iterator);
+    if (iterator == nullptr) {
+      oGiven.results.push_back("no iterator");
+      continue;
+    }
+    QOVUSMObject given;
+    call(onContext == nullptr ? "Next/noContext" : "Next/object",
+         iterator->Next(onContext == nullptr ? &given : nullptr));
+    delete iterator;
+  }
+  enumerator->Release();
+}
+
 std::vector<EntryPoint> EntryPoints() {
   std::vector<EntryPoint> entries;
   entries.push_back({"GrabRepRef", [](Rich& iRich, Given& oGiven) {
@@ -352,6 +483,7 @@ std::vector<EntryPoint> EntryPoints() {
                          oGiven.outputs.push_back(Label(object));
                        for (HRESULT result : nexts) oGiven.results.push_back(ResultText(result));
                      }});
+  entries.push_back({"Arguments", PlayArguments});
   return entries;
 }
 
