@@ -7,6 +7,7 @@
 #include "QOVObjectModel.h"
 #include "QOVSceneFramework.h"
 #include "QOVSim.h"
+#include "SimInternal.h"
 
 // ---------------------------------------------------------------------------------------------
 // Class descriptions
@@ -70,6 +71,8 @@ QOVBaseUnknown* g_currentTieImplementation = nullptr;
 QOVMetaClass* fct_RetrieveMetaObject(const char* iClassName, ENUMTypeOfClass iKind,
                                      const QOVMetaClass* iBase, const char* iLateType,
                                      const char* iFramework, int iNumber) {
+  if (qovsim::Enter("fct_RetrieveMetaObject", "", iClassName) != qovsim::Fault::None)
+    return nullptr;
   auto& classes = TheDictionary().extensionClasses;
   auto found = classes.find(iClassName);
   if (found != classes.end()) return found->second.get();
@@ -85,18 +88,30 @@ QOVMetaClass* fct_RetrieveMetaObject(const char* iClassName, ENUMTypeOfClass iKi
 
 void AddDictionary(const IID& iIID, const CLSID&, const char* iName, const char*, void*,
                    QOVMetaClass* iDescription, void*, void*, int, int, int, void*) {
+  if (qovsim::Enter("AddDictionary", "", iName != nullptr ? iName : "") != qovsim::Fault::None)
+    return;
   TheDictionary().descriptions[iName != nullptr ? iName : ""] = {iIID, iDescription};
 }
 
 QOVFillDictionary::QOVFillDictionary(const IID& iIID, const CLSID&, QOVMetaClass* iDescription,
-                                     void*) {
+                                     void*)
+    : m_Entry(0) {
+  const QOVMetaClass* meta = iDescription;
+  if (qovsim::Enter("QOVFillDictionary", "", meta != nullptr ? meta->GetName() : "") !=
+      qovsim::Fault::None)
+    return;
   DictionaryState& dictionary = TheDictionary();
   m_Entry = ++dictionary.next;
   dictionary.entries.push_back({m_Entry, false, iIID, iDescription, nullptr, nullptr});
 }
 
 QOVFillDictionary::QOVFillDictionary(QOVMetaClass* iImplementation, QOVMetaClass* iInterface,
-                                     QOVCreateFunction iCreate, void*, int) {
+                                     QOVCreateFunction iCreate, void*, int)
+    : m_Entry(0) {
+  const QOVMetaClass* meta = iImplementation;
+  if (qovsim::Enter("QOVFillDictionary", "", meta != nullptr ? meta->GetName() : "") !=
+      qovsim::Fault::None)
+    return;
   DictionaryState& dictionary = TheDictionary();
   m_Entry = ++dictionary.next;
   const IID iid = iInterface != nullptr ? iInterface->GetClassId() : IID{};
@@ -173,7 +188,7 @@ HRESULT Dictionary::CreateExtension(const char* iLateType, const IID& iIID,
     QOVBaseUnknown* created = entry.create(iExtended, nullptr);
     if (created == nullptr) return E_OUTOFMEMORY;
     const HRESULT result = created->QueryInterface(iIID, oObject);
-    if (FAILED(result)) {
+    if (FAILED(result) || *oObject == nullptr) {
       // Nobody holds the new object: take and give back one reference to destroy it.
       created->AddRef();
       created->Release();
@@ -191,6 +206,11 @@ QOVBaseUnknown* CurrentTieImplementation() { return g_currentTieImplementation; 
 // TIE shells
 // ---------------------------------------------------------------------------------------------
 QOVBaseUnknown* Tie_StackCtx::Run(Tie_StackCtx* iContext, QOVBaseUnknown* iImpl) {
+  // A failing run opens nothing and gives no object to call.
+  if (qovsim::EnterDescribed("Tie_StackCtx::Run", [iImpl](std::string& oTarget, std::string&) {
+        oTarget = qovsim::LabelOf(iImpl);
+      }) != qovsim::Fault::None)
+    return nullptr;
   if (iContext == nullptr || iContext->Location == nullptr) return iImpl;
   iContext->Saved = *iContext->Location;
   *iContext->Location = iImpl;
@@ -234,6 +254,13 @@ HRESULT Tie_Query(QOVBaseUnknown* iTie, QOVBaseUnknown*, QOVBaseUnknown* iExtend
                   QOVMetaClass* iInterfaceClass, int, const IID& iIID, void** oObject) {
   if (oObject == nullptr) return E_INVALIDARG;
   *oObject = nullptr;
+  const qovsim::Fault fault =
+      qovsim::EnterDescribed("Tie_Query", [&](std::string& oTarget, std::string& oArgs) {
+        oTarget = iInterfaceClass != nullptr ? iInterfaceClass->GetName() : "";
+        oArgs = qovsim::InterfaceName(iIID);
+      });
+  if (fault == qovsim::Fault::Fail) return E_NOINTERFACE;
+  if (fault == qovsim::Fault::NullOut) return S_OK;
   const bool own =
       iIID == IID_IUnknown || (iInterfaceClass != nullptr && iInterfaceClass->GetClassId() == iIID);
   if (own) {

@@ -1,15 +1,29 @@
-// Every host call an entry point makes, made to fail in turn.
+// Every host call an entry point makes, made to fail in turn, and every outcome pinned.
 //
-// For each entry point a rich scenario is played once to list the host calls it makes. Then,
-// for each call k of that list, the scenario is built anew and played with call k made to fail
-// (a negative result; for an interface query: no interface) or to succeed with a null
-// out-pointer. Every run must end without an exception, with the ledger balanced, with a
-// result the entry point may give, and with a failure report whenever it gives E_UNEXPECTED.
+// For each entry point a rich scenario is played once unfaulted (in three modes: tracing off,
+// tracing on, development stage on) to list the host calls it makes. Then, for each call k of
+// that list and each fault kind, the scenario is built anew and played with call k faulted.
+// And for each such run, each call that ran only because of that fault (an error path) is
+// faulted in turn as well: second faults.
+//
+// Every run must end without an exception, with the fault fired and the ledger balanced. What
+// it gave is written as one line: the results, what it left in the scene, how many host calls
+// it made and trace lines it wrote, what reached standard output, and the exact failure
+// reports in order. The lines are compared with the table kept under tests/faults/, one file
+// per entry point; any difference fails the test and is printed, line by line. When the
+// module changes on purpose, the table is written anew and the change reviewed in its diff:
+//
+//   QOV_FAULTS_REGENERATE=1 ctest --preset default -L faults
+//
+// The table's own header says how a line reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
-#include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,27 +32,67 @@
 #include "QOVSimFramework.h"
 #include "QOVSimWorld.h"
 #include "QOVTPSUSMToolbox.h"
+#include "QOVToolboxProbe.h"
+
+#ifndef QOV_FAULTS_TABLE_DIR
+#error "QOV_FAULTS_TABLE_DIR names the folder of the pinned table"
+#endif
 
 namespace {
 
 using qovsim::Fault;
 
-// The objects of the rich scenario that entry points are called on.
+// ---------------------------------------------------------------------------------------------
+// Fault kinds: what a faulted call does. Adding a kind is adding its line here.
+// ---------------------------------------------------------------------------------------------
+struct FaultKind {
+  const char* name;
+  Fault action;
+};
+
+const FaultKind kKinds[] = {
+    {"fail", Fault::Fail},     // a negative result; an interface query finds nothing
+    {"null", Fault::NullOut},  // success with a null out-pointer or an empty answer
+};
+
+// ---------------------------------------------------------------------------------------------
+// Modes every entry point is swept in.
+// ---------------------------------------------------------------------------------------------
+struct Mode {
+  const char* name;
+  bool traces;
+  int stage;  // the development stage: reports then go to the abend sink and standard output
+};
+
+const Mode kModes[] = {{"off", false, 0}, {"traces", true, 0}, {"stage", false, 1}};
+
+// ---------------------------------------------------------------------------------------------
+// The scenario
+// ---------------------------------------------------------------------------------------------
+// The objects of the rich scenario that entry points are called on, and those whose state a
+// run may change.
 struct Rich {
   qovsim::Occurrence* context = nullptr;
   qovsim::RepRef* instanceWayRep = nullptr;    // its set found at its representation instance
   qovsim::RepRef* occurrenceWayRep = nullptr;  // cannot list instances: found at occurrences
   qovsim::RepRef* loadedRep = nullptr;         // discovery finds nothing: its set is loaded
   qovsim::LightSet* firstSet = nullptr;
-  qovsim::Annotation* hidden = nullptr;
+  qovsim::Annotation* hidden = nullptr;           // in a set owned by a representation reference
+  qovsim::Annotation* instanceOwned = nullptr;    // in a set owned by a representation instance
+  qovsim::Annotation* occurrenceOwned = nullptr;  // in a set owned by an occurrence
   qovsim::SceneState* state = nullptr;
+  std::vector<qovsim::RepRef*> reps;
+  std::vector<qovsim::LightSet*> sets;
+  qovsim::World* world = nullptr;
 };
 
 // A product with two levels, both navigation ways, several sets, members in all four lists, a
-// hidden annotation, a disabled set and a set that must be loaded; a scene state holding
-// records for them. It is built so that the unfaulted calls write no failure report.
+// hidden annotation, a disabled set, a set that must be loaded, and sets owned by a
+// representation reference, a representation instance and an occurrence; a scene state
+// holding records for them.
 Rich BuildRich(qovsim::World& ioWorld) {
   Rich rich;
+  rich.world = &ioWorld;
   qovsim::Product& root = ioWorld.AddProduct("Root");
   qovsim::Product& sub = ioWorld.AddProduct("Sub");
   qovsim::Product& viaOccurrences = ioWorld.AddProduct("ViaOccurrences");
@@ -75,13 +129,13 @@ Rich BuildRich(qovsim::World& ioWorld) {
   set2.owner = &rep2Inst;
   set2.enable = 0;
   ioWorld.StoreSet(set2, rep2Inst);
-  ioWorld.AddAnnotation(set2, 'A', "Note5", "uuid-note5");
+  rich.instanceOwned = &ioWorld.AddAnnotation(set2, 'A', "Note5", "uuid-note5");
 
   qovsim::LightSet& set3 = ioWorld.AddSet("Set3", "uuid-set3");
-  set3.owner = &rep3;
-  for (qovsim::Occurrence* occurrence : ioWorld.OccurrencesOf(&rep3))
-    ioWorld.StoreSet(set3, *occurrence);
-  ioWorld.AddAnnotation(set3, 'C', "Note6", "uuid-note6");
+  const std::vector<qovsim::Occurrence*> rep3Occurrences = ioWorld.OccurrencesOf(&rep3);
+  set3.owner = rep3Occurrences.front();
+  for (qovsim::Occurrence* occurrence : rep3Occurrences) ioWorld.StoreSet(set3, *occurrence);
+  rich.occurrenceOwned = &ioWorld.AddAnnotation(set3, 'C', "Note6", "uuid-note6");
 
   qovsim::LightSet& set4 = ioWorld.AddSet("Set4", "uuid-set4");
   set4.owner = &rep4;
@@ -94,152 +148,376 @@ Rich BuildRich(qovsim::World& ioWorld) {
   overload1.Put("uuid-set1", QOVTPSUSMVisShown);
   overload1.Put("uuid-note1", QOVTPSUSMVisShown);
   overload1.Put("uuid-note2", QOVTPSUSMVisHidden);
-  rich.state->OverloadFor(rep3).Put("uuid-set3", QOVTPSUSMVisHidden);
+  qovsim::Overload& overload2 = rich.state->OverloadFor(rep2);
+  overload2.Put("uuid-set2", QOVTPSUSMVisDisabled);
+  overload2.Put("uuid-note5", QOVTPSUSMVisShown);
+  qovsim::Overload& overload3 = rich.state->OverloadFor(rep3);
+  overload3.Put("uuid-set3", QOVTPSUSMVisHidden);
+  overload3.Put("uuid-note6", QOVTPSUSMVisHidden);
   rich.state->OverloadFor(rep4).Put("uuid-set4", QOVTPSUSMVisDisabled);
 
   rich.instanceWayRep = &rep1;
   rich.occurrenceWayRep = &rep3;
   rich.loadedRep = &rep4;
   rich.firstSet = &set1;
+  rich.reps = {&rep1, &rep2, &rep3, &rep4, &noSets};
+  rich.sets = {&set1, &set2, &set3, &set4};
   return rich;
 }
 
-const HRESULT kNotReached = static_cast<HRESULT>(0x7FFFFFFF);
+// What the scene holds after a run: every overload's records, every set's two flags, every
+// notification, as sorted "key=value" items.
+std::vector<std::string> SceneOf(const Rich& iRich) {
+  std::vector<std::string> items;
+  for (qovsim::RepRef* rep : iRich.reps) {
+    const qovsim::Overload* overload = iRich.state->Find(rep);
+    if (overload == nullptr) continue;
+    items.push_back("ov " + rep->Label() + "=" + std::to_string(overload->PropertyCount()));
+    for (const auto& record : overload->Codes()) {
+      std::string item =
+          "rec " + rep->Label() + "/" + record.first + "=" + std::to_string(record.second);
+      const qovsim::Property* property = overload->Find(record.first);
+      const bool plain = property->names.Size() == 1 && property->namesNumber == 1 &&
+                         property->valueNumber == 1 &&
+                         std::string(property->names[1].ConvertToChar()) == record.first;
+      if (!plain)
+        item += "(names " + std::to_string(property->names.Size()) + "/" +
+                std::to_string(property->namesNumber) + " values " +
+                std::to_string(property->valueNumber) + ")";
+      items.push_back(item);
+    }
+  }
+  for (qovsim::LightSet* set : iRich.sets)
+    items.push_back("flags " + set->Label() + "=" + std::to_string(set->enable) +
+                    std::to_string(set->visu));
+  const std::vector<qovsim::Notification>& notes = iRich.world->Notifications();
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    items.push_back("note" + std::to_string(i + 1) + "=" + notes[i].target + ">" + notes[i].object +
+                    (notes[i].idIsBaseUnknown ? "" : " other id") + " " +
+                    std::to_string(notes[i].flag));
+  std::sort(items.begin(), items.end());
+  return items;
+}
 
-// One entry point: what it is called on, and the results it may give.
-struct EntryPoint {
-  std::string name;
-  std::function<std::vector<HRESULT>(Rich&)> play;  // every result the call gave
-  std::set<HRESULT> allowed;
-  // The reports the unfaulted scenario writes by design, as "KIND/MESSAGE".
-  std::vector<std::string> byDesign = {};
+// ---------------------------------------------------------------------------------------------
+// Entry points
+// ---------------------------------------------------------------------------------------------
+// What one play of an entry point gave: its results, in call order, and what it handed out.
+struct Given {
+  std::vector<std::string> results;
+  std::vector<std::string> outputs;
 };
 
-// ViaOccurrences is reached the reference way from Root, so its occurrence way asks Root's
-// context for its children: the three that stand for products each write one report.
-const std::vector<std::string> kProductChildrenOnTheOccurrenceWay(3, "ON POINTER /NULL handler");
+std::string ResultText(long long iResult) {
+  switch (static_cast<HRESULT>(iResult)) {
+    case S_OK:
+      return "0";
+    case E_FAIL:
+      return "E_FAIL";
+    case E_UNEXPECTED:
+      return "E_UNEXPECTED";
+    default:
+      break;
+  }
+  std::ostringstream text;
+  text << "0x" << std::hex << static_cast<uint32_t>(iResult);
+  return text.str();
+}
 
-HRESULT ViaInterface(QOVBaseUnknown* iObject, const IID& iIID,
-                     const std::function<HRESULT(void*)>& iCall) {
+std::string Label(QOVBaseUnknown* iObject) { return qovsim::LabelOf(iObject); }
+
+std::string ShowText(const QOVVisPropertiesValues& iValues) {
+  return iValues.HasShow() ? std::to_string(static_cast<int>(iValues.PeekShow())) : "unset";
+}
+
+// Calls an extension of an object through the interface its late type gives; "none" when the
+// object gives no such interface.
+void ViaInterface(QOVBaseUnknown* iObject, const IID& iIID, Given& oGiven,
+                  const std::function<void(void*)>& iCalls) {
   void* found = nullptr;
-  if (FAILED(iObject->QueryInterface(iIID, &found)) || found == nullptr) return kNotReached;
-  const HRESULT result = iCall(found);
+  if (FAILED(iObject->QueryInterface(iIID, &found)) || found == nullptr) {
+    oGiven.results.push_back("none");
+    return;
+  }
+  iCalls(found);
   static_cast<QOVBaseUnknown*>(found)->Release();
-  return result;
+}
+
+struct EntryPoint {
+  std::string name;
+  std::function<void(Rich&, Given&)> play;
+};
+
+// Every operation of the module, the private ones too (the library exports them), called with
+// each argument it checks left empty or wrong in turn: "operation/argument=result".
+void PlayArguments(Rich& iRich, Given& oGiven) {
+  const QOVBaseUnknown_var none;
+  const QOVBaseUnknown_var object(iRich.hidden->RootObject());
+  const QOVBaseUnknown_var set(iRich.firstSet->RootObject());
+  const QOVBaseUnknown_var repRef(iRich.instanceWayRep->RootObject());
+  const QOVBaseUnknown_var context(iRich.context->RootObject());
+  QOVBaseUnknown_var state(iRich.state->RootObject());
+  qovsim::Overload& overload = iRich.state->OverloadFor(*iRich.instanceWayRep);
+  QOVBaseUnknown_var out;
+  QOVListValQOVBaseUnknown_var list;
+  QOVUnicodeString text;
+  QOVUnicodeString name("uuid-note1");
+  QOVUnicodeString empty;
+  unsigned char flag = 0;
+  unsigned char other = 0;
+  QOVTPSUSMVisEnum code = QOVTPSUSMVisNone;
+  auto call = [&oGiven](const char* iName, HRESULT iResult) {
+    oGiven.results.push_back(std::string(iName) + "=" + ResultText(iResult));
+  };
+  {
+    QOVBaseUnknown_var emptyObject;
+    QOVBaseUnknown_var anObject(object);
+    QOVBaseUnknown_var emptyState;
+    QOVVisPropertiesValues values;
+    values.FillShow(QOVShowAttributShow);
+    call("GetPropertiesAtt/object", QOVTPSUSMToolbox::GetPropertiesAtt(
+                                        emptyObject, state, values, QOVVisPropertyShow, 0, 0, 0));
+    call("GetPropertiesAtt/state", QOVTPSUSMToolbox::GetPropertiesAtt(anObject, emptyState, values,
+                                                                      QOVVisPropertyShow, 0, 0, 0));
+    call("GetPropertiesAtt/type",
+         QOVTPSUSMToolbox::GetPropertiesAtt(anObject, state, values,
+                                            static_cast<QOVVisPropertyType>(QOVVisPropertyShow + 1),
+                                            0, 0, 0));
+    call("SetPropertiesAtt/object", QOVTPSUSMToolbox::SetPropertiesAtt(
+                                        emptyObject, state, values, QOVVisPropertyShow, 0, 0, 0));
+    call("SetPropertiesAtt/state", QOVTPSUSMToolbox::SetPropertiesAtt(anObject, emptyState, values,
+                                                                      QOVVisPropertyShow, 0, 0, 0));
+    call("SetPropertiesAtt/type",
+         QOVTPSUSMToolbox::SetPropertiesAtt(anObject, state, values,
+                                            static_cast<QOVVisPropertyType>(QOVVisPropertyShow + 1),
+                                            0, 0, 0));
+  }
+  call("GrabRepRef/overload", QOVTPSUSMToolbox::GrabRepRef(nullptr));
+  call("UpdateRepInstOfRepRef/overload", QOVTPSUSMToolbox::UpdateRepInstOfRepRef(nullptr));
+  call("GetSetRepRefListFromCtx/context", QOVTPSUSMToolbox::GetSetRepRefListFromCtx(none, list));
+  call("GetObjAlias/object", QOVTPSUSMToolbox::GetObjAlias(none, text));
+  call("DumpObjAlias/object", Toolbox::DumpObjAlias(none));
+  call("GetOverloadProperty/overload", Toolbox::GetOverloadProperty(nullptr, name, out, flag));
+  call("GetOverloadProperty/name", Toolbox::GetOverloadProperty(&overload, empty, out, flag));
+  call("CreateOverloadProperty/overload",
+       Toolbox::CreateOverloadProperty(nullptr, name, QOVTPSUSMVisShown));
+  call("CreateOverloadProperty/name",
+       Toolbox::CreateOverloadProperty(&overload, empty, QOVTPSUSMVisShown));
+  call("CreateOverloadProperty/code",
+       Toolbox::CreateOverloadProperty(&overload, name, QOVTPSUSMVisNone));
+  call("GetLightObjUSMVis/object", Toolbox::GetLightObjUSMVis(none, &overload, code));
+  call("GetLightObjUSMVis/overload", Toolbox::GetLightObjUSMVis(object, nullptr, code));
+  call("GetRepInstOfRepRef/repRef", Toolbox::GetRepInstOfRepRef(none, out));
+  call("GetRepInstOfRepRef/notARepRef", Toolbox::GetRepInstOfRepRef(object, out));
+  call("GetRepRefOfRepInst/repInst", Toolbox::GetRepRefOfRepInst(none, out));
+  call("GetRepRefOfRepInst/notARepInst", Toolbox::GetRepRefOfRepInst(object, out));
+  call("GetRepRefOfPLMRef/context", Toolbox::GetRepRefOfPLMRef(none, repRef, list));
+  call("GetRepRefOfPLMRef/reference", Toolbox::GetRepRefOfPLMRef(context, none, list));
+  call("GetRepRefOfPLMRef/notAReference", Toolbox::GetRepRefOfPLMRef(context, set, list));
+  call("GetFirstLevelRepRefFromPLMRef/context",
+       Toolbox::GetFirstLevelRepRefFromPLMRef(none, repRef, list));
+  call("GetFirstLevelRepRefFromPLMRef/reference",
+       Toolbox::GetFirstLevelRepRefFromPLMRef(context, none, list));
+  call("GetAllLevelsRepRefFromPLMRef/context",
+       Toolbox::GetAllLevelsRepRefFromPLMRef(none, repRef, list));
+  call("GetAllLevelsRepRefFromPLMRef/reference",
+       Toolbox::GetAllLevelsRepRefFromPLMRef(context, none, list));
+  call("GetRepRefListFromCtx/context", Toolbox::GetRepRefListFromCtx(none, list));
+  call("GetRepRefListFromCtx/notAnOccurrence", Toolbox::GetRepRefListFromCtx(object, list));
+  call("GetLightSetOfRepRef/repRef", Toolbox::GetLightSetOfRepRef(none, list));
+  call("GetSetsOfRepRef/repRef", Toolbox::GetSetsOfRepRef(none, list));
+  call("LoadLightSetOfRepRef/repRef", Toolbox::LoadLightSetOfRepRef(none, list));
+  call("LoadSetsOfRepRef/repRef", Toolbox::LoadSetsOfRepRef(none, list));
+  call("GetLightSetFromLightObj/object", Toolbox::GetLightSetFromLightObj(none, out));
+  call("IsLightObjALightSet/object", Toolbox::IsLightObjALightSet(none, flag));
+  call("GetLightObjUUID/object", Toolbox::GetLightObjUUID(none, text));
+  call("GetRepRefOfLightSet/set", Toolbox::GetRepRefOfLightSet(none, out));
+  call("GetRepRefOfLightSet/notASet", Toolbox::GetRepRefOfLightSet(object, out));
+  call("GetRepRefFromLightObj/object", Toolbox::GetRepRefFromLightObj(none, out));
+  call("GetLightObjShowStatus/object", Toolbox::GetLightObjShowStatus(none, set, flag));
+  call("GetLightObjShowStatus/set", Toolbox::GetLightObjShowStatus(object, none, flag));
+  call("GetLightSetEnableStatus/set", Toolbox::GetLightSetEnableStatus(none, flag, other));
+  call("SetLightSetEnableStatus/set", Toolbox::SetLightSetEnableStatus(none, flag, other));
+  call("GetLightObjEnableStatus/object", Toolbox::GetLightObjEnableStatus(none, set, flag));
+  call("GetLightObjEnableStatus/set", Toolbox::GetLightObjEnableStatus(object, none, flag));
+  call("GetLightObjEnableStatus/itself", Toolbox::GetLightObjEnableStatus(object, object, flag));
+  {
+    QOVBaseUnknown_var emptySet;
+    QOVBaseUnknown_var aSet(set);
+    call("GrabSet/set", Toolbox::GrabSet(emptySet, &overload));
+    call("GrabSet/overload", Toolbox::GrabSet(aSet, nullptr));
+    call("GrabLightObj/object", Toolbox::GrabLightObj(none, aSet, &overload));
+    call("GrabLightObj/overload", Toolbox::GrabLightObj(object, aSet, nullptr));
+  }
+  ViaInterface(iRich.instanceWayRep->RootObject(), IID_QOVIUSMGrabber, oGiven, [&](void* iFound) {
+    call("Grab/overload", static_cast<QOVIUSMGrabber*>(iFound)->Grab(nullptr));
+  });
+  ViaInterface(iRich.instanceWayRep->RootObject(), IID_QOVIUSMUpdater, oGiven, [&](void* iFound) {
+    call("Update/overload", static_cast<QOVIUSMUpdater*>(iFound)->Update(nullptr, 0));
+  });
+  void* found = nullptr;
+  if (FAILED(qovsim::Dictionary::CreateExtension("USMEnum_Vorex", IID_QOVIUSMEnumerator, nullptr,
+                                                 &found)) ||
+      found == nullptr) {
+    oGiven.results.push_back("none");
+    return;
+  }
+  auto* enumerator = static_cast<QOVIUSMEnumerator*>(found);
+  for (QOVBaseUnknown* onContext :
+       {static_cast<QOVBaseUnknown*>(nullptr), iRich.context->RootObject()}) {
+    QOVUSMObjIterator* iterator = nullptr;
+    enumerator->CreateIterator(onContext, iterator);
+    if (iterator == nullptr) {
+      oGiven.results.push_back("no iterator");
+      continue;
+    }
+    QOVUSMObject given;
+    call(onContext == nullptr ? "Next/noContext" : "Next/object",
+         iterator->Next(onContext == nullptr ? &given : nullptr));
+    delete iterator;
+  }
+  enumerator->Release();
 }
 
 std::vector<EntryPoint> EntryPoints() {
-  const std::set<HRESULT> plain = {0, E_UNEXPECTED};
-  const std::set<HRESULT> extension = {0, E_UNEXPECTED, kNotReached};
   std::vector<EntryPoint> entries;
-  entries.push_back({"GrabRepRef",
-                     [](Rich& iRich) {
-                       qovsim::Overload& first = iRich.state->OverloadFor(*iRich.instanceWayRep);
-                       qovsim::Overload& other = iRich.state->OverloadFor(*iRich.occurrenceWayRep);
-                       return std::vector<HRESULT>{QOVTPSUSMToolbox::GrabRepRef(&first),
-                                                   QOVTPSUSMToolbox::GrabRepRef(&other)};
-                     },
-                     plain});
-  entries.push_back({"UpdateRepInstOfRepRef",
-                     [](Rich& iRich) {
-                       qovsim::Overload& first = iRich.state->OverloadFor(*iRich.instanceWayRep);
-                       qovsim::Overload& loaded = iRich.state->OverloadFor(*iRich.loadedRep);
-                       return std::vector<HRESULT>{
-                           QOVTPSUSMToolbox::UpdateRepInstOfRepRef(&first),
-                           QOVTPSUSMToolbox::UpdateRepInstOfRepRef(&loaded)};
-                     },
-                     plain});
-  entries.push_back({"GetSetRepRefListFromCtx",
-                     [](Rich& iRich) {
-                       QOVListValQOVBaseUnknown_var list;
-                       return std::vector<HRESULT>{QOVTPSUSMToolbox::GetSetRepRefListFromCtx(
-                           QOVBaseUnknown_var(iRich.context->RootObject()), list)};
-                     },
-                     plain, kProductChildrenOnTheOccurrenceWay});
+  entries.push_back({"GrabRepRef", [](Rich& iRich, Given& oGiven) {
+                       for (qovsim::RepRef* rep : {iRich.instanceWayRep, iRich.occurrenceWayRep})
+                         oGiven.results.push_back(ResultText(
+                             QOVTPSUSMToolbox::GrabRepRef(&iRich.state->OverloadFor(*rep))));
+                     }});
   entries.push_back(
-      {"GetPropertiesAtt",
-       [](Rich& iRich) {
-         QOVBaseUnknown_var object(iRich.hidden->RootObject());
-         QOVBaseUnknown_var set(iRich.firstSet->RootObject());
+      {"UpdateRepInstOfRepRef", [](Rich& iRich, Given& oGiven) {
+         for (qovsim::RepRef* rep : {iRich.instanceWayRep, iRich.occurrenceWayRep, iRich.loadedRep})
+           oGiven.results.push_back(ResultText(
+               QOVTPSUSMToolbox::UpdateRepInstOfRepRef(&iRich.state->OverloadFor(*rep))));
+       }});
+  entries.push_back({"GetSetRepRefListFromCtx", [](Rich& iRich, Given& oGiven) {
+                       QOVListValQOVBaseUnknown_var list;
+                       oGiven.results.push_back(
+                           ResultText(QOVTPSUSMToolbox::GetSetRepRefListFromCtx(
+                               QOVBaseUnknown_var(iRich.context->RootObject()), list)));
+                       for (int i = 1; i <= list.Size(); ++i)
+                         oGiven.outputs.push_back(Label(list[i]));
+                     }});
+  entries.push_back(
+      {"GetPropertiesAtt", [](Rich& iRich, Given& oGiven) {
          QOVBaseUnknown_var state(iRich.state->RootObject());
-         QOVVisPropertiesValues values;
-         QOVVisPropertiesValues setValues;
-         return std::vector<HRESULT>{
-             QOVTPSUSMToolbox::GetPropertiesAtt(object, state, values, QOVVisPropertyShow, 0, 0, 0),
-             QOVTPSUSMToolbox::GetPropertiesAtt(set, state, setValues, QOVVisPropertyShow, 0, 0,
-                                                0)};
-       },
-       {0, E_FAIL, E_UNEXPECTED}});
-  entries.push_back({"SetPropertiesAtt",
-                     [](Rich& iRich) {
-                       QOVBaseUnknown_var object(iRich.hidden->RootObject());
+         for (qovsim::LightObjectNode* object : std::vector<qovsim::LightObjectNode*>{
+                  iRich.hidden, iRich.firstSet, iRich.instanceOwned, iRich.occurrenceOwned}) {
+           QOVBaseUnknown_var handle(object->RootObject());
+           QOVVisPropertiesValues values;
+           oGiven.results.push_back(ResultText(QOVTPSUSMToolbox::GetPropertiesAtt(
+               handle, state, values, QOVVisPropertyShow, 0, 0, 0)));
+           oGiven.outputs.push_back(object->Label() + " " + ShowText(values));
+         }
+       }});
+  entries.push_back({"SetPropertiesAtt", [](Rich& iRich, Given& oGiven) {
                        QOVBaseUnknown_var state(iRich.state->RootObject());
-                       QOVVisPropertiesValues values;
-                       values.FillShow(QOVShowAttributShow);
-                       return std::vector<HRESULT>{QOVTPSUSMToolbox::SetPropertiesAtt(
-                           object, state, values, QOVVisPropertyShow, 0, 0, 0)};
-                     },
-                     plain});
-  entries.push_back({"GetCurrentUSMState",
-                     [](Rich&) {
+                       for (qovsim::LightObjectNode* object : std::vector<qovsim::LightObjectNode*>{
+                                iRich.hidden, iRich.instanceOwned}) {
+                         QOVBaseUnknown_var handle(object->RootObject());
+                         QOVVisPropertiesValues values;
+                         values.FillShow(QOVShowAttributShow);
+                         oGiven.results.push_back(ResultText(QOVTPSUSMToolbox::SetPropertiesAtt(
+                             handle, state, values, QOVVisPropertyShow, 0, 0, 0)));
+                       }
+                     }});
+  entries.push_back({"GetCurrentUSMState", [](Rich&, Given& oGiven) {
                        QOVBaseUnknown_var state;
                        unsigned char found = 0;
-                       return std::vector<HRESULT>{
-                           QOVTPSUSMToolbox::GetCurrentUSMState(state, found)};
-                     },
-                     plain});
-  entries.push_back({"GetObjAlias",
-                     [](Rich& iRich) {
-                       QOVUnicodeString alias;
-                       return std::vector<HRESULT>{QOVTPSUSMToolbox::GetObjAlias(
-                           QOVBaseUnknown_var(iRich.hidden->RootObject()), alias)};
-                     },
-                     plain});
+                       oGiven.results.push_back(
+                           ResultText(QOVTPSUSMToolbox::GetCurrentUSMState(state, found)));
+                       oGiven.outputs.push_back("found " + std::to_string(found) + " " +
+                                                (state ? Label(state) : std::string("empty")));
+                     }});
+  entries.push_back({"GetObjAlias", [](Rich& iRich, Given& oGiven) {
+                       QOVUnicodeString alias("before");
+                       oGiven.results.push_back(ResultText(QOVTPSUSMToolbox::GetObjAlias(
+                           QOVBaseUnknown_var(iRich.hidden->RootObject()), alias)));
+                       oGiven.outputs.push_back(std::string("alias ") + alias.ConvertToChar());
+                     }});
+  entries.push_back({"GetOverloadProperty", [](Rich& iRich, Given& oGiven) {
+                       qovsim::Overload& overload = iRich.state->OverloadFor(*iRich.instanceWayRep);
+                       for (const char* name : {"uuid-note1", "uuid-absent"}) {
+                         QOVUnicodeString text(name);
+                         QOVBaseUnknown_var property;
+                         unsigned char found = 7;
+                         oGiven.results.push_back(ResultText(
+                             Toolbox::GetOverloadProperty(&overload, text, property, found)));
+                         oGiven.outputs.push_back(std::string(name) + " found " +
+                                                  std::to_string(found) + " " +
+                                                  (property ? Label(property) : "empty"));
+                       }
+                     }});
+  entries.push_back({"QOVTPSLightCondDmuSlide", [](Rich& iRich, Given& oGiven) {
+                       oGiven.results.push_back(
+                           std::to_string(QOVTPSLightCondDmuSlide(iRich.context->RootObject())));
+                       oGiven.results.push_back(std::to_string(QOVTPSLightCondDmuSlide(nullptr)));
+                     }});
   entries.push_back(
-      {"Grab",
-       [](Rich& iRich) {
+      {"Grab", [](Rich& iRich, Given& oGiven) {
          qovsim::Overload& overload = iRich.state->OverloadFor(*iRich.instanceWayRep);
-         return std::vector<HRESULT>{ViaInterface(
-             iRich.instanceWayRep->RootObject(), IID_QOVIUSMGrabber, [&overload](void* iGrabber) {
-               return static_cast<QOVIUSMGrabber*>(iGrabber)->Grab(&overload);
-             })};
-       },
-       extension});
+         ViaInterface(
+             iRich.instanceWayRep->RootObject(), IID_QOVIUSMGrabber, oGiven, [&](void* iFound) {
+               auto* grabber = static_cast<QOVIUSMGrabber*>(iFound);
+               oGiven.results.push_back(ResultText(grabber->Grab(&overload)));
+               oGiven.results.push_back(
+                   ResultText(grabber->GrabSubObjects(&overload, QOVListValQOVBaseUnknown_var())));
+               oGiven.results.push_back(
+                   ResultText(grabber->GrabProperties(&overload, QOVListValQOVUnicodeString())));
+             });
+       }});
   entries.push_back(
-      {"Update",
-       [](Rich& iRich) {
+      {"Update", [](Rich& iRich, Given& oGiven) {
          qovsim::Overload& overload = iRich.state->OverloadFor(*iRich.loadedRep);
-         return std::vector<HRESULT>{ViaInterface(
-             iRich.loadedRep->RootObject(), IID_QOVIUSMUpdater, [&overload](void* iUpdater) {
-               return static_cast<QOVIUSMUpdater*>(iUpdater)->Update(&overload, 0);
-             })};
-       },
-       extension});
-  entries.push_back({"CreateIterator and Next",
-                     [](Rich& iRich) {
+         ViaInterface(iRich.loadedRep->RootObject(), IID_QOVIUSMUpdater, oGiven, [&](void* iFound) {
+           oGiven.results.push_back(
+               ResultText(static_cast<QOVIUSMUpdater*>(iFound)->Update(&overload, 0)));
+         });
+       }});
+  entries.push_back({"CreateIterator and Next", [](Rich& iRich, Given& oGiven) {
                        std::vector<HRESULT> nexts;
-                       qovsim::SceneFramework::Enumerate(*iRich.context, &nexts);
-                       return nexts;
-                     },
-                     {0, E_FAIL, E_UNEXPECTED},
-                     kProductChildrenOnTheOccurrenceWay});
+                       for (const QOVBaseUnknown_var& object :
+                            qovsim::SceneFramework::Enumerate(*iRich.context, &nexts))
+                         oGiven.outputs.push_back(Label(object));
+                       for (HRESULT result : nexts) oGiven.results.push_back(ResultText(result));
+                     }});
+  entries.push_back({"Arguments", PlayArguments});
   return entries;
 }
 
-// What one run of an entry point gave.
+// ---------------------------------------------------------------------------------------------
+// One run
+// ---------------------------------------------------------------------------------------------
+// The faults of one run: the first at a journal position, the second (optional) as a rule on
+// the n-th call like the one it aims at.
+struct Plan {
+  std::size_t position = 0;  // 0: the clean run
+  Fault first = Fault::None;
+  qovsim::FaultRule second;
+  bool hasSecond = false;
+};
+
 struct Outcome {
-  std::vector<HRESULT> results;
+  Given given;
+  std::vector<std::string> scene;
+  std::vector<qovsim::Call> journal;
   std::size_t calls = 0;
-  std::vector<std::string> reports;
-  std::vector<std::string> kinds;  // "KIND/MESSAGE" of each report
+  std::size_t traceLines = 0;
+  std::string out;
+  std::vector<qovsim::Report> reports;
   bool balanced = true;
   std::string ledger;
   std::string exception;
-  std::string fired;
+  int fired = 0;
+  std::string firedText;
 };
 
-Outcome Play(const EntryPoint& iEntry, std::size_t iFaultAt, Fault iFault) {
+Outcome Play(const EntryPoint& iEntry, const Mode& iMode, const Plan& iPlan) {
   Outcome outcome;
+  qovsim::ScopedEnv feature("QOV_KOR_DMU_SLIDE", "1");
+  qovsim::ScopedEnv traces("QOV_KOR_DMU_SLIDE_TRACES", iMode.traces ? "1" : nullptr);
   qovsim::Reports::Clear();
   qovsim::FaultPlan::Clear();
   const qovsim::Ledger::Checkpoint mark = qovsim::Ledger::Mark();
@@ -247,104 +525,326 @@ Outcome Play(const EntryPoint& iEntry, std::size_t iFaultAt, Fault iFault) {
     qovsim::World world;
     Rich rich = BuildRich(world);
     qovsim::Journal::Clear();
-    if (iFaultAt != 0) qovsim::FaultPlan::AtCall(iFaultAt, iFault);
-    qovsim::StreamCapture quiet(2);  // trace lines are not what this test reads
-    try {
-      outcome.results = iEntry.play(rich);
-    } catch (const std::exception& iError) {
-      outcome.exception = iError.what();
-    } catch (...) {
-      outcome.exception = "unknown exception";
+    if (iPlan.position != 0) qovsim::FaultPlan::AtCall(iPlan.position, iPlan.first);
+    if (iPlan.hasSecond) qovsim::FaultPlan::Add(iPlan.second);
+    qovsim::SetDevelopmentStage(iMode.stage);
+    {
+      qovsim::StreamCapture err(2);
+      qovsim::StreamCapture out(1);
+      try {
+        iEntry.play(rich, outcome.given);
+      } catch (const std::exception& iError) {
+        outcome.exception = iError.what();
+      } catch (...) {
+        outcome.exception = "unknown exception";
+      }
+      outcome.out = out.Stop();
+      const std::string text = err.Stop();
+      outcome.traceLines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     }
-    quiet.Stop();
+    qovsim::SetDevelopmentStage(0);
     outcome.calls = qovsim::Journal::Size();
-    outcome.fired = qovsim::FaultPlan::FiredText();
+    outcome.journal = qovsim::Journal::Calls();
+    outcome.fired = qovsim::FaultPlan::Fired();
+    outcome.firedText = qovsim::FaultPlan::FiredText();
     qovsim::FaultPlan::Clear();
+    outcome.scene = SceneOf(rich);
   }
   outcome.balanced = qovsim::Ledger::BalancedSince(mark);
   if (!outcome.balanced) outcome.ledger = qovsim::Ledger::TableSince(mark);
-  for (const qovsim::Report& report : qovsim::Reports::All()) {
-    outcome.kinds.push_back(report.kind + "/" + report.message);
-    outcome.reports.push_back(report.kind + "/" + report.message + "@" + report.file + ":" +
-                              std::to_string(report.line));
-  }
+  outcome.reports = qovsim::Reports::All();
+  qovsim::Reports::Clear();
   return outcome;
 }
 
-std::string Describe(const Outcome& iOutcome) {
-  std::ostringstream text;
-  text << "fault: " << (iOutcome.fired.empty() ? "none fired" : iOutcome.fired) << "\nresults:";
-  for (HRESULT result : iOutcome.results)
-    text << " 0x" << std::hex << static_cast<uint32_t>(result);
-  text << std::dec << "\nreports (" << iOutcome.reports.size() << "):";
-  for (const std::string& report : iOutcome.reports) text << "\n  " << report;
-  if (!iOutcome.exception.empty()) text << "\nexception: " << iOutcome.exception;
-  if (!iOutcome.balanced) text << "\n" << iOutcome.ledger;
-  return text.str();
+// ---------------------------------------------------------------------------------------------
+// One line of the table
+// ---------------------------------------------------------------------------------------------
+const char kModulePrefix[] = "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/";
+
+// A report, short: the three report forms by one letter, the module's source path without its
+// folder, and "!" before a report that went to the abend sink.
+std::string ReportText(const qovsim::Report& iReport) {
+  std::string text = iReport.abend ? "!" : "";
+  if (!iReport.parsed) return text + "raw \"" + iReport.raw + "\"";
+  if (iReport.kind == "ON POINTER " && iReport.message == "NULL handler")
+    text += "H";
+  else if (iReport.kind == "ON POINTER " && iReport.message.empty())
+    text += "P";
+  else if (iReport.kind == "BOOL IS FALSE" && iReport.message.empty())
+    text += "B";
+  else
+    text += "\"" + iReport.kind + "/" + iReport.message + "\"";
+  std::string file = iReport.file;
+  if (file.compare(0, sizeof kModulePrefix - 1, kModulePrefix) == 0)
+    file = file.substr(sizeof kModulePrefix - 1);
+  else
+    file = "/" + file;  // a path outside the module's sources is written whole
+  return text + " " + file + ":" + std::to_string(iReport.line);
 }
 
-struct SweepCase {
-  std::size_t entry;
-  bool traces;
+std::string Joined(const std::vector<std::string>& iItems, const char* iSeparator) {
+  std::string text;
+  for (std::size_t i = 0; i < iItems.size(); ++i) text += (i == 0 ? "" : iSeparator) + iItems[i];
+  return text;
+}
+
+// The scene as the change from the clean run's: "=" when equal.
+std::string SceneChange(const std::vector<std::string>& iScene,
+                        const std::vector<std::string>* iClean) {
+  if (iClean == nullptr) return Joined(iScene, ", ");
+  std::vector<std::string> change;
+  for (const std::string& item : *iClean)
+    if (!std::binary_search(iScene.begin(), iScene.end(), item)) change.push_back("-" + item);
+  for (const std::string& item : iScene)
+    if (!std::binary_search(iClean->begin(), iClean->end(), item)) change.push_back("+" + item);
+  return change.empty() ? "=" : Joined(change, ", ");
+}
+
+// What stood on standard output: "reports" when it is exactly the reports' texts in order.
+std::string OutText(const Outcome& iOutcome) {
+  if (iOutcome.out.empty()) return "";
+  std::string reports;
+  for (const qovsim::Report& report : iOutcome.reports) reports += report.raw;
+  if (iOutcome.out == reports) return " ; out reports";
+  std::string text;
+  for (char c : iOutcome.out) text += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return " ; out \"" + text + "\"";
+}
+
+std::string OutcomeText(const Outcome& iOutcome, const std::vector<std::string>* iCleanScene) {
+  std::vector<std::string> reports;
+  for (const qovsim::Report& report : iOutcome.reports) reports.push_back(ReportText(report));
+  std::string text = Joined(iOutcome.given.results, " ");
+  if (!iOutcome.given.outputs.empty()) text += " (" + Joined(iOutcome.given.outputs, ", ") + ")";
+  text += " ; scene " + SceneChange(iOutcome.scene, iCleanScene);
+  text += " ; calls " + std::to_string(iOutcome.calls) + " ; traces " +
+          std::to_string(iOutcome.traceLines);
+  text += OutText(iOutcome);
+  text += " ; reports " + std::to_string(reports.size());
+  if (!reports.empty()) text += ": " + Joined(reports, ", ");
+  return text;
+}
+
+std::string CallText(std::size_t iPosition, const qovsim::Call& iCall, const char* iKind) {
+  return "#" + std::to_string(iPosition) + " " + iCall.Text() + " " + iKind;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sweep of one entry point
+// ---------------------------------------------------------------------------------------------
+struct Sweep {
+  std::vector<std::string> lines;   // "identity => outcome"
+  std::vector<std::string> broken;  // runs that broke a rule no table may change
+  std::size_t runs = 0;
+  std::size_t seconds = 0;
+  std::map<std::string, std::size_t> perKind;
 };
 
-void PrintTo(const SweepCase& iCase, std::ostream* oStream) {
-  *oStream << EntryPoints()[iCase.entry].name << (iCase.traces ? ", tracing on" : "");
+// Checks the rules every run keeps, whatever the table says.
+void Keep(Sweep& ioSweep, const std::string& iIdentity, const Outcome& iOutcome,
+          int iFaultsPlanned) {
+  std::string problem;
+  if (iOutcome.fired != iFaultsPlanned)
+    problem += "\n  faults fired: " + std::to_string(iOutcome.fired) + " of " +
+               std::to_string(iFaultsPlanned) + " (" + iOutcome.firedText + ")";
+  if (!iOutcome.exception.empty()) problem += "\n  exception: " + iOutcome.exception;
+  if (!iOutcome.balanced) problem += "\n  " + iOutcome.ledger;
+  if (!problem.empty()) ioSweep.broken.push_back(iIdentity + problem);
 }
 
-class FaultSweep : public ::testing::TestWithParam<SweepCase> {};
+// The calls of a faulted run that the clean run did not make: the k-th call of a kind made
+// more often than in the clean run. Gives their journal positions (1-based).
+std::vector<std::size_t> CallsOnlyAfterFault(const std::vector<qovsim::Call>& iClean,
+                                             const std::vector<qovsim::Call>& iFaulted,
+                                             std::size_t iFrom) {
+  std::map<std::string, std::size_t> clean;
+  for (const qovsim::Call& call : iClean) ++clean[call.Text()];
+  std::map<std::string, std::size_t> seen;
+  std::vector<std::size_t> positions;
+  for (std::size_t i = 0; i < iFaulted.size(); ++i) {
+    const std::size_t count = ++seen[iFaulted[i].Text()];
+    if (i + 1 > iFrom && count > clean[iFaulted[i].Text()]) positions.push_back(i + 1);
+  }
+  return positions;
+}
 
-TEST_P(FaultSweep, EveryHostCallFailingEndsCleanly) {
-  const EntryPoint entry = EntryPoints()[GetParam().entry];
-  qovsim::ScopedEnv feature("QOV_KOR_DMU_SLIDE", "1");
-  qovsim::ScopedEnv traces("QOV_KOR_DMU_SLIDE_TRACES", GetParam().traces ? "1" : nullptr);
-  qovsim::SetDevelopmentStage(0);
+// A rule that fires on the call at a journal position and on no call before it.
+qovsim::FaultRule RuleFor(const std::vector<qovsim::Call>& iJournal, std::size_t iPosition,
+                          Fault iAction) {
+  const qovsim::Call& aim = iJournal[iPosition - 1];
+  qovsim::FaultRule rule;
+  rule.op = aim.op;
+  rule.target = aim.target;
+  rule.args = aim.args;
+  rule.action = iAction;
+  rule.nth = 0;
+  for (std::size_t i = 0; i < iPosition; ++i) {
+    const qovsim::Call& call = iJournal[i];
+    if (call.op == rule.op && call.target == rule.target &&
+        call.args.find(rule.args) != std::string::npos)
+      ++rule.nth;
+  }
+  return rule;
+}
 
-  // The unfaulted run writes exactly the reports the scenario causes by design.
-  const Outcome clean = Play(entry, 0, Fault::None);
-  ASSERT_TRUE(clean.exception.empty()) << Describe(clean);
-  ASSERT_TRUE(clean.balanced) << Describe(clean);
-  EXPECT_EQ(clean.kinds, entry.byDesign) << entry.name << " unfaulted\n" << Describe(clean);
-  for (HRESULT result : clean.results)
-    EXPECT_TRUE(result == 0 || result == E_FAIL) << entry.name << " unfaulted\n" << Describe(clean);
-  ASSERT_GT(clean.calls, 0u);
+Sweep SweepEntry(const EntryPoint& iEntry) {
+  Sweep sweep;
+  for (const Mode& mode : kModes) {
+    const Outcome clean = Play(iEntry, mode, Plan());
+    const std::string cleanId = std::string(mode.name) + " clean";
+    Keep(sweep, cleanId, clean, 0);
+    sweep.lines.push_back(cleanId + " => " + OutcomeText(clean, nullptr));
+    ++sweep.runs;
 
-  std::cout << "[ sweep    ] " << entry.name << (GetParam().traces ? " (tracing on)" : "") << ": "
-            << clean.calls << " host calls, " << 2 * clean.calls << " faulted runs\n";
-  for (std::size_t call = 1; call <= clean.calls; ++call) {
-    for (Fault fault : {Fault::Fail, Fault::NullOut}) {
-      const Outcome run = Play(entry, call, fault);
-      const std::string where = entry.name + (GetParam().traces ? " (tracing on)" : "") +
-                                ", call " + std::to_string(call) + " of " +
-                                std::to_string(clean.calls) + "\n" + Describe(run);
-      // The run is the unfaulted one up to call k, so call k is reached and faulted.
-      EXPECT_FALSE(run.fired.empty()) << where;
-      EXPECT_TRUE(run.exception.empty()) << where;
-      EXPECT_TRUE(run.balanced) << where;
-      for (HRESULT result : run.results) {
-        EXPECT_EQ(entry.allowed.count(result), 1u) << "result not allowed: " << where;
-        if (result == E_UNEXPECTED) {
-          EXPECT_FALSE(run.reports.empty()) << where;
+    for (std::size_t call = 1; call <= clean.journal.size(); ++call) {
+      for (const FaultKind& kind : kKinds) {
+        Plan plan;
+        plan.position = call;
+        plan.first = kind.action;
+        const Outcome run = Play(iEntry, mode, plan);
+        const std::string id =
+            std::string(mode.name) + " " + CallText(call, clean.journal[call - 1], kind.name);
+        Keep(sweep, id, run, 1);
+        sweep.lines.push_back(id + " => " + OutcomeText(run, &clean.scene));
+        ++sweep.runs;
+        ++sweep.perKind[kind.name];
+
+        for (std::size_t second : CallsOnlyAfterFault(clean.journal, run.journal, call)) {
+          for (const FaultKind& secondKind : kKinds) {
+            Plan twice = plan;
+            twice.second = RuleFor(run.journal, second, secondKind.action);
+            twice.hasSecond = true;
+            const Outcome both = Play(iEntry, mode, twice);
+            const std::string bothId =
+                id + " + " + CallText(second, run.journal[second - 1], secondKind.name);
+            Keep(sweep, bothId, both, 2);
+            sweep.lines.push_back(bothId + " => " + OutcomeText(both, &clean.scene));
+            ++sweep.runs;
+            ++sweep.seconds;
+          }
         }
       }
     }
   }
+  return sweep;
 }
 
-std::vector<SweepCase> AllCases() {
-  std::vector<SweepCase> cases;
-  for (std::size_t entry = 0; entry < EntryPoints().size(); ++entry)
-    for (bool traces : {false, true}) cases.push_back({entry, traces});
-  return cases;
+// ---------------------------------------------------------------------------------------------
+// The table
+// ---------------------------------------------------------------------------------------------
+std::string FileNameOf(const std::string& iEntry) {
+  std::string name = iEntry;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+  return name;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<SweepCase>& iInfo) {
-  std::string name = EntryPoints()[iInfo.param.entry].name;
+std::string TablePath(const std::string& iEntry) {
+  return std::string(QOV_FAULTS_TABLE_DIR) + "/expected-" + FileNameOf(iEntry) + ".txt";
+}
+
+const char kTableHeader[] =
+    "# The pinned outcome of every faulted run of one entry point; written by\n"
+    "#   QOV_FAULTS_REGENERATE=1 ctest --preset default -L faults\n"
+    "# and reviewed in its diff whenever the module changes. One line per run:\n"
+    "#   MODE clean => OUTCOME\n"
+    "#   MODE #K CALL KIND [+ #M CALL KIND] => OUTCOME\n"
+    "# MODE: off (tracing off), traces (tracing on), stage (development stage on). #K: the\n"
+    "# position of the faulted call in the run's journal, CALL: that call as journaled, KIND:\n"
+    "# fail (a negative result, or no interface) or null (success with a null out-pointer).\n"
+    "# A second fault (+) hits a call that ran only because of the first.\n"
+    "# OUTCOME: the results (and what the entry point handed out); the scene the run left, as\n"
+    "# its change from the clean run's (=: the same); the host calls made; the trace lines\n"
+    "# written; what reached standard output (out reports: exactly the reports' texts); the\n"
+    "# failure reports in order: H = ON POINTER /NULL handler, P = ON POINTER /(empty),\n"
+    "# B = BOOL IS FALSE/(empty), then the module source and line; ! = sent to the abend sink.\n";
+
+std::vector<std::string> ReadTable(const std::string& iPath, bool& oFound) {
+  std::vector<std::string> lines;
+  std::ifstream file(iPath);
+  oFound = static_cast<bool>(file);
+  std::string line;
+  while (std::getline(file, line))
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  return lines;
+}
+
+std::string IdentityOf(const std::string& iLine) { return iLine.substr(0, iLine.find(" => ")); }
+
+// The differences between the table and the runs, line by line, with each run's identity.
+std::vector<std::string> Differences(const std::vector<std::string>& iTable,
+                                     const std::vector<std::string>& iRuns) {
+  std::map<std::string, std::string> table;
+  for (const std::string& line : iTable) table[IdentityOf(line)] = line;
+  std::set<std::string> met;
+  std::vector<std::string> differences;
+  for (const std::string& line : iRuns) {
+    const std::string identity = IdentityOf(line);
+    met.insert(identity);
+    auto found = table.find(identity);
+    if (found == table.end())
+      differences.push_back("run not in the table:\n    now:   " + line);
+    else if (found->second != line)
+      differences.push_back("run differs:\n    table: " + found->second + "\n    now:   " + line);
+  }
+  for (const std::string& line : iTable)
+    if (met.count(IdentityOf(line)) == 0)
+      differences.push_back("table line without a run:\n    table: " + line);
+  return differences;
+}
+
+class FaultSweep : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(FaultSweep, EveryFaultedRunGivesThePinnedOutcome) {
+  const EntryPoint entry = EntryPoints()[GetParam()];
+  const Sweep sweep = SweepEntry(entry);
+
+  std::cout << "[ sweep    ] " << entry.name << ": " << sweep.runs << " runs (";
+  for (const auto& kind : sweep.perKind) std::cout << kind.second << " " << kind.first << ", ";
+  std::cout << sweep.seconds << " second faults)\n";
+
+  for (const std::string& problem : sweep.broken) ADD_FAILURE() << entry.name << ", " << problem;
+
+  const std::string path = TablePath(entry.name);
+  if (std::getenv("QOV_FAULTS_REGENERATE") != nullptr) {
+    std::ofstream file(path);
+    file << kTableHeader << "# Entry point: " << entry.name << "\n";
+    for (const std::string& line : sweep.lines) file << line << "\n";
+    ASSERT_TRUE(static_cast<bool>(file)) << "cannot write " << path;
+    std::cout << "[ sweep    ] wrote " << path << "\n";
+    return;
+  }
+
+  bool found = false;
+  const std::vector<std::string> table = ReadTable(path, found);
+  ASSERT_TRUE(found) << "no table at " << path
+                     << "; write it with QOV_FAULTS_REGENERATE=1 ctest --preset default -L faults";
+  const std::vector<std::string> differences = Differences(table, sweep.lines);
+  if (differences.empty()) return;
+  std::ostringstream text;
+  const std::size_t shown = std::min<std::size_t>(differences.size(), 40);
+  for (std::size_t i = 0; i < shown; ++i) text << "  " << differences[i] << "\n";
+  if (shown < differences.size()) text << "  ... and " << differences.size() - shown << " more\n";
+  ADD_FAILURE() << entry.name << ": " << differences.size() << " runs differ from " << path << "\n"
+                << text.str()
+                << "(if the change is meant, regenerate: QOV_FAULTS_REGENERATE=1 ctest --preset "
+                   "default -L faults, and review the diff)";
+}
+
+std::vector<std::size_t> AllEntries() {
+  std::vector<std::size_t> entries;
+  for (std::size_t entry = 0; entry < EntryPoints().size(); ++entry) entries.push_back(entry);
+  return entries;
+}
+
+std::string EntryName(const ::testing::TestParamInfo<std::size_t>& iInfo) {
+  std::string name = EntryPoints()[iInfo.param].name;
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name + (iInfo.param.traces ? "_TracingOn" : "_TracingOff");
+  return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EntryPoints, FaultSweep, ::testing::ValuesIn(AllCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(EntryPoints, FaultSweep, ::testing::ValuesIn(AllEntries()), EntryName);
 
 }  // namespace

@@ -26,6 +26,7 @@
 
 namespace {
 
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -423,7 +424,9 @@ TEST_F(Extensions, GrabberOtherOperationsGiveFailAndCallNothing) {
     EXPECT_EQ(AsGrabber(grabber)->GrabProperties(nullptr, noNames), E_FAIL);
   });
 
-  EXPECT_THAT(qovsim::Journal::Lines(), IsEmpty());
+  // Each operation opens the call context and nothing more.
+  EXPECT_THAT(qovsim::Journal::Lines(), Each(std::string("Tie_StackCtx::Run [QOVEUSMGrabberRep]")));
+  EXPECT_EQ(qovsim::Journal::Size(), 4u);
   EXPECT_THAT(ReportTexts(), IsEmpty());
   EXPECT_EQ(err, "");
   EXPECT_EQ(overload->PropertyCount(), 0u);
