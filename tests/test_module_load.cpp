@@ -125,6 +125,8 @@ std::vector<std::string> DefinedDynamicSymbols(const std::string& iPath) {
 }
 
 TEST_F(ModuleLoad, ExportsItsOperationsOneByOneAndNothingElse) {
+  // Long signatures are split over two literals on purpose.
+  // NOLINTBEGIN(bugprone-suspicious-missing-comma)
   const std::vector<std::string> expected = {
       "CreateBOAQOVIUSMEnumeratorQOVEUSMEnumeratorVorex",
       "CreateTIEQOVIUSMGrabberQOVEUSMGrabberRep",
@@ -187,6 +189,7 @@ TEST_F(ModuleLoad, ExportsItsOperationsOneByOneAndNothingElse) {
       "QOVTPSUSMToolbox::GrabLightObj(QOVBaseUnknown_var const&, QOVBaseUnknown_var&, "
       "QOVUSMOverload*)",
   };
+  // NOLINTEND(bugprone-suspicious-missing-comma)
   std::vector<std::string> exported = DefinedDynamicSymbols(std::getenv("QOV_TEST_MODULE_PATH"));
   ASSERT_FALSE(exported.empty());
   EXPECT_THAT(exported, ::testing::UnorderedElementsAreArray(expected));
