@@ -40,6 +40,8 @@ TEST_F(RandomScenarios, CaptureThenRestoreGivesBackWhatWasCaptured) {
     EXPECT_TRUE(qovsim::Ledger::BalancedSince(mark)) << "seed " << seed << ":\n"
                                                      << qovsim::Ledger::TableSince(mark);
   }
+  std::cout << "[ captured ] " << sets << " sets and " << annotations << " annotations over "
+            << kSeeds << " seeds\n";
   qovsim::Reports::Clear();
 }
 
