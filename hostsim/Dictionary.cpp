@@ -244,6 +244,7 @@ Tie_StackCtx* Tie_Construct(QOVBaseUnknown*, QOVMetaClass* iInterfaceClass,
 }
 
 void Tie_Destruct(QOVBaseUnknown*, QOVBaseUnknown** ioImplPlace, ENUMTypeOfClass, uint32_t) {
+  qovsim::Enter("Tie_Destruct", "");  // journaled so that a test sees which TIEs are undone
   if (ioImplPlace == nullptr || *ioImplPlace == nullptr) return;
   QOVBaseUnknown* impl = *ioImplPlace;
   *ioImplPlace = nullptr;

@@ -218,6 +218,20 @@ TEST_F(EnumeratorTest, HandsOutTheRepresentationsWithSetsInWalkOrderThenFailsFor
   EXPECT_EQ(qovsim::Ledger::RefCountOf(subRep->RootObject()), 1u);
 }
 
+// Nowhere to put the object: reported, and the same object is handed over at the next call.
+TEST_F(EnumeratorTest, NextWithoutAnObjectHolderFailsWithoutMoving) {
+  qovsim::ScopedEnv slide(kSlide, "1");
+  std::string err;
+  std::unique_ptr<QOVUSMObjIterator> iterator = Iterate(rootOcc->RootObject(), &err);
+  ASSERT_NE(iterator, nullptr);
+
+  EXPECT_EQ(iterator->Next(nullptr), E_UNEXPECTED);
+
+  EXPECT_THAT(ReportTexts(), ElementsAre("ON POINTER /"));
+  EXPECT_THAT(qovsim::Reports::All().back().file, ::testing::StartsWith(kIteratorSource));
+  EXPECT_THAT(Labels(Drain(*iterator, Silent)), ElementsAre("TopRep", "LeafRep", "SubRep"));
+}
+
 TEST_F(EnumeratorTest, ContextWithoutSetsEndsAtOnceAndSaysSoWithTracingOff) {
   qovsim::ScopedEnv slide(kSlide, "1");
   RemoveSets();

@@ -23,6 +23,8 @@
 #include "QOVSimWorld.h"
 #include "QOVTPSUSMToolbox.h"
 #include "support/QOVTestSupport.h"
+// The TIE shell itself, to build one whose implementation description a test controls.
+#include "../QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVTPSUSMTie.h"
 
 namespace {
 
@@ -290,6 +292,53 @@ TEST_P(EachExtension, FailedAllocationGivesNoExtensionAndLeavesNothing) {
   Held next = Ask(*rep, *e.iid);
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(e.call(next.get(), overload), S_OK);
+}
+
+// An updater implementation whose class description a test can take away.
+class DescribedOnDemand : public QOVBaseUnknown {
+ public:
+  static QOVMetaClass* description;
+  static QOVMetaClass* MetaObject() { return description; }
+  static QOVBaseUnknown* CreateInstance() { return new (std::nothrow) DescribedOnDemand(); }
+  HRESULT Update(QOVUSMOverload*, int) { return S_OK; }
+};
+QOVMetaClass* DescribedOnDemand::description = nullptr;
+
+class TIEOnDemand : public QOVTieOf<TIEOnDemand, QOVIUSMUpdater, DescribedOnDemand> {
+ public:
+  static const IID& InterfaceId() { return IID_QOVIUSMUpdater; }
+  static const char* InterfaceName() { return "QOVIUSMUpdater"; }
+  HRESULT Update(QOVUSMOverload* iOverload, int iFlag) override {
+    return CallImpl([&](DescribedOnDemand* iImpl) { return iImpl->Update(iOverload, iFlag); });
+  }
+};
+
+// Without a class description no TIE is given; its memory goes back before anything was built
+// in it, so the runtime is asked to undo no binding it never made.
+TEST_F(Extensions, TieWithoutItsClassDescriptionIsNotMadeAndNeverUndone) {
+  const qovsim::Ledger::Checkpoint since = qovsim::Ledger::Mark();
+  DescribedOnDemand::description = nullptr;
+  qovsim::Journal::Clear();
+
+  EXPECT_EQ(TIEOnDemand::Create(rep->RootObject(), nullptr), nullptr);
+
+  EXPECT_EQ(qovsim::Journal::Count("QOVBaseUnknown::operator new"), 1u);
+  EXPECT_EQ(qovsim::Journal::Count("Tie_Construct"), 0u);
+  EXPECT_EQ(qovsim::Journal::Count("Tie_Destruct"), 0u);
+  EXPECT_EQ(qovsim::Ledger::LiveSince(since), 0u);
+  EXPECT_THAT(ReportTexts(), IsEmpty());
+
+  // Described, the same TIE is made, bound, and undone once when its last reference goes.
+  DescribedOnDemand::description = fct_RetrieveMetaObject(
+      "DescribedOnDemand", QOVLateTypeExtension, QOVBaseUnknown::MetaObject(), "", "Tests", 32);
+  QOVBaseUnknown* tie = TIEOnDemand::Create(rep->RootObject(), nullptr);
+  ASSERT_NE(tie, nullptr);
+  tie->AddRef();
+  EXPECT_EQ(static_cast<QOVIUSMUpdater*>(tie)->Update(overload, 0), S_OK);
+  EXPECT_EQ(tie->Release(), 0u);
+  EXPECT_EQ(qovsim::Journal::Count("Tie_Construct"), 1u);
+  EXPECT_EQ(qovsim::Journal::Count("Tie_Destruct"), 1u);
+  EXPECT_EQ(qovsim::Ledger::LiveSince(since), 0u);
 }
 
 TEST_P(EachExtension, ImplementationThatCannotBeMadeFailsTheCallCleanly) {

@@ -1,6 +1,7 @@
 // Random product structures, with and without host faults, for a fixed set of seeds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -70,6 +71,69 @@ TEST_F(RandomScenarios, HostFaultsEndCleanly) {
   EXPECT_GT(fired, static_cast<int>(kSeeds));
   std::cout << "[ faults   ] " << fired << " host calls made to fail over " << 2 * kSeeds
             << " runs\n";
+  qovsim::Reports::Clear();
+}
+
+// The first line where two plays differ, or empty when they agree.
+std::string FirstDifference(const qovtest::Outcome& iOff, const qovtest::Outcome& iOn) {
+  const std::size_t common = std::min(iOff.lines.size(), iOn.lines.size());
+  for (std::size_t i = 0; i < common; ++i)
+    if (iOff.lines[i] != iOn.lines[i]) return "off: " + iOff.lines[i] + "\n  on:  " + iOn.lines[i];
+  if (iOff.lines.size() != iOn.lines.size())
+    return "off gives " + std::to_string(iOff.lines.size()) + " lines, on " +
+           std::to_string(iOn.lines.size());
+  if (iOff.faultsFired != iOn.faultsFired) return "faults fired differ";
+  return "";
+}
+
+// Each seed, with objects lacking aliases (some, or all), is played with tracing off and on,
+// first without faults, then with faults planned by operation and object from the unfaulted
+// play: everything but the reports and the trace text is the same.
+TEST_F(RandomScenarios, TracingChangesNothingButReportsAndTraceText) {
+  qovsim::StreamCapture quiet(2);
+  int plays = 0;
+  std::size_t planned = 0;
+  int fired = 0;
+  int traceOnlyCalls = 0;
+  for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+    for (double aliasChance : {0.3, 1.0}) {
+      auto play = [&](bool iTracing, const std::vector<qovsim::FaultRule>& iFaults) {
+        const qovsim::Ledger::Checkpoint mark = qovsim::Ledger::Mark();
+        qovtest::Outcome outcome;
+        {
+          qovsim::ScopedEnv traces("QOV_KOR_DMU_SLIDE_TRACES", iTracing ? "1" : nullptr);
+          qovsim::World scenarioWorld;
+          qovtest::RandomScenario scenario = qovtest::BuildRandomScenario(scenarioWorld, seed);
+          qovtest::TakeAliasesAway(scenarioWorld, scenario, seed, aliasChance);
+          outcome = qovtest::PlayAndRecord(scenarioWorld, scenario, iFaults);
+        }
+        EXPECT_TRUE(qovsim::Ledger::BalancedSince(mark)) << "seed " << seed << ":\n"
+                                                         << qovsim::Ledger::TableSince(mark);
+        ++plays;
+        return outcome;
+      };
+      const qovtest::Outcome off = play(false, {});
+      const qovtest::Outcome on = play(true, {});
+      EXPECT_EQ(FirstDifference(off, on), "")
+          << "seed " << seed << ", aliases taken at " << aliasChance << ", no fault";
+      for (const qovsim::Call& call : on.calls) traceOnlyCalls += qovtest::IsTraceOnlyCall(call);
+
+      const std::vector<qovsim::FaultRule> faults =
+          qovtest::PlanFaultsByCall(off.calls, seed, 0.05);
+      const qovtest::Outcome offFaulted = play(false, faults);
+      const qovtest::Outcome onFaulted = play(true, faults);
+      EXPECT_EQ(FirstDifference(offFaulted, onFaulted), "")
+          << "seed " << seed << ", aliases taken at " << aliasChance << ", " << faults.size()
+          << " faults planned";
+      planned += faults.size();
+      fired += offFaulted.faultsFired;
+    }
+  }
+  EXPECT_GT(fired, static_cast<int>(kSeeds));
+  EXPECT_GT(traceOnlyCalls, static_cast<int>(kSeeds));
+  std::cout << "[ tracing  ] " << plays << " plays of " << kSeeds << " seeds compared off/on; "
+            << planned << " faults planned, " << fired << " fired in each faulted pair; "
+            << traceOnlyCalls << " trace-only host calls made with tracing on\n";
   qovsim::Reports::Clear();
 }
 

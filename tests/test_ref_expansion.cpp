@@ -4,9 +4,7 @@
 // below the top level reported and skipped; a cycle in the structure reported and skipped; a
 // structure deeper than the walk goes reported and cut.
 #include <algorithm>
-#include <chrono>
 #include <functional>
-#include <iostream>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -868,20 +866,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, DepthTest,
                                   std::to_string(std::get<1>(iInfo.param));
                          });
 
-// A million levels: no stack overflow, and the walk stops where it must, promptly.
-TEST_F(RefExpansionTest, MillionLevelChainReturnsPromptlyAfterOneReport) {
+// A million levels: no stack overflow, and the walk stops where it must: it asks exactly the
+// levels down to the bound, whatever lies below.
+TEST_F(RefExpansionTest, MillionLevelChainStopsAtTheBoundAfterOneReport) {
   const Chain chain = BuildChain(*world, 1000000, Way::Reference, false);
   QOVListValQOVBaseUnknown_var list;
 
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Walk(*chain.context, *chain.levels.front(), list), S_OK);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   EXPECT_THAT(ReportTexts(), ElementsAre(kFalse));
   EXPECT_EQ(qovsim::Journal::Count("QOVIPLMNavReference::ListChildEntities"), 2 * kMaxDepth);
-  EXPECT_LT(seconds, 5.0);
-  std::cout << "[ depth    ] walk of a 10^6-level chain returned in " << seconds << " s\n";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "QOVAlias.h"
+
 #include "QOVSimFramework.h"
 #include "QOVTPSUSMToolbox.h"
 
@@ -252,6 +254,145 @@ std::vector<std::string> PlayWithFaults(qovsim::World& ioWorld, RandomScenario& 
   ioScenario.faultsFired = qovsim::FaultPlan::Fired();
   qovsim::FaultPlan::Clear();
   return problems;
+}
+
+void TakeAliasesAway(qovsim::World& ioWorld, RandomScenario& ioScenario, uint32_t iSeed,
+                     double iChance) {
+  Dice dice(iSeed ^ 0xA11A5u);
+  std::vector<qovsim::Node*> named = {ioScenario.context};
+  std::vector<qovsim::Occurrence*> below = {ioScenario.context};
+  for (std::size_t i = 0; i < below.size(); ++i)
+    for (qovsim::Occurrence* child : below[i]->children) {
+      below.push_back(child);
+      named.push_back(child);
+    }
+  for (qovsim::RepRef* rep : ioScenario.reps) {
+    named.push_back(rep);
+    for (qovsim::Occurrence* occurrence : ioWorld.OccurrencesOf(rep))
+      if (std::find(named.begin(), named.end(), occurrence) == named.end())
+        named.push_back(occurrence);
+  }
+  named.insert(named.end(), ioScenario.sets.begin(), ioScenario.sets.end());
+  named.insert(named.end(), ioScenario.annotations.begin(), ioScenario.annotations.end());
+  for (qovsim::Node* node : named) {
+    if (!dice.Chance(iChance)) continue;
+    if (dice.Chance(0.5))
+      node->Lack(IID_QOVIAlias);
+    else
+      node->SetAlias("");
+  }
+}
+
+bool IsTraceOnlyCall(const qovsim::Call& iCall) {
+  if (iCall.op == "QOVIAlias::GetAlias" || iCall.op == "QOVBaseUnknown::GetImpl") return true;
+  return iCall.op == "QueryInterface" && iCall.args.find("QOVIAlias") != std::string::npos;
+}
+
+std::vector<qovsim::FaultRule> PlanFaultsByCall(const std::vector<qovsim::Call>& iCalls,
+                                                uint32_t iSeed, double iRate) {
+  Dice dice(iSeed ^ 0x5EED5u);
+  std::vector<qovsim::FaultRule> rules;
+  for (std::size_t k = 0; k < iCalls.size(); ++k) {
+    if (IsTraceOnlyCall(iCalls[k]) || !dice.Chance(iRate)) continue;
+    qovsim::FaultRule rule;
+    rule.op = iCalls[k].op;
+    rule.target = iCalls[k].target;
+    rule.args = iCalls[k].args;
+    rule.action = dice.Chance(0.5) ? qovsim::Fault::Fail : qovsim::Fault::NullOut;
+    // Its rank among the calls the rule matches, as the fault plan counts them.
+    rule.nth = 0;
+    for (std::size_t j = 0; j <= k; ++j)
+      if (iCalls[j].op == rule.op && iCalls[j].target == rule.target &&
+          iCalls[j].args.find(rule.args) != std::string::npos)
+        ++rule.nth;
+    rules.push_back(rule);
+  }
+  return rules;
+}
+
+Outcome PlayAndRecord(qovsim::World& ioWorld, RandomScenario& ioScenario,
+                      const std::vector<qovsim::FaultRule>& iFaults) {
+  Outcome outcome;
+  std::vector<std::string>& lines = outcome.lines;
+  auto codesOf = [&](const std::string& iWhen, qovsim::SceneState& iScene) {
+    for (qovsim::RepRef* rep : ioScenario.repsWithSets) {
+      std::string text = iWhen + " " + rep->Label() + ":";
+      if (qovsim::Overload* overload = iScene.Find(rep))
+        for (const auto& code : overload->Codes())
+          text += " " + code.first + "=" + std::to_string(code.second);
+      lines.push_back(text);
+    }
+  };
+
+  qovsim::FaultPlan::Clear();
+  qovsim::Journal::Clear();
+  qovsim::Journal::SetEnabled(true);
+  for (const qovsim::FaultRule& rule : iFaults) qovsim::FaultPlan::Add(rule);
+  try {
+    qovsim::ScopedEnv feature("QOV_KOR_DMU_SLIDE", "1");
+    std::vector<HRESULT> nexts;
+    std::string enumerated = "enumerated:";
+    for (const QOVBaseUnknown_var& object :
+         qovsim::SceneFramework::Enumerate(*ioScenario.context, &nexts))
+      enumerated += " " + qovsim::LabelOf(object);
+    for (HRESULT next : nexts) enumerated += " " + std::to_string(next);
+    lines.push_back(enumerated);
+
+    qovsim::SceneState& scene = ioWorld.AddState("A");
+    const std::vector<qovsim::Node*> reps(ioScenario.repsWithSets.begin(),
+                                          ioScenario.repsWithSets.end());
+    for (const auto& step : qovsim::SceneFramework::Capture(scene, reps))
+      lines.push_back("grab " + step.object + " " + std::to_string(step.result));
+    codesOf("captured", scene);
+
+    for (qovsim::LightSet* set : ioScenario.sets) {
+      set->enable = set->enable != 0 ? 0 : 1;
+      set->visu = set->visu != 0 ? 0 : 1;
+    }
+    ioWorld.ClearNotifications();
+    for (const auto& step : qovsim::SceneFramework::Apply(scene, reps))
+      lines.push_back("update " + step.object + " " + std::to_string(step.result));
+    for (qovsim::LightSet* set : ioScenario.sets)
+      lines.push_back("flags " + set->Label() + " " + std::to_string(set->enable) + "/" +
+                      std::to_string(set->visu));
+    for (const qovsim::Notification& notification : ioWorld.Notifications())
+      lines.push_back("notified " + notification.target + " <- " + notification.object + " " +
+                      std::to_string(notification.flag) +
+                      (notification.idIsBaseUnknown ? " root" : ""));
+
+    QOVBaseUnknown_var state(scene.RootObject());
+    std::vector<qovsim::Node*> shown(ioScenario.annotations.begin(), ioScenario.annotations.end());
+    shown.insert(shown.end(), ioScenario.sets.begin(), ioScenario.sets.end());
+    for (qovsim::Node* node : shown) {
+      QOVBaseUnknown_var object(node->RootObject());
+      QOVVisPropertiesValues values;
+      values.FillShow(static_cast<QOVShowAttribut>(5));
+      const HRESULT result =
+          QOVTPSUSMToolbox::GetPropertiesAtt(object, state, values, QOVVisPropertyShow, 0, 0, 0);
+      lines.push_back("shown " + node->Label() + " " + std::to_string(result) + " " +
+                      std::to_string(values.PeekShow()));
+    }
+    for (qovsim::Annotation* note : ioScenario.annotations) {
+      QOVBaseUnknown_var object(note->RootObject());
+      QOVVisPropertiesValues values;
+      values.FillShow(note->show == QOVShowAttributNoShow ? QOVShowAttributShow
+                                                          : QOVShowAttributNoShow);
+      lines.push_back("changed " + note->Label() + " " +
+                      std::to_string(QOVTPSUSMToolbox::SetPropertiesAtt(
+                          object, state, values, QOVVisPropertyShow, 0, 0, 0)));
+    }
+    codesOf("changed", scene);
+  } catch (const std::exception& iError) {
+    lines.push_back(std::string("exception: ") + iError.what());
+  } catch (...) {
+    lines.push_back("unknown exception");
+  }
+  outcome.faultsFired = qovsim::FaultPlan::Fired();
+  outcome.calls = qovsim::Journal::Calls();
+  for (const qovsim::Call& call : outcome.calls)
+    if (!IsTraceOnlyCall(call)) lines.push_back("call " + call.Text());
+  qovsim::FaultPlan::Clear();
+  return outcome;
 }
 
 }  // namespace qovtest

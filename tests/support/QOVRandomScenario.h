@@ -38,4 +38,35 @@ std::vector<std::string> CheckCaptureRestoreAndDisplay(qovsim::World& ioWorld,
 std::vector<std::string> PlayWithFaults(qovsim::World& ioWorld, RandomScenario& ioScenario,
                                         uint32_t iSeed, double iRate);
 
+// Takes the alias away from objects the trace lines name, each with the chance given: the
+// context and the occurrences below it, the representations, the sets and the annotations.
+// Half of them lose the alias interface, the others keep it with an empty alias.
+void TakeAliasesAway(qovsim::World& ioWorld, RandomScenario& ioScenario, uint32_t iSeed,
+                     double iChance);
+
+// Whether a host call is one the module makes only to write trace lines (an alias, or an
+// implementation object; the latter is never planned to fail by call either).
+bool IsTraceOnlyCall(const qovsim::Call& iCall);
+
+// Faults planned by operation and object: calls picked at the rate given from the journal of
+// a play, trace-only calls left out, each turned into a rule naming the call's operation,
+// object and arguments with its rank among the calls that rule matches. Two plays that make
+// the same calls besides trace-only ones meet the same faults.
+std::vector<qovsim::FaultRule> PlanFaultsByCall(const std::vector<qovsim::Call>& iCalls,
+                                                uint32_t iSeed, double iRate);
+
+// What one play of every entry point gave, reports and trace text left out: results, the
+// objects enumerated, the records in the overloads, the sets' flags, the notifications, the
+// show attributes, the faults fired, and the host calls made besides trace-only ones.
+struct Outcome {
+  std::vector<std::string> lines;
+  std::vector<qovsim::Call> calls;  // every host call, trace-only ones included
+  int faultsFired = 0;
+};
+
+// Plays enumeration, capture, a change of every set's flags, restore, and the display filter
+// both ways, with the faults given planned.
+Outcome PlayAndRecord(qovsim::World& ioWorld, RandomScenario& ioScenario,
+                      const std::vector<qovsim::FaultRule>& iFaults);
+
 }  // namespace qovtest

@@ -54,14 +54,19 @@ class QOVTieOf : public Interface {
 
   // The creation function the dictionary calls: the new TIE, not yet referenced, or null.
   static QOVBaseUnknown* Create(QOVBaseUnknown* iFirst, QOVBaseUnknown* iSecond) {
-    Derived* tie = new (std::nothrow) Derived();
-    if (tie == nullptr) return nullptr;
+    void* memory = QOVBaseUnknown::operator new(sizeof(Derived), std::nothrow);
+    if (memory == nullptr) return nullptr;
+    // A TIE without its descriptions cannot answer for its interface. The descriptions are
+    // ensured before the TIE is built in its memory, so that, when one is missing, the memory
+    // goes back as it came: no object to destroy, and no binding for the runtime to undo in
+    // a TIE that Tie_Construct never saw.
     QOVMetaClass* interfaceClass = InterfaceClass();
     QOVMetaClass* implClass = Impl::MetaObject();
     if (interfaceClass == nullptr || implClass == nullptr) {
-      delete tie;  // a TIE without its descriptions cannot answer for its interface
+      QOVBaseUnknown::operator delete(memory);
       return nullptr;
     }
+    Derived* tie = ::new (memory) Derived();
     s_Context = Tie_Construct(tie, interfaceClass, &tie->m_Impl, 1, iFirst, implClass->GetClassId(),
                               implClass->GetTypeOfClass(), s_Context, &Impl::CreateInstance,
                               iSecond, &tie->m_Extended);

@@ -115,8 +115,7 @@ HRESULT QOVTPSUSMToolbox::DumpObjAlias(const QOVBaseUnknown_var& iObject) {
   // lines, and the result tells the caller that one of them lacks its text.
   HRESULT result = 0;
   QOVUnicodeString alias;
-  const HRESULT named = GetObjAlias(iObject, alias);
-  QOV_CHECK_OR(SUCCEEDED(named), result = E_UNEXPECTED);
+  QOV_CHECK_OR(SUCCEEDED(GetObjAlias(iObject, alias)), result = E_UNEXPECTED);
   QOVBaseUnknown* impl = iObject->GetImpl(0);
   QOV_CHECK_POINTER_OR(impl, result = E_UNEXPECTED);
   std::fprintf(stderr, "QOVTPSUSMToolbox::DumpObjAlias Obj name = %s\n", alias.CastToCharPtr());
