@@ -52,7 +52,7 @@ class QuietStreams {
   }
 };
 
-// The structure's choices, read from the input; an exhausted input gives the smallest choice.
+// The structure's choices, read from the input; an exhausted input reads as zeros.
 class InputChoices : public qovtest::Choices {
  public:
   explicit InputChoices(FuzzedDataProvider& ioData) : m_Data(ioData) {}
