@@ -16,20 +16,6 @@ namespace qovtest {
 
 namespace {
 
-class Dice {
- public:
-  explicit Dice(uint32_t iSeed) : m_Engine(iSeed) {}
-  bool Chance(double iProbability) {
-    return std::uniform_real_distribution<double>(0.0, 1.0)(m_Engine) < iProbability;
-  }
-  int Between(int iLow, int iHigh) {
-    return std::uniform_int_distribution<int>(iLow, iHigh)(m_Engine);
-  }
-
- private:
-  std::mt19937 m_Engine;
-};
-
 int CodeOf(const qovsim::LightSet& iSet, int iShow) {
   if (iSet.enable == 0 || iSet.visu == 0) return 1;
   return iShow == QOVShowAttributNoShow ? 3 : 2;
@@ -40,75 +26,88 @@ std::string Uuid(const std::string& iLabel) { return "uuid-" + iLabel; }
 }  // namespace
 
 RandomScenario BuildRandomScenario(qovsim::World& ioWorld, uint32_t iSeed) {
-  Dice dice(iSeed);
+  SeededChoices choices(iSeed);
+  return BuildRandomScenario(ioWorld, choices);
+}
+
+RandomScenario BuildRandomScenario(qovsim::World& ioWorld, Choices& ioChoices) {
   RandomScenario scenario;
 
   // Products level by level; every product below the root is instantiated at least once, and
   // some twice or by two parents.
-  const int depth = dice.Between(1, 3);
+  const int depth = ioChoices.Between(1, 3);
   std::vector<std::vector<qovsim::Product*>> levels(static_cast<std::size_t>(depth) + 1);
   qovsim::Product& root = ioWorld.AddProduct("P0");
   levels[0].push_back(&root);
   std::vector<qovsim::Product*> products = {&root};
   int instances = 0;
   for (int level = 1; level <= depth; ++level) {
-    const int count = dice.Between(1, 3);
+    const int count = ioChoices.Between(1, 3);
     for (int i = 0; i < count; ++i) {
       qovsim::Product& product =
           ioWorld.AddProduct("P" + std::to_string(level) + "." + std::to_string(i));
       levels[static_cast<std::size_t>(level)].push_back(&product);
       products.push_back(&product);
       const auto& parents = levels[static_cast<std::size_t>(level) - 1];
-      const int uses = dice.Between(1, 2);
+      const int uses = ioChoices.Between(1, 2);
       for (int use = 0; use < uses; ++use) {
         qovsim::Product* parent = parents[static_cast<std::size_t>(
-            dice.Between(0, static_cast<int>(parents.size()) - 1))];
-        ioWorld.Instantiate(*parent, product, "I" + std::to_string(++instances));
+            ioChoices.Between(0, static_cast<int>(parents.size()) - 1))];
+        scenario.nodes.push_back(
+            &ioWorld.Instantiate(*parent, product, "I" + std::to_string(++instances)));
       }
     }
   }
   for (qovsim::Product* product : products) {
-    product->occurrenceWay = dice.Chance(0.25);
+    product->occurrenceWay = ioChoices.Chance(0.25);
     if (product->occurrenceWay) scenario.referenceWayOnly = false;
   }
 
   // Representations, aggregated once each.
   int repCount = 0;
   for (qovsim::Product* product : products) {
-    const int count = dice.Between(0, 2);
+    const int count = ioChoices.Between(0, 2);
     for (int i = 0; i < count; ++i) {
       qovsim::RepRef& rep = ioWorld.AddRep("R" + std::to_string(++repCount));
-      rep.listsInstances = !dice.Chance(0.25);
-      ioWorld.Aggregate(*product, rep, rep.Label() + ".1");
+      rep.listsInstances = !ioChoices.Chance(0.25);
+      scenario.nodes.push_back(&ioWorld.Aggregate(*product, rep, rep.Label() + ".1"));
       scenario.reps.push_back(&rep);
     }
   }
   scenario.context = &ioWorld.BuildOccurrences(root);
+  scenario.nodes.insert(scenario.nodes.end(), products.begin(), products.end());
+  scenario.nodes.insert(scenario.nodes.end(), scenario.reps.begin(), scenario.reps.end());
+  for (qovsim::Node* node : std::vector<qovsim::Node*>(scenario.nodes))
+    for (qovsim::Occurrence* occurrence : ioWorld.OccurrencesOf(node))
+      scenario.nodes.push_back(occurrence);
 
   // Sets, found at the representation instance, or at every occurrence of a representation
   // that cannot list its instances; annotations in random lists.
   int noteCount = 0;
   for (qovsim::RepRef* rep : scenario.reps) {
-    if (!dice.Chance(0.7)) continue;
+    if (!ioChoices.Chance(0.7)) continue;
     qovsim::LightSet& set = ioWorld.AddSet("S" + rep->Label(), Uuid("S" + rep->Label()));
     if (rep->listsInstances) {
       ioWorld.StoreSet(set, *rep->instances.front());
-      set.owner = dice.Chance(0.5) ? static_cast<qovsim::Node*>(rep) : rep->instances.front();
+      set.owner = ioChoices.Chance(0.5) ? static_cast<qovsim::Node*>(rep) : rep->instances.front();
     } else {
       for (qovsim::Occurrence* occurrence : ioWorld.OccurrencesOf(rep))
         ioWorld.StoreSet(set, *occurrence);
       set.owner = rep;
     }
-    set.enable = dice.Chance(0.7) ? 1 : 0;
-    set.visu = dice.Chance(0.8) ? 1 : 0;
-    set.show = dice.Chance(0.2) ? QOVShowAttributNoShow : QOVShowAttributShow;
-    const int notes = dice.Between(0, 5);
+    set.enable = ioChoices.Chance(0.7) ? 1 : 0;
+    set.visu = ioChoices.Chance(0.8) ? 1 : 0;
+    set.show = ioChoices.Chance(0.2) ? QOVShowAttributNoShow : QOVShowAttributShow;
+    const int notes = ioChoices.Between(0, 5);
     for (int i = 0; i < notes; ++i) {
       const std::string label = "N" + std::to_string(++noteCount);
-      const char list = static_cast<char>('A' + dice.Between(0, 3));
-      scenario.annotations.push_back(
-          &ioWorld.AddAnnotation(set, list, label, Uuid(label), dice.Between(0, 2)));
+      const char list = static_cast<char>('A' + ioChoices.Between(0, 3));
+      qovsim::Annotation& note =
+          ioWorld.AddAnnotation(set, list, label, Uuid(label), ioChoices.Between(0, 2));
+      scenario.annotations.push_back(&note);
+      scenario.nodes.push_back(&note);
     }
+    scenario.nodes.push_back(&set);
     scenario.sets.push_back(&set);
     scenario.repsWithSets.push_back(rep);
     scenario.repOfSet[&set] = rep;
@@ -193,14 +192,22 @@ std::vector<std::string> CheckCaptureRestoreAndDisplay(qovsim::World& ioWorld,
 
 std::vector<std::string> PlayWithFaults(qovsim::World& ioWorld, RandomScenario& ioScenario,
                                         uint32_t iSeed, double iRate) {
-  std::vector<std::string> problems;
-  Dice dice(iSeed ^ 0x9E3779B9u);
-  qovsim::FaultPlan::Clear();
-  qovsim::Journal::Clear();
+  SeededChoices dice(iSeed ^ 0x9E3779B9u);
+  // A rule that names no operation counts every call: it fires at that position of the play.
+  std::vector<qovsim::FaultRule> faults;
   for (int position = 1; position <= 1500; ++position)
     if (dice.Chance(iRate))
-      qovsim::FaultPlan::Add(
+      faults.push_back(
           {"", "", "", position, dice.Chance(0.5) ? qovsim::Fault::Fail : qovsim::Fault::NullOut});
+  return PlayWithFaults(ioWorld, ioScenario, faults);
+}
+
+std::vector<std::string> PlayWithFaults(qovsim::World& ioWorld, RandomScenario& ioScenario,
+                                        const std::vector<qovsim::FaultRule>& iFaults) {
+  std::vector<std::string> problems;
+  qovsim::FaultPlan::Clear();
+  qovsim::Journal::Clear();
+  for (const qovsim::FaultRule& fault : iFaults) qovsim::FaultPlan::Add(fault);
 
   // One call of an entry point: its result must be allowed, and E_UNEXPECTED comes with a
   // report.

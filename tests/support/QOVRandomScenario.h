@@ -9,12 +9,39 @@
 #include <string>
 #include <vector>
 
+#include "QOVSim.h"
 #include "QOVSimWorld.h"
 
 namespace qovtest {
 
+// Where a scenario's choices come from: a seeded engine, or (in the fuzz target) the bytes of
+// an input.
+class Choices {
+ public:
+  virtual ~Choices() = default;
+  // True with the probability given (0 to 1).
+  virtual bool Chance(double iProbability) = 0;
+  // A number from iLow to iHigh, both included.
+  virtual int Between(int iLow, int iHigh) = 0;
+};
+
+class SeededChoices : public Choices {
+ public:
+  explicit SeededChoices(uint32_t iSeed) : m_Engine(iSeed) {}
+  bool Chance(double iProbability) override {
+    return std::uniform_real_distribution<double>(0.0, 1.0)(m_Engine) < iProbability;
+  }
+  int Between(int iLow, int iHigh) override {
+    return std::uniform_int_distribution<int>(iLow, iHigh)(m_Engine);
+  }
+
+ private:
+  std::mt19937 m_Engine;
+};
+
 struct RandomScenario {
   qovsim::Occurrence* context = nullptr;
+  std::vector<qovsim::Node*> nodes;           // every object of the structure, occurrences too
   std::vector<qovsim::RepRef*> reps;          // every representation
   std::vector<qovsim::RepRef*> repsWithSets;  // those under which a set is found
   std::vector<qovsim::LightSet*> sets;
@@ -24,7 +51,8 @@ struct RandomScenario {
   int faultsFired = 0;  // how many host calls PlayWithFaults made fail
 };
 
-// Builds a scenario from a seed into the world.
+// Builds a scenario into the world from the choices given, or from a seed.
+RandomScenario BuildRandomScenario(qovsim::World& ioWorld, Choices& ioChoices);
 RandomScenario BuildRandomScenario(qovsim::World& ioWorld, uint32_t iSeed);
 
 // Plays capture, a change of every set's flags, and restore, and the display query; gives the
@@ -32,9 +60,12 @@ RandomScenario BuildRandomScenario(qovsim::World& ioWorld, uint32_t iSeed);
 std::vector<std::string> CheckCaptureRestoreAndDisplay(qovsim::World& ioWorld,
                                                        RandomScenario& ioScenario);
 
-// Plays the same with host faults fired at the rate given (per call, 0 to 1); gives what broke
-// of the end conditions: an exception, a result an entry point may not give, E_UNEXPECTED
-// without a failure report. The caller checks the ledger once the world is gone.
+// Plays the same with the host faults planned; gives what broke of the end conditions: an
+// exception, a result an entry point may not give, E_UNEXPECTED without a failure report. The
+// caller checks the ledger once the world is gone.
+std::vector<std::string> PlayWithFaults(qovsim::World& ioWorld, RandomScenario& ioScenario,
+                                        const std::vector<qovsim::FaultRule>& iFaults);
+// The same with faults fired at the rate given (per call, 0 to 1), placed by the seed.
 std::vector<std::string> PlayWithFaults(qovsim::World& ioWorld, RandomScenario& ioScenario,
                                         uint32_t iSeed, double iRate);
 
