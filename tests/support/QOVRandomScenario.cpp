@@ -265,7 +265,7 @@ std::vector<std::string> PlayWithFaults(qovsim::World& ioWorld, RandomScenario& 
 
 void TakeAliasesAway(qovsim::World& ioWorld, RandomScenario& ioScenario, uint32_t iSeed,
                      double iChance) {
-  Dice dice(iSeed ^ 0xA11A5u);
+  SeededChoices dice(iSeed ^ 0xA11A5u);
   std::vector<qovsim::Node*> named = {ioScenario.context};
   std::vector<qovsim::Occurrence*> below = {ioScenario.context};
   for (std::size_t i = 0; i < below.size(); ++i)
@@ -297,7 +297,7 @@ bool IsTraceOnlyCall(const qovsim::Call& iCall) {
 
 std::vector<qovsim::FaultRule> PlanFaultsByCall(const std::vector<qovsim::Call>& iCalls,
                                                 uint32_t iSeed, double iRate) {
-  Dice dice(iSeed ^ 0x5EED5u);
+  SeededChoices dice(iSeed ^ 0x5EED5u);
   std::vector<qovsim::FaultRule> rules;
   for (std::size_t k = 0; k < iCalls.size(); ++k) {
     if (IsTraceOnlyCall(iCalls[k]) || !dice.Chance(iRate)) continue;
