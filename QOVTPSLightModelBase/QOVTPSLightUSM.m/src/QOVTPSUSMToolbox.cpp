@@ -55,6 +55,21 @@ const int kSelectorInstances = 1;
 // any real product, and shallow enough for the walk's recursion to fit any thread's stack.
 const std::size_t kMaxWalkDepth = 1000;
 
+// The three annotation-model services, each made by its own factory. Named so that the check
+// of each creation stays on one line.
+HRESULT CreateStreamServices(void** oCreated) {
+  return QOVInstantiateComponent("QOVETPSStreamUnstreamServices", IID_QOVITPSStreamUnstreamServices,
+                                 oCreated);
+}
+
+HRESULT CreateLightSetServices(void** oCreated) {
+  return QOVTPSInstantiateComponentBase(QOVTPSLightSetServicesComponent, oCreated);
+}
+
+HRESULT CreateRepRefFilter(void** oCreated) {
+  return QOVKORInstantiateComponentBase(QOVKORRepRefFilterComponent, oCreated);
+}
+
 }  // namespace
 
 // =============================================================================================
@@ -305,10 +320,7 @@ HRESULT QOVTPSUSMToolbox::GetLightSetOfRepRef(const QOVBaseUnknown_var& iRepRef,
   QOV_CHECK_HANDLE(iRepRef);
 
   QOVHeld<QOVITPSStreamUnstreamServices> service;
-  QOV_CHECK(SUCCEEDED(QOVCreate(service, [](void** oCreated) {
-    return QOVInstantiateComponent("QOVETPSStreamUnstreamServices",
-                                   IID_QOVITPSStreamUnstreamServices, oCreated);
-  })));
+  QOV_CHECK(SUCCEEDED(QOVCreate(service, CreateStreamServices)));
   QOV_CHECK_POINTER(service.Get());
 
   QOVIPLMNavRepReference_var repRef(iRepRef);
@@ -383,9 +395,7 @@ HRESULT QOVTPSUSMToolbox::LoadLightSetOfRepRef(const QOVBaseUnknown_var& iRepRef
   QOV_CHECK_HANDLE(repInst);
 
   QOVHeld<QOVITPSLightSetServices> services;
-  QOV_CHECK(SUCCEEDED(QOVCreate(services, [](void** oCreated) {
-    return QOVTPSInstantiateComponentBase(QOVTPSLightSetServicesComponent, oCreated);
-  })));
+  QOV_CHECK(SUCCEEDED(QOVCreate(services, CreateLightSetServices)));
   QOV_CHECK_POINTER(services.Get());
 
   QOVBaseUnknown_var set;
@@ -837,9 +847,7 @@ HRESULT QOVTPSUSMToolbox::GetRepRefOfPLMRef(const QOVBaseUnknown_var& iCtx,
 
   // The reference cannot list what it aggregates: ask the context's child occurrences.
   QOVHeld<QOVIKORRepRefFilter> filter;
-  QOV_CHECK(SUCCEEDED(QOVCreate(filter, [](void** oCreated) {
-    return QOVKORInstantiateComponentBase(QOVKORRepRefFilterComponent, oCreated);
-  })));
+  QOV_CHECK(SUCCEEDED(QOVCreate(filter, CreateRepRefFilter)));
   QOV_CHECK_POINTER(filter.Get());
   QOVIPLMNavOccurrence_var context(iCtx);
   QOV_CHECK_HANDLE(context);
@@ -910,8 +918,8 @@ HRESULT QOVTPSUSMToolbox::GetAllLevelsRepRefOnPath(const QOVBaseUnknown_var& iCt
         QOV_CHECK_HANDLE_OR(child, continue);
         QOV_CHECK_OR(ioPath.steps.size() < kMaxWalkDepth, continue);
         QOV_CHECK_OR(!ioPath.Holds(iCtx, child), continue);
-        QOV_CHECK_OR(SUCCEEDED(GetAllLevelsRepRefOnPath(iCtx, child, ioRepRefList, ioPath, false)),
-                     continue);
+        const HRESULT walked = GetAllLevelsRepRefOnPath(iCtx, child, ioRepRefList, ioPath, false);
+        QOV_CHECK_OR(SUCCEEDED(walked), continue);
       }
       return 0;
     }
@@ -933,8 +941,8 @@ HRESULT QOVTPSUSMToolbox::GetAllLevelsRepRefOnPath(const QOVBaseUnknown_var& iCt
     QOV_CHECK_HANDLE_OR(child, continue);
     QOV_CHECK_OR(ioPath.steps.size() < kMaxWalkDepth, continue);
     QOV_CHECK_OR(!ioPath.HoldsContext(childCtx) && !ioPath.HoldsOccurrenceOf(child), continue);
-    QOV_CHECK_OR(SUCCEEDED(GetAllLevelsRepRefOnPath(childCtx, child, ioRepRefList, ioPath, true)),
-                 continue);
+    const HRESULT walked = GetAllLevelsRepRefOnPath(childCtx, child, ioRepRefList, ioPath, true);
+    QOV_CHECK_OR(SUCCEEDED(walked), continue);
   }
   return 0;
 }
