@@ -73,7 +73,8 @@ struct Outcome {
 // standard input read from iInput (by default an empty file). The two switches of the module
 // are taken out of its environment: only --trace may set one. A run that has not ended after
 // 20 seconds is killed (status -1).
-Outcome RunScene(const std::vector<std::string>& iArgs, const std::string& iInput = "/dev/null") {
+Outcome RunProgram(const std::string& iProgram, const std::vector<std::string>& iArgs,
+                   const std::string& iInput = "/dev/null") {
   Outcome run;
   char outPath[] = "/tmp/qovscene-out-XXXXXX";
   char errPath[] = "/tmp/qovscene-err-XXXXXX";
@@ -84,7 +85,7 @@ Outcome RunScene(const std::vector<std::string>& iArgs, const std::string& iInpu
     return run;
   }
 
-  const std::string program = ProgramPath();
+  const std::string program = iProgram;
   std::vector<std::string> args{program};
   args.insert(args.end(), iArgs.begin(), iArgs.end());
   std::vector<char*> argv;
@@ -129,6 +130,10 @@ Outcome RunScene(const std::vector<std::string>& iArgs, const std::string& iInpu
   unlink(outPath);
   unlink(errPath);
   return run;
+}
+
+Outcome RunScene(const std::vector<std::string>& iArgs, const std::string& iInput = "/dev/null") {
+  return RunProgram(ProgramPath(), iArgs, iInput);
 }
 
 std::string Summary(int iReps, int iSets, int iAnnotations, int iProperties, int iMismatches,
@@ -667,6 +672,34 @@ TEST_F(SceneRunner, EndlessStandardInputStopsAtTheLimit) {
   const Outcome run = RunScene({"-"}, "/dev/zero");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "qovscene: standard input: larger than the limit of 256 MiB\n");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QOV_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QOV_UNDER_ASAN 1
+#endif
+#endif
+
+TEST_F(SceneRunner, ExhaustedMemoryEndsInOneLine) {
+#ifdef QOV_UNDER_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#endif
+  char path[] = "/tmp/qovscene-large-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const Outcome generated = RunScene({"--generate=100000"});
+  ASSERT_EQ(generated.status, 0) << generated.err;
+  std::ofstream(path, std::ios::binary) << generated.out;
+  // About 300 MB are needed; 150 MB of address space run out while the product is played.
+  const Outcome run =
+      RunProgram("/bin/sh", {"-c", "ulimit -v 150000 && exec \"$0\" \"$1\"", ProgramPath(), path});
+  unlink(path);
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_THAT(run.out, IsEmpty());
+  EXPECT_THAT(run.err, ::testing::MatchesRegex("qovscene: out of memory while [a-z ]+\n"));
 }
 
 TEST_F(SceneRunner, AliasWithControlCharactersIsPrintedEscaped) {
