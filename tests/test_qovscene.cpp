@@ -136,6 +136,26 @@ Outcome RunScene(const std::vector<std::string>& iArgs, const std::string& iInpu
   return RunProgram(ProgramPath(), iArgs, iInput);
 }
 
+// A temporary file holding a text, removed at the end of the scope.
+class TextFile {
+ public:
+  explicit TextFile(const std::string& iText) {
+    char path[] = "/tmp/qovscene-text-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) ADD_FAILURE() << "no temporary file: " << std::strerror(errno);
+    if (fd >= 0) close(fd);
+    m_Path = path;
+    std::ofstream(m_Path, std::ios::binary) << iText;
+  }
+  ~TextFile() { unlink(m_Path.c_str()); }
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  const std::string& Path() const { return m_Path; }
+
+ private:
+  std::string m_Path;
+};
+
 std::string Summary(int iReps, int iSets, int iAnnotations, int iProperties, int iMismatches,
                     int iReports) {
   return "summary: " + std::to_string(iReps) + " representations enumerated, " +
@@ -398,15 +418,10 @@ TEST_F(SceneRunner, DashReadsTheScenarioFromStandardInput) {
 }
 
 TEST_F(SceneRunner, GeneratedProductPlaysWithoutMismatch) {
-  char path[] = "/tmp/qovscene-generated-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
   const Outcome generated = RunScene({"--generate=2000"});
   ASSERT_EQ(generated.status, 0) << generated.err;
-  std::ofstream(path, std::ios::binary) << generated.out;
-  const Outcome run = RunScene({"--quiet", path});
-  unlink(path);
+  const TextFile product(generated.out);
+  const Outcome run = RunScene({"--quiet", product.Path()});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   // 20 sets of 100 annotations: 18 at their instance, 2 at occurrences of one representation;
   // 19 representations, each object recorded once in each scene.
@@ -686,32 +701,22 @@ TEST_F(SceneRunner, ExhaustedMemoryEndsInOneLine) {
 #ifdef QOV_UNDER_ASAN
   GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
 #endif
-  char path[] = "/tmp/qovscene-large-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
   const Outcome generated = RunScene({"--generate=100000"});
   ASSERT_EQ(generated.status, 0) << generated.err;
-  std::ofstream(path, std::ios::binary) << generated.out;
+  const TextFile product(generated.out);
   // About 300 MB are needed; 150 MB of address space run out while the product is played.
-  const Outcome run =
-      RunProgram("/bin/sh", {"-c", "ulimit -v 150000 && exec \"$0\" \"$1\"", ProgramPath(), path});
-  unlink(path);
+  const Outcome run = RunProgram(
+      "/bin/sh", {"-c", "ulimit -v 150000 && exec \"$0\" \"$1\"", ProgramPath(), product.Path()});
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_THAT(run.out, IsEmpty());
   EXPECT_THAT(run.err, ::testing::MatchesRegex("qovscene: out of memory while [a-z ]+\n"));
 }
 
 TEST_F(SceneRunner, AliasWithControlCharactersIsPrintedEscaped) {
-  char path[] = "/tmp/qovscene-alias-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  std::ofstream(path, std::ios::binary) << WithRep(
-      R"({"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a", "alias": "\u001b[31mred\nline"}]}}]})");
-  const Outcome tables = RunScene({path});
-  const Outcome json = RunScene({"--json", path});
-  unlink(path);
+  const TextFile scenario(WithRep(
+      R"({"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a", "alias": "\u001b[31mred\nline"}]}}]})"));
+  const Outcome tables = RunScene({scenario.Path()});
+  const Outcome json = RunScene({"--json", scenario.Path()});
   EXPECT_EQ(tables.status, 0) << tables.out << tables.err;
   EXPECT_THAT(tables.out, HasSubstr(" \\x1B[31mred\\x0Aline "));
   EXPECT_EQ(tables.out.find('\x1b'), std::string::npos);

@@ -11,13 +11,11 @@
 // apply, display: the module and the stand-in calls it makes); the runner's memory (peak of
 // all live heap, minus the stand-in's live heap after the two captures); the stand-in's live
 // heap after the two captures.
-#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +27,7 @@
 
 #include "Expected.h"
 #include "Generate.h"
+#include "Module.h"
 #include "Output.h"
 #include "Play.h"
 #include "Results.h"
@@ -137,33 +136,13 @@ class NullBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize iCount) override { return iCount; }
 };
 
-std::string ProgramFolder() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return ".";
-  const std::string program(path, static_cast<std::size_t>(length));
-  return program.substr(0, program.find_last_of('/'));
-}
-
 // One size, in this (child) process: prints one row of figures.
 int Measure(std::size_t iAnnotations) {
-  const std::string module = ProgramFolder() + "/libQOVTPSLightUSM.so";
-  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_GLOBAL);
-  if (handle == nullptr) {
-    std::fprintf(stderr, "cannot load %s: %s\n", module.c_str(), dlerror());
-    return 2;
-  }
+  const std::string module = qovscene::DefaultModulePath();
   qovscene::Filters filters;
-  filters.get = reinterpret_cast<qovsim::Display::PropertiesFilter>(
-      dlsym(handle,
-            "_ZN16QOVTPSUSMToolbox16GetPropertiesAttER18QOVBaseUnknown_varS1_"
-            "R22QOVVisPropertiesValues18QOVVisPropertyTypeiji"));
-  filters.set = reinterpret_cast<qovsim::Display::PropertiesFilter>(
-      dlsym(handle,
-            "_ZN16QOVTPSUSMToolbox16SetPropertiesAttER18QOVBaseUnknown_varS1_"
-            "R22QOVVisPropertiesValues18QOVVisPropertyTypeiji"));
-  if (filters.get == nullptr || filters.set == nullptr) {
-    std::fprintf(stderr, "the module has no display filter\n");
+  std::string error;
+  if (!qovscene::LoadModule(module, filters, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
 
@@ -182,7 +161,6 @@ int Measure(std::size_t iAnnotations) {
   const long long before = g_Peak;
   const Clock::time_point start = Clock::now();
   qovscene::Scenario scenario;
-  std::string error;
   if (!qovscene::LoadScenarioFile(path, scenario, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     unlink(path);

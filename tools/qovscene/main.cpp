@@ -6,7 +6,6 @@
 // Exit status: 0 when nothing differs, 1 when something does (a fault asked for that never
 // fired among it), 2 when the run cannot start (a bad scenario file, a module that does not
 // load, a bad command line, memory exhausted).
-#include <dlfcn.h>
 #include <getopt.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 
 #include "Expected.h"
 #include "Generate.h"
+#include "Module.h"
 #include "Output.h"
 #include "Play.h"
 #include "Results.h"
@@ -31,16 +31,6 @@ namespace {
 
 using qovscene::Excerpt;
 using qovscene::Printable;
-
-// The display filter of the module, found by its symbol as another host module finds it.
-const char kGetPropertiesAtt[] =
-    "_ZN16QOVTPSUSMToolbox16GetPropertiesAttER18QOVBaseUnknown_varS1_"
-    "R22QOVVisPropertiesValues18QOVVisPropertyTypeiji";
-const char kSetPropertiesAtt[] =
-    "_ZN16QOVTPSUSMToolbox16SetPropertiesAttER18QOVBaseUnknown_varS1_"
-    "R22QOVVisPropertiesValues18QOVVisPropertyTypeiji";
-
-const char kModuleFile[] = "libQOVTPSLightUSM.so";
 
 // The operations of the stand-in host, as its journal and fault plan name them.
 const char* const kHostOperations[] = {
@@ -239,38 +229,6 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
   return true;
 }
 
-std::string ProgramFolder() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return ".";
-  const std::string program(path, static_cast<std::size_t>(length));
-  return program.substr(0, program.find_last_of('/'));
-}
-
-// The module next to this program (the build tree), else in the library folder beside the
-// program's folder (an installed tree, as the install RPATH has it).
-std::string DefaultModule() {
-  const std::string folder = ProgramFolder();
-  const std::string nextTo = folder + "/" + kModuleFile;
-  if (access(nextTo.c_str(), F_OK) == 0) return nextTo;
-  const std::string installed = folder + "/../" QOV_INSTALL_LIBDIR "/" + kModuleFile;
-  if (access(installed.c_str(), F_OK) == 0) return installed;
-  return nextTo;
-}
-
-bool FindFilter(void* iModule, const char* iSymbol, qovsim::Display::PropertiesFilter& oFilter,
-                std::string& oError) {
-  dlerror();
-  void* symbol = dlsym(iModule, iSymbol);
-  if (symbol == nullptr) {
-    const char* error = dlerror();
-    oError = error != nullptr ? error : std::string(iSymbol) + " is null";
-    return false;
-  }
-  oFilter = reinterpret_cast<qovsim::Display::PropertiesFilter>(symbol);
-  return true;
-}
-
 int Fatal(const std::string& iMessage) {
   std::cerr << "qovscene: " << iMessage << "\n";
   return 2;
@@ -310,16 +268,10 @@ int Run(int argc, char** argv, const char*& oStep) {
   if (options.trace) setenv("QOV_KOR_DMU_SLIDE_TRACES", "1", 1);
 
   oStep = "loading the module";
-  const std::string modulePath = options.module.empty() ? DefaultModule() : options.module;
-  void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_GLOBAL);
-  if (module == nullptr) {
-    const char* reason = dlerror();
-    return Fatal("cannot load the module: " + Printable(reason != nullptr ? reason : modulePath));
-  }
+  const std::string modulePath =
+      options.module.empty() ? qovscene::DefaultModulePath() : options.module;
   qovscene::Filters filters;
-  if (!FindFilter(module, kGetPropertiesAtt, filters.get, error) ||
-      !FindFilter(module, kSetPropertiesAtt, filters.set, error))
-    return Fatal("the module has no display filter: " + Printable(error));
+  if (!qovscene::LoadModule(modulePath, filters, error)) return Fatal(Printable(error));
 
   qovscene::RunInfo run;
   run.module = modulePath;
@@ -345,7 +297,6 @@ int Run(int argc, char** argv, const char*& oStep) {
   else
     qovscene::WriteTables(results, std::cout);
   std::cout.flush();
-  // The module stays loaded: its registrations leave the dictionary when the process ends.
   return results.mismatches.empty() ? 0 : 1;
 }
 
