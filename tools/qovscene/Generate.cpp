@@ -33,8 +33,12 @@ void WriteGeneratedScenario(std::size_t iAnnotations, std::ostream& oOut) {
   const std::size_t groups = (instanceSets + kRepsPerGroup - 1) / kRepsPerGroup;
   const std::size_t cells = (occurrenceSets + kOccurrencesPerRep - 1) / kOccurrencesPerRep;
 
+  // Written out set by set, so that the text of a large product is never held whole.
   std::string out;
-  out.reserve(256 * iAnnotations + 4096);
+  auto flush = [&] {
+    oOut << out;
+    out.clear();
+  };
   out += "{\n  \"name\": \"generated-" + std::to_string(iAnnotations) + "\",\n";
   out += "  \"root\": \"Assembly\",\n  \"products\": [\n";
   out += "    { \"name\": \"Assembly\", \"instances\": [";
@@ -97,6 +101,7 @@ void WriteGeneratedScenario(std::size_t iAnnotations, std::ostream& oOut) {
       out += " ]";
     }
     out += " } }";
+    flush();
   };
 
   for (std::size_t r = 0; r < instanceSets; ++r) {
@@ -121,7 +126,7 @@ void WriteGeneratedScenario(std::size_t iAnnotations, std::ostream& oOut) {
   for (std::size_t c = 0; c < changes.size(); ++c)
     out += std::string(c == 0 ? "" : ",") + "\n    " + changes[c];
   out += "\n  ]\n}\n";
-  oOut << out;
+  flush();
 }
 
 }  // namespace qovscene
