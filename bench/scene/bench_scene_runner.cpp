@@ -118,10 +118,14 @@ class Split : public qovscene::Probe {
       standIn += seconds;
     else
       module += seconds;
+    if (std::strcmp(m_Step, "enumerate") == 0) enumerate += seconds;
   }
 
   double standIn = 0;  // building and destroying the product
   double module = 0;   // the steps that run the module
+  // The enumeration alone: the module's search for duplicates among the representations
+  // found grows with their square.
+  double enumerate = 0;
   long long standInAfterCaptures = 0;
 
  private:
@@ -190,10 +194,10 @@ int Measure(std::size_t iAnnotations) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf(
-      "| %8zu | %7.2f | %6.2f | %6.2f | %6.2f | %6.2f (%4.1f%%) | %6.0f | %7.0f | %6.0f | %5zu | "
-      "%s |\n",
+      "| %8zu | %7.2f | %6.2f | %6.2f | %6.2f | %6.2f (%4.1f%%) | %6.3f | %6.0f | %7.0f | %6.0f | "
+      "%5zu | %s |\n",
       iAnnotations, total, total / n * 1e6, runner / n * 1e6, split.standIn / n * 1e6,
-      split.module / n * 1e6, 100 * split.module / total,
+      split.module / n * 1e6, 100 * split.module / total, split.enumerate,
       static_cast<double>(peak - split.standInAfterCaptures) / n,
       static_cast<double>(split.standInAfterCaptures) / n,
       static_cast<double>(usage.ru_maxrss) * 1024 / n, scenario.representations.size(),
@@ -209,8 +213,9 @@ int main(int argc, char** argv) {
   if (sizes.empty()) sizes = {10000, 100000, 1000000};
   std::printf(
       "| annotations | total s | µs/ann | runner µs/ann | stand-in µs/ann | module µs/ann (share) "
-      "| runner B/ann | stand-in B/ann | max RSS B/ann | representations | summary |\n"
-      "| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |\n");
+      "| enumerate s | runner B/ann | stand-in B/ann | max RSS B/ann | representations | summary "
+      "|\n"
+      "| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |\n");
   std::fflush(stdout);
   int worst = 0;
   for (std::size_t size : sizes) {
