@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "QOVBareHost.h"
+#include "QOVBareOperations.h"
 #include "QOVBenchScenes.h"
 #include "QOVTPSUSMToolbox.h"
 
@@ -60,6 +61,11 @@ void GrabSetBare(QOVBaseUnknown* iSet, QOVUSMOverload* iOverload) {
   members->Release();
 }
 
+}  // namespace
+
+// Declared in QOVBareOperations.h.
+namespace qovbench {
+
 HRESULT GrabRepRefBare(QOVUSMOverload* iOverload) {
   const QOVBaseUnknown_var repRef = iOverload->GetPhysicalObject();
   std::vector<QOVBaseUnknown*> sets;
@@ -67,6 +73,10 @@ HRESULT GrabRepRefBare(QOVUSMOverload* iOverload) {
   for (QOVBaseUnknown* set : sets) GrabSetBare(set, iOverload);
   return 0;
 }
+
+}  // namespace qovbench
+
+namespace {
 
 // The set and its annotations: the objects each capture writes.
 double CapturedObjects(const SetScene& iScene) {

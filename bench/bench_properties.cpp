@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "QOVBareHost.h"
+#include "QOVBareOperations.h"
 #include "QOVBenchScenes.h"
 #include "QOVTPSUSMToolbox.h"
 #include "QOVVisualization.h"
@@ -16,6 +17,11 @@ namespace {
 using namespace qovbench;
 
 constexpr int kAnnotations = 1000;
+
+}  // namespace
+
+// Declared in QOVBareOperations.h.
+namespace qovbench {
 
 HRESULT GetPropertiesAttBare(QOVBaseUnknown* iObject, QOVBaseUnknown* iState,
                              QOVVisPropertiesValues& ioValues) {
@@ -45,6 +51,10 @@ HRESULT GetPropertiesAttBare(QOVBaseUnknown* iObject, QOVBaseUnknown* iState,
   repRef->Release();
   return 0;
 }
+
+}  // namespace qovbench
+
+namespace {
 
 HRESULT SetPropertiesAttBare(QOVBaseUnknown* iObject, QOVBaseUnknown* iState,
                              QOVVisPropertiesValues& iValues) {

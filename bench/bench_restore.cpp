@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "QOVBareHost.h"
+#include "QOVBareOperations.h"
 #include "QOVBenchScenes.h"
 #include "QOVTPSUSMToolbox.h"
 #include "QOVVisualization.h"
@@ -27,6 +28,11 @@ void NotifyOwnerBare(QOVBaseUnknown* iSet) {
   set->Release();
 }
 
+}  // namespace
+
+// Declared in QOVBareOperations.h.
+namespace qovbench {
+
 HRESULT UpdateRepInstOfRepRefBare(QOVUSMOverload* iOverload) {
   const QOVBaseUnknown_var repRef = iOverload->GetPhysicalObject();
   // The physical object is a representation reference.
@@ -43,6 +49,10 @@ HRESULT UpdateRepInstOfRepRefBare(QOVUSMOverload* iOverload) {
   }
   return 0;
 }
+
+}  // namespace qovbench
+
+namespace {
 
 // The world records every notification; forget them now and then, outside the timing.
 void ForgetNotifications(benchmark::State& ioState, qovsim::World& ioWorld) {

@@ -2,10 +2,14 @@
 // mismatch, --json gives the same results, a host fault shows as mismatches, and a module that
 // cannot serve or a bad scenario file stops the run with one line that says why and where.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cerrno>
 #include <cstdio>
@@ -58,15 +62,19 @@ struct Outcome {
   int status = -1;  // exit status, or -1 when the program did not exit normally
   std::string out;
   std::string err;
+  double seconds = 0;  // from the start to the exit
   std::string LastLine() const {
     const std::vector<std::string> lines = Lines(out);
     return lines.empty() ? std::string() : lines.back();
   }
 };
 
-// Runs the scene runner with the arguments, its standard streams caught in files. The two
-// switches of the module are taken out of its environment: only --trace may set one.
-Outcome RunScene(const std::vector<std::string>& iArgs) {
+// Runs the scene runner with the arguments, its standard streams caught in files and its
+// standard input read from iInput (by default an empty file). The two switches of the module
+// are taken out of its environment: only --trace may set one. A run that has not ended after
+// 20 seconds is killed (status -1).
+Outcome RunProgram(const std::string& iProgram, const std::vector<std::string>& iArgs,
+                   const std::string& iInput = "/dev/null") {
   Outcome run;
   char outPath[] = "/tmp/qovscene-out-XXXXXX";
   char errPath[] = "/tmp/qovscene-err-XXXXXX";
@@ -77,7 +85,7 @@ Outcome RunScene(const std::vector<std::string>& iArgs) {
     return run;
   }
 
-  const std::string program = ProgramPath();
+  const std::string program = iProgram;
   std::vector<std::string> args{program};
   args.insert(args.end(), iArgs.begin(), iArgs.end());
   std::vector<char*> argv;
@@ -92,6 +100,8 @@ Outcome RunScene(const std::vector<std::string>& iArgs) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, iInput.c_str(), O_RDONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   const int spawned =
       posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -100,7 +110,18 @@ Outcome RunScene(const std::vector<std::string>& iArgs) {
   close(err);
   if (spawned == 0) {
     int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    pid_t waited = 0;
+    while ((waited = waitpid(pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (waited == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the run did not end within 20 seconds";
+    } else if (waited == pid && WIFEXITED(status)) {
+      run.status = WEXITSTATUS(status);
+    }
   } else {
     ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
   }
@@ -110,6 +131,30 @@ Outcome RunScene(const std::vector<std::string>& iArgs) {
   unlink(errPath);
   return run;
 }
+
+Outcome RunScene(const std::vector<std::string>& iArgs, const std::string& iInput = "/dev/null") {
+  return RunProgram(ProgramPath(), iArgs, iInput);
+}
+
+// A temporary file holding a text, removed at the end of the scope.
+class TextFile {
+ public:
+  explicit TextFile(const std::string& iText) {
+    char path[] = "/tmp/qovscene-text-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) ADD_FAILURE() << "no temporary file: " << std::strerror(errno);
+    if (fd >= 0) close(fd);
+    m_Path = path;
+    std::ofstream(m_Path, std::ios::binary) << iText;
+  }
+  ~TextFile() { unlink(m_Path.c_str()); }
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  const std::string& Path() const { return m_Path; }
+
+ private:
+  std::string m_Path;
+};
 
 std::string Summary(int iReps, int iSets, int iAnnotations, int iProperties, int iMismatches,
                     int iReports) {
@@ -190,7 +235,13 @@ INSTANTIATE_TEST_SUITE_P(
         // child on the cabinet's occurrence-way level, gets its report by design.
         ExampleCase{"occurrence-way.json", Summary(3, 4, 7, 22, 0, 1),
                     "[enumerate] >> ASSERTION FAILED ON POINTER : NULL handler [File: "
-                    "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVTPSUSMToolbox.cpp:"}),
+                    "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVTPSUSMToolbox.cpp:"},
+        // Objects without alias at every level; without tracing nothing asks for one, so the
+        // only report is the hinge-like lid's, by design. Box and Panel: 2 sets, 3
+        // annotations, 5 objects per scene.
+        ExampleCase{"no-alias.json", Summary(2, 2, 3, 10, 0, 1),
+                    "    Box             (none)                (none)                A      "
+                    "0b5e11a2-stack        2          3\n"}),
     [](const ::testing::TestParamInfo<ExampleCase>& iInfo) {
       std::string name = iInfo.param.file.substr(0, iInfo.param.file.find('.'));
       for (char& c : name)
@@ -205,6 +256,7 @@ TEST_F(SceneRunner, JsonDocumentGivesTheSameResults) {
   const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
   ASSERT_FALSE(document.is_discarded()) << json.out;
 
+  EXPECT_THAT(json.out, StartsWith("{\n  \"format\": 2,\n"));
   const nlohmann::json& summary = document["summary"];
   EXPECT_EQ(tables.LastLine(),
             Summary(summary["representations"], summary["sets"], summary["annotations"],
@@ -276,6 +328,106 @@ INSTANTIATE_TEST_SUITE_P(
       return name.substr(0, name.find('@'));
     });
 
+TEST_F(SceneRunner, FaultThatNeverFiresIsAMismatch) {
+  // The runner never sets an alias: a fault on it cannot fire.
+  const Outcome run = RunScene({"--fault=QOVIAlias::SetAlias@0"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("\n  fault QOVIAlias::SetAlias@0: never fired"));
+  EXPECT_EQ(run.LastLine(), Summary(3, 4, 13, 34, 1, 0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The command line
+// ---------------------------------------------------------------------------------------------
+struct CommandCase {
+  std::string name;
+  std::vector<std::string> args;
+  int status;
+  std::string out;  // a regular expression the whole of standard output matches
+  std::string err;  // the whole of standard error
+};
+
+std::ostream& operator<<(std::ostream& oStream, const CommandCase& iCase) {
+  return oStream << iCase.name;
+}
+
+class CommandLine : public SceneRunner, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandLine, FollowsTheConventions) {
+  const Outcome run = RunScene(GetParam().args);
+  EXPECT_EQ(run.status, GetParam().status) << run.out << run.err;
+  EXPECT_THAT(run.out, ::testing::MatchesRegex(GetParam().out));
+  EXPECT_EQ(run.err, GetParam().err);
+}
+
+const char kTry[] = "\nTry 'qovscene --help'.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandLine,
+    ::testing::Values(
+        CommandCase{"Version", {"--version"}, 0, "qovscene [0-9]+\\.[0-9]+\\.[0-9]+\n", ""},
+        CommandCase{"Quiet", {"--quiet"}, 0, Summary(3, 4, 13, 34, 0, 0) + "\n", ""},
+        CommandCase{"OptionsEnd",
+                    {"--quiet", "--", Example("two-level.json")},
+                    0,
+                    Summary(2, 2, 6, 16, 0, 0) + "\n",
+                    ""},
+        CommandCase{"ModuleWithEquals",
+                    {"--module=/nonexistent/libQOVTPSLightUSM.so"},
+                    2,
+                    "",
+                    "qovscene: cannot load the module: /nonexistent/libQOVTPSLightUSM.so: cannot "
+                    "open shared object file: No such file or directory\n"},
+        CommandCase{"UnknownOption",
+                    {"--colour"},
+                    2,
+                    "",
+                    std::string("qovscene: unknown option --colour") + kTry},
+        CommandCase{"MissingValue",
+                    {"--fault"},
+                    2,
+                    "",
+                    std::string("qovscene: option --fault needs a value") + kTry},
+        CommandCase{"UnknownOperation",
+                    {"--fault=QOVUSMProperty::SetValues@3"},
+                    2,
+                    "",
+                    std::string("qovscene: --fault: the stand-in host has no operation "
+                                "\"QOVUSMProperty::SetValues\" (--help lists them)") +
+                        kTry},
+        CommandCase{"BadCallNumber",
+                    {"--fault", "QOVUSMProperty::SetValue@-1"},
+                    2,
+                    "",
+                    std::string("qovscene: --fault takes OPERATION or OPERATION@N (N from 0), "
+                                "not \"QOVUSMProperty::SetValue@-1\"") +
+                        kTry},
+        CommandCase{"TwoScenarios",
+                    {"a.json", "b.json"},
+                    2,
+                    "",
+                    std::string("qovscene: one scenario file at most, got \"a.json\" and "
+                                "\"b.json\"") +
+                        kTry}),
+    [](const ::testing::TestParamInfo<CommandCase>& iInfo) { return iInfo.param.name; });
+
+TEST_F(SceneRunner, DashReadsTheScenarioFromStandardInput) {
+  const Outcome run = RunScene({"--quiet", "-"}, Example("two-level.json"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Summary(2, 2, 6, 16, 0, 0) + "\n");
+}
+
+TEST_F(SceneRunner, GeneratedProductPlaysWithoutMismatch) {
+  const Outcome generated = RunScene({"--generate=2000"});
+  ASSERT_EQ(generated.status, 0) << generated.err;
+  const TextFile product(generated.out);
+  const Outcome run = RunScene({"--quiet", product.Path()});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  // 20 sets of 100 annotations: 18 at their instance, 2 at occurrences of one representation;
+  // 19 representations, each object recorded once in each scene.
+  EXPECT_EQ(run.out, Summary(19, 20, 2000, 4040, 0, 0) + "\n");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Runs that cannot start: one line, exit 2
 // ---------------------------------------------------------------------------------------------
@@ -336,6 +488,21 @@ std::string WithRep(const std::string& iRep, const std::string& iChanges = "[]")
          iRep + R"(], "changes": )" + iChanges + "}";
 }
 
+// Products P0 to P<n-1>, each instantiating the next; the last instantiates P0 when iClosed.
+std::string Chain(int iProducts, bool iClosed) {
+  std::string text = "{\"root\": \"P0\", \"products\": [";
+  for (int i = 0; i < iProducts; ++i) {
+    const int next = i + 1 < iProducts ? i + 1 : (iClosed ? 0 : -1);
+    text += std::string(i == 0 ? "" : ", ") + "{\"name\": \"P" + std::to_string(i) + "\"";
+    if (next >= 0)
+      text += ", \"instances\": [{\"name\": \"p\", \"of\": \"P" + std::to_string(next) + "\"}]";
+    text += "}";
+  }
+  return text + "]}";
+}
+std::string LongCycle(int iProducts) { return Chain(iProducts, true); }
+std::string LongChain(int iProducts) { return Chain(iProducts, false); }
+
 class BadScenarioFile : public SceneRunner, public ::testing::WithParamInterface<BadFile> {
  protected:
   void SetUp() override {
@@ -357,6 +524,7 @@ class BadScenarioFile : public SceneRunner, public ::testing::WithParamInterface
 TEST_P(BadScenarioFile, StopsWithOneLineNamingThePlace) {
   const Outcome run = RunScene({m_Path});
   EXPECT_EQ(run.status, 2);
+  EXPECT_LT(run.seconds, 1.0);
   EXPECT_THAT(run.out, IsEmpty());
   const std::vector<std::string> lines = Lines(run.err);
   ASSERT_EQ(lines.size(), 1u) << run.err;
@@ -423,8 +591,137 @@ INSTANTIATE_TEST_SUITE_P(
             WithRep(R"({"name": "R", "way": "occurrence", "sets": [{"uuid": "s", "at": "P/x"}]})"),
             ": at /representations/0/sets/0/at: ", "no occurrence \"P/x\""},
         BadFile{"ChangeWithTwoKeys", WithRep(R"({"name": "R"})", R"([{"hide": "a", "show": "b"}])"),
-                ": at /changes/0: ", "exactly one key"}),
+                ": at /changes/0: ", "exactly one key"},
+        // Files that are not what they claim.
+        BadFile{
+            "NulInUuid",
+            WithRep(
+                R"({"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a\u0000b"}]}}]})"),
+            ": at /representations/0/sets/0/members/A/0/uuid: ",
+            "a control character (\\x00) in a UUID"},
+        BadFile{"EscapeInName", R"({"root": "P", "products": [{"name": "P\u001b[2J"}]})",
+                ": at /products/0/name: ", "a control character (\\x1B) in a name"},
+        BadFile{"NewlineInChangedUuid", WithRep(R"({"name": "R"})", R"([{"hide": "a\nb"}])"),
+                ": at /changes/0/hide: ", "a control character (\\x0A) in a UUID"},
+        BadFile{"DuplicateKey", R"({"root": "P", "products": [{"name": "P", "name": "Q"}]})",
+                ": at /products/0/name: ", "duplicate key \"name\""},
+        BadFile{"NumberOutOfRange",
+                R"({"root": "P", "products": [{"name": "P", "way": 1)" + std::string(400, '0') +
+                    R"(e999}]})",
+                ": at /products/0/way: ", "number out of range: 1" + std::string(39, '0') + "..."},
+        BadFile{"DeepNesting", std::string(100000, '[') + std::string(100000, ']'),
+                ": at /0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0: ",
+                "nested more than 32 levels deep"},
+        BadFile{"LongCycle", LongCycle(1000), ": at /products/999/instances/0/of: ",
+                "cycle in the product tree: P0 -> P1 -> P2 -> P3 -> ... -> P0 (1000 products)"},
+        BadFile{"TooDeep", LongChain(65), ": at /products/63/instances/0/of: ",
+                "the product tree below \"P0\" is more than 64 levels deep"}),
     [](const ::testing::TestParamInfo<BadFile>& iInfo) { return iInfo.param.name; });
+
+// Inputs that are not a scenario file at all: refused at once, with what they are.
+struct SpecialInput {
+  std::string name;
+  std::string message;  // the whole line after "qovscene: <path>: "
+};
+
+std::ostream& operator<<(std::ostream& oStream, const SpecialInput& iCase) {
+  return oStream << iCase.name;
+}
+
+class NotAScenarioFile : public SceneRunner, public ::testing::WithParamInterface<SpecialInput> {
+ protected:
+  void SetUp() override {
+    SceneRunner::SetUp();
+    char dir[] = "/tmp/qovscene-special-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    m_Dir = dir;
+    const std::string& name = GetParam().name;
+    m_Path = m_Dir + "/input";
+    if (name == "Directory") {
+      ASSERT_EQ(mkdir(m_Path.c_str(), 0700), 0);
+    } else if (name == "Fifo") {
+      // Nobody ever writes to it: reading it would wait forever.
+      ASSERT_EQ(mkfifo(m_Path.c_str(), 0600), 0);
+    } else if (name == "DeviceOfZeros") {
+      m_Path = "/dev/zero";
+    } else if (name == "LargerThanTheLimit") {
+      const int fd = open(m_Path.c_str(), O_CREAT | O_WRONLY, 0600);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(ftruncate(fd, (off_t{256} << 20) + 1), 0);  // sparse: no disk used
+      close(fd);
+    }
+  }
+  void TearDown() override {
+    if (m_Path != "/dev/zero") {
+      rmdir(m_Path.c_str());
+      unlink(m_Path.c_str());
+    }
+    rmdir(m_Dir.c_str());
+  }
+  std::string m_Dir;
+  std::string m_Path;
+};
+
+TEST_P(NotAScenarioFile, IsRefusedAtOnce) {
+  const Outcome run = RunScene({m_Path});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_LT(run.seconds, 1.0);
+  EXPECT_THAT(run.out, IsEmpty());
+  EXPECT_EQ(run.err, "qovscene: " + m_Path + ": " + GetParam().message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, NotAScenarioFile,
+    ::testing::Values(
+        SpecialInput{"Directory", "a directory, not a scenario file"},
+        SpecialInput{"Fifo",
+                     "not a regular file (a scenario is read from a regular file, or from "
+                     "standard input with -)"},
+        SpecialInput{"DeviceOfZeros",
+                     "not a regular file (a scenario is read from a regular file, or from "
+                     "standard input with -)"},
+        SpecialInput{"LargerThanTheLimit", "larger than the limit of 256 MiB"}),
+    [](const ::testing::TestParamInfo<SpecialInput>& iInfo) { return iInfo.param.name; });
+
+TEST_F(SceneRunner, EndlessStandardInputStopsAtTheLimit) {
+  const Outcome run = RunScene({"-"}, "/dev/zero");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "qovscene: standard input: larger than the limit of 256 MiB\n");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QOV_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QOV_UNDER_ASAN 1
+#endif
+#endif
+
+TEST_F(SceneRunner, ExhaustedMemoryEndsInOneLine) {
+#ifdef QOV_UNDER_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#endif
+  const Outcome generated = RunScene({"--generate=100000"});
+  ASSERT_EQ(generated.status, 0) << generated.err;
+  const TextFile product(generated.out);
+  // About 300 MB are needed; 150 MB of address space run out while the product is played.
+  const Outcome run = RunProgram(
+      "/bin/sh", {"-c", "ulimit -v 150000 && exec \"$0\" \"$1\"", ProgramPath(), product.Path()});
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_THAT(run.out, IsEmpty());
+  EXPECT_THAT(run.err, ::testing::MatchesRegex("qovscene: out of memory while [a-z ]+\n"));
+}
+
+TEST_F(SceneRunner, AliasWithControlCharactersIsPrintedEscaped) {
+  const TextFile scenario(WithRep(
+      R"({"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a", "alias": "\u001b[31mred\nline"}]}}]})"));
+  const Outcome tables = RunScene({scenario.Path()});
+  const Outcome json = RunScene({"--json", scenario.Path()});
+  EXPECT_EQ(tables.status, 0) << tables.out << tables.err;
+  EXPECT_THAT(tables.out, HasSubstr(" \\x1B[31mred\\x0Aline "));
+  EXPECT_EQ(tables.out.find('\x1b'), std::string::npos);
+  EXPECT_THAT(json.out, HasSubstr(R"("alias": "\u001b[31mred\nline")"));
+}
 
 TEST_F(SceneRunner, UnreadableFileStopsWithOneLine) {
   const Outcome run = RunScene({"/nonexistent/scenario.json"});

@@ -2,8 +2,6 @@
 // sets and its changes. Nothing here looks at a host object or at what the module produced.
 #include "Expected.h"
 
-#include <algorithm>
-
 namespace qovscene {
 
 namespace {
@@ -14,7 +12,8 @@ namespace {
 // each child occurrence becomes the context of its level.
 class Walk {
  public:
-  explicit Walk(const Scenario& iScenario) : m_Scenario(iScenario) {}
+  explicit Walk(const Scenario& iScenario)
+      : m_Scenario(iScenario), m_Seen(iScenario.representations.size(), false) {}
 
   void AllLevels(std::size_t iContext, bool iIsRep, std::size_t iReference) {
     FirstLevel(iContext, iIsRep, iReference);
@@ -30,7 +29,7 @@ class Walk {
     }
   }
 
-  const std::vector<std::size_t>& Found() const { return m_Found; }
+  const std::vector<uint32_t>& Found() const { return m_Found; }
   std::size_t ProductChildrenOnOccurrenceWay() const { return m_ProductChildren; }
 
  private:
@@ -51,28 +50,40 @@ class Walk {
   }
 
   void Collect(std::size_t iRep) {
-    if (std::find(m_Found.begin(), m_Found.end(), iRep) == m_Found.end()) m_Found.push_back(iRep);
+    if (m_Seen[iRep]) return;
+    m_Seen[iRep] = true;
+    m_Found.push_back(static_cast<uint32_t>(iRep));
   }
 
   const Scenario& m_Scenario;
-  std::vector<std::size_t> m_Found;
+  std::vector<bool> m_Seen;
+  std::vector<uint32_t> m_Found;
   std::size_t m_ProductChildren = 0;
 };
 
 // The show attribute the display filter gives: the values start from the object's own
 // attribute, and the code recorded under the scene overrides it where it applies.
-Expected::Shown ShownUnder(bool iIsSet, bool iHasOverload, int iCode, int iCurrent) {
-  if (!iHasOverload) return {E_FAIL, iCurrent};
-  if (iIsSet) return {S_OK, iCode == 2 || iCode == 3 ? 0 : iCurrent};
-  if (iCode == 1 || iCode == 2) return {S_OK, 0};
-  if (iCode == 3) return {S_OK, 1};
-  return {S_OK, iCurrent};
+Shown ShownUnder(bool iIsSet, bool iHasOverload, int iCode, int iCurrent) {
+  if (!iHasOverload) return {E_FAIL, true, iCurrent};
+  if (iIsSet) return {S_OK, true, iCode == 2 || iCode == 3 ? 0 : iCurrent};
+  if (iCode == 1 || iCode == 2) return {S_OK, true, 0};
+  if (iCode == 3) return {S_OK, true, 1};
+  return {S_OK, true, iCurrent};
 }
 
-}  // namespace
+// The display status of every annotation object at one moment, by object; the enable and
+// display-visualisation flags are kept at the set's own object.
+struct Flags {
+  std::vector<bool> shown;
+  std::vector<bool> enable;
+  std::vector<bool> visu;
+};
 
 Flags InitialFlags(const Scenario& iScenario, const std::vector<ObjectId>& iObjects) {
   Flags flags;
+  flags.shown.reserve(iObjects.size());
+  flags.enable.reserve(iObjects.size());
+  flags.visu.reserve(iObjects.size());
   for (const ObjectId& id : iObjects) {
     const Set& set = SetOf(iScenario, id);
     flags.shown.push_back(id.IsSet() ? set.shown : set.members[id.list][id.member].shown);
@@ -82,56 +93,51 @@ Flags InitialFlags(const Scenario& iScenario, const std::vector<ObjectId>& iObje
   return flags;
 }
 
-void ApplyChanges(const Scenario& iScenario, const std::vector<ObjectId>& iObjects,
+void ApplyChanges(const Scenario& iScenario, const std::vector<uint32_t>& iTargets,
                   Flags& ioFlags) {
-  for (const Change& change : iScenario.changes)
-    for (std::size_t i = 0; i < iObjects.size(); ++i) {
-      if (UuidOf(iScenario, iObjects[i]) != change.uuid) continue;
-      switch (change.kind) {
-        case ChangeKind::Hide:
-          ioFlags.shown[i] = false;
-          break;
-        case ChangeKind::Show:
-          ioFlags.shown[i] = true;
-          break;
-        case ChangeKind::Disable:
-        case ChangeKind::Enable: {
-          const bool on = change.kind == ChangeKind::Enable;
-          // The members follow their set.
-          for (std::size_t j = 0; j < iObjects.size(); ++j)
-            if (iObjects[j].rep == iObjects[i].rep && iObjects[j].set == iObjects[i].set) {
-              ioFlags.enable[j] = on;
-              ioFlags.visu[j] = on;
-            }
-          break;
-        }
-      }
+  for (std::size_t c = 0; c < iScenario.changes.size(); ++c) {
+    const uint32_t object = iTargets[c];
+    switch (iScenario.changes[c].kind) {
+      case ChangeKind::Hide:
+        ioFlags.shown[object] = false;
+        break;
+      case ChangeKind::Show:
+        ioFlags.shown[object] = true;
+        break;
+      case ChangeKind::Disable:
+      case ChangeKind::Enable:
+        ioFlags.enable[object] = ioFlags.visu[object] =
+            iScenario.changes[c].kind == ChangeKind::Enable;
+        break;
     }
+  }
 }
 
-int CodeOf(const Flags& iFlags, std::size_t iObject) {
-  if (!(iFlags.enable[iObject] && iFlags.visu[iObject])) return 1;
+// The visibility code of an object: 1 when its set is not enabled (both flags needed), else 2
+// when it is shown and 3 when it is hidden.
+int CodeOf(const Flags& iFlags, std::size_t iObject, std::size_t iSetObject) {
+  if (!(iFlags.enable[iSetObject] && iFlags.visu[iSetObject])) return 1;
   return iFlags.shown[iObject] ? 2 : 3;
 }
+
+}  // namespace
 
 std::string OwnerLabel(const Scenario& iScenario, std::size_t iRep, std::size_t iSet) {
   const Representation& rep = iScenario.representations[iRep];
   const Set& set = rep.sets[iSet];
   if (set.owner == Owner::Representation) return rep.name;
   if (rep.way == SetWay::Occurrence) return set.at;
-  for (const Product& product : iScenario.products)
-    for (const Child& child : product.representations)
-      if (child.target == iRep) return child.name;
-  return rep.name;
+  return rep.instanceName;
 }
 
-Expected ComputeExpected(const Scenario& iScenario, const std::vector<ObjectId>& iObjects) {
+Expected ComputeExpected(const Scenario& iScenario, const std::vector<ObjectId>& iObjects,
+                         const std::vector<uint32_t>& iChangeTargets) {
   Expected expected;
   Walk walk(iScenario);
   walk.AllLevels(0, false, iScenario.root);
   expected.reportsByDesign = walk.ProductChildrenOnOccurrenceWay();
   expected.enumerated.assign(iScenario.representations.size(), false);
-  for (std::size_t rep : walk.Found()) {
+  for (uint32_t rep : walk.Found()) {
     if (iScenario.representations[rep].sets.empty()) continue;
     expected.enumeration.push_back(rep);
     expected.enumerated[rep] = true;
@@ -139,15 +145,24 @@ Expected ComputeExpected(const Scenario& iScenario, const std::vector<ObjectId>&
 
   const Flags before = InitialFlags(iScenario, iObjects);
   Flags after = before;
-  ApplyChanges(iScenario, iObjects, after);
+  ApplyChanges(iScenario, iChangeTargets, after);
 
-  for (std::size_t i = 0; i < iObjects.size(); ++i) {
+  const std::size_t count = iObjects.size();
+  expected.codeA.reserve(count);
+  expected.codeB.reserve(count);
+  expected.shownA.reserve(count);
+  expected.shownB.reserve(count);
+  expected.enableAfter.reserve(count);
+  expected.visuAfter.reserve(count);
+  std::size_t setObject = 0;
+  for (std::size_t i = 0; i < count; ++i) {
     const ObjectId& id = iObjects[i];
+    if (id.IsSet()) setObject = i;
     const bool captured = expected.enumerated[id.rep];
-    const int codeA = captured ? CodeOf(before, i) : 0;
-    const int codeB = captured ? CodeOf(after, i) : 0;
-    expected.codeA.push_back(codeA);
-    expected.codeB.push_back(codeB);
+    const int codeA = captured ? CodeOf(before, i, setObject) : 0;
+    const int codeB = captured ? CodeOf(after, i, setObject) : 0;
+    expected.codeA.push_back(static_cast<int8_t>(codeA));
+    expected.codeB.push_back(static_cast<int8_t>(codeB));
     // The display asks after the changes: the object's own attribute is the changed one.
     const int current = after.shown[i] ? 0 : 1;
     expected.shownA.push_back(ShownUnder(id.IsSet(), captured, codeA, current));
@@ -155,9 +170,10 @@ Expected ComputeExpected(const Scenario& iScenario, const std::vector<ObjectId>&
     // Applying "A" switches each set of a captured representation on when "A" recorded it
     // enabled (code 2 or 3), and off otherwise; other sets keep their changed flags.
     const bool restoredOn = codeA == 2 || codeA == 3;
-    expected.enableAfter.push_back(captured ? restoredOn : after.enable[i]);
-    expected.visuAfter.push_back(captured ? restoredOn : after.visu[i]);
-    if (captured && id.IsSet()) ++expected.notifications[OwnerLabel(iScenario, id.rep, id.set)];
+    const bool set = id.IsSet();
+    expected.enableAfter.push_back(set && (captured ? restoredOn : after.enable[i]));
+    expected.visuAfter.push_back(set && (captured ? restoredOn : after.visu[i]));
+    if (captured && set) ++expected.notifications[OwnerLabel(iScenario, id.rep, id.set)];
   }
   return expected;
 }

@@ -1,15 +1,22 @@
-// The tables of a run, read from the results document.
+// The tables and the JSON document of a run. Both stream row by row from the results, so a
+// product of millions of annotations is written without a copy of it.
 #include "Output.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <utility>
 #include <vector>
+
+#include "Text.h"
 
 namespace qovscene {
 
 namespace {
 
+// ---------------------------------------------------------------------------------------------
+// Tables
+// ---------------------------------------------------------------------------------------------
 // Width of a UTF-8 text in characters.
 std::size_t Width(const std::string& iText) {
   std::size_t width = 0;
@@ -18,223 +25,593 @@ std::size_t Width(const std::string& iText) {
   return width;
 }
 
-// Columns padded to their widest cell. The first column marks rows that hold a mismatch.
-class Table {
- public:
-  explicit Table(std::vector<std::string> iHeader) : m_Header(std::move(iHeader)) {}
+// Gives the cells of row iRow (already printable) and whether it holds a mismatch.
+using RowSource =
+    std::function<void(std::size_t iRow, std::vector<std::string>& oCells, bool& oMismatch)>;
 
-  void Row(std::vector<std::string> iCells, bool iMismatch = false) {
-    m_Rows.push_back({std::move(iCells), iMismatch});
+// Columns padded to their widest cell; the rows are made twice (once for the widths), so that
+// none is kept. The first column marks rows that hold a mismatch.
+void WriteTable(std::ostream& oOut, const std::vector<std::string>& iHeader, std::size_t iRows,
+                const RowSource& iSource) {
+  if (iRows == 0) {
+    oOut << "    (none)\n";
+    return;
   }
-
-  void Write(std::ostream& oOut) const {
-    if (m_Rows.empty()) {
-      oOut << "    (none)\n";
-      return;
-    }
-    std::vector<std::size_t> widths;
-    for (const std::string& title : m_Header) widths.push_back(Width(title));
-    for (const auto& row : m_Rows)
-      for (std::size_t c = 0; c < row.first.size() && c < widths.size(); ++c)
-        widths[c] = std::max(widths[c], Width(row.first[c]));
-    Line(oOut, "  ", m_Header, widths);
-    for (const auto& row : m_Rows) Line(oOut, row.second ? "! " : "  ", row.first, widths);
+  std::vector<std::size_t> widths;
+  for (const std::string& title : iHeader) widths.push_back(Width(title));
+  std::vector<std::string> cells;
+  bool mismatch = false;
+  for (std::size_t r = 0; r < iRows; ++r) {
+    cells.clear();
+    iSource(r, cells, mismatch);
+    for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c)
+      widths[c] = std::max(widths[c], Width(cells[c]));
   }
-
- private:
-  static void Line(std::ostream& oOut, const char* iMark, const std::vector<std::string>& iCells,
-                   const std::vector<std::size_t>& iWidths) {
-    std::string line = std::string("  ") + iMark;
+  std::string line;
+  auto write = [&](const char* iMark, const std::vector<std::string>& iCells) {
+    line.assign("  ");
+    line += iMark;
     for (std::size_t c = 0; c < iCells.size(); ++c) {
       line += iCells[c];
-      if (c + 1 < iCells.size()) line += std::string(iWidths[c] - Width(iCells[c]) + 2, ' ');
+      if (c + 1 < iCells.size()) line.append(widths[c] - Width(iCells[c]) + 2, ' ');
     }
-    oOut << line << "\n";
+    line += '\n';
+    oOut << line;
+  };
+  write("  ", iHeader);
+  for (std::size_t r = 0; r < iRows; ++r) {
+    cells.clear();
+    mismatch = false;
+    iSource(r, cells, mismatch);
+    write(mismatch ? "! " : "  ", cells);
   }
-
-  std::vector<std::string> m_Header;
-  std::vector<std::pair<std::vector<std::string>, bool>> m_Rows;
-};
-
-using Render = std::function<std::string(const Json&)>;
-
-std::string Plain(const Json& iValue) {
-  if (iValue.is_null()) return "-";
-  if (iValue.is_string()) return iValue.get_ref<const std::string&>();
-  return iValue.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string Code(const Json& iValue) {
-  return iValue.is_number() && iValue.get<int>() == 0 ? "-" : Plain(iValue);
+std::string Code(int iCode) { return iCode == 0 ? "-" : std::to_string(iCode); }
+
+std::string ShownCell(const Shown& iShown) {
+  const std::string show = iShown.hasShow ? std::to_string(iShown.show) : "-";
+  return iShown.result == S_OK ? show : ResultName(iShown.result) + ", " + show;
 }
 
-std::string Shown(const Json& iValue) {
-  const std::string show = Plain(iValue["show"]);
-  const std::string result = Plain(iValue["result"]);
-  return result == "S_OK" ? show : result + ", " + show;
-}
-
-// The value produced, followed by the one expected when they differ.
-std::string Cell(const Json& iPair, const Render& iRender, bool& ioMismatch) {
-  const Json& expected = iPair["expected"];
-  const Json& got = iPair["got"];
-  if (expected == got) return iRender(got);
+// The value given, followed by the one due when they differ.
+template <class T, class Render>
+std::string Cell(const T& iExpected, const T& iGot, Render iRender, bool& ioMismatch) {
+  if (iExpected == iGot) return iRender(iGot);
   ioMismatch = true;
-  return iRender(got) + " (expected " + iRender(expected) + ")";
+  return iRender(iGot) + " (expected " + iRender(iExpected) + ")";
 }
 
-std::string Text(const Json& iValue) { return Plain(iValue); }
+std::string AliasCell(const Named& iNamed) {
+  return iNamed.HasAlias() ? Printable(iNamed.Alias()) : "(none)";
+}
 
 void Heading(std::ostream& oOut, const std::string& iTitle) { oOut << "\n" << iTitle << "\n"; }
 
-void WriteSteps(std::ostream& oOut, const Json& iSteps, const char* iCall) {
-  Table table({"representation", iCall});
-  for (const Json& step : iSteps) {
-    bool mismatch = false;
-    const std::string result = Cell(step["result"], Plain, mismatch);
-    table.Row({Text(step["representation"]), result}, mismatch);
+void WriteSteps(std::ostream& oOut, const std::vector<Observed::Step>& iSteps, const char* iCall) {
+  WriteTable(oOut, {"representation", iCall}, iSteps.size(),
+             [&](std::size_t iRow, std::vector<std::string>& oCells, bool& oMismatch) {
+               const Observed::Step& step = iSteps[iRow];
+               oCells.push_back(Printable(step.object));
+               oCells.push_back(Cell<HRESULT>(S_OK, step.result, ResultName, oMismatch));
+             });
+}
+
+std::string ListCell(const ObjectId& iId) {
+  return iId.IsSet() ? "(set)" : std::string(1, ListName(iId.list));
+}
+
+// ---------------------------------------------------------------------------------------------
+// JSON
+// ---------------------------------------------------------------------------------------------
+// A streaming writer: two-space indentation, commas and keys placed by the nesting.
+class JsonOut {
+ public:
+  explicit JsonOut(std::ostream& oOut) : m_Out(oOut) {}
+
+  JsonOut& Key(const char* iKey) {
+    Separate();
+    String(iKey);
+    m_Out << ": ";
+    m_AfterKey = true;
+    return *this;
   }
-  table.Write(oOut);
+  void BeginObject() { Open('{'); }
+  void EndObject() { Close('}'); }
+  void BeginArray() { Open('['); }
+  void EndArray() { Close(']'); }
+  void Value(const std::string& iText) {
+    Separate();
+    String(iText);
+  }
+  void Value(const char* iText) { Value(std::string(iText)); }
+  void Value(long long iNumber) {
+    Separate();
+    m_Out << iNumber;
+  }
+  void Value(int iNumber) { Value(static_cast<long long>(iNumber)); }
+  void Value(std::size_t iNumber) { Value(static_cast<long long>(iNumber)); }
+  void Value(bool iFlag) {
+    Separate();
+    m_Out << (iFlag ? "true" : "false");
+  }
+  void Null() {
+    Separate();
+    m_Out << "null";
+  }
+  template <class T>
+  void Field(const char* iKey, const T& iValue) {
+    Key(iKey).Value(iValue);
+  }
+  void NullField(const char* iKey) { Key(iKey).Null(); }
+
+ private:
+  void Separate() {
+    if (m_AfterKey) {
+      m_AfterKey = false;
+      return;
+    }
+    if (!m_First.empty()) {
+      if (!m_First.back()) m_Out << ',';
+      m_First.back() = false;
+      Indent();
+    }
+  }
+  void Open(char iBracket) {
+    Separate();
+    m_Out << iBracket;
+    m_First.push_back(true);
+  }
+  void Close(char iBracket) {
+    const bool empty = m_First.back();
+    m_First.pop_back();
+    if (!empty) Indent();
+    m_Out << iBracket;
+  }
+  void Indent() {
+    m_Out << '\n';
+    for (std::size_t i = 0; i < m_First.size(); ++i) m_Out << "  ";
+  }
+  // Quoted, with the escapes JSON needs; bytes that are not UTF-8 become U+FFFD.
+  void String(const std::string& iText) {
+    std::string text = "\"";
+    for (std::size_t i = 0; i < iText.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(iText[i]);
+      if (c == '"' || c == '\\') {
+        text += '\\';
+        text += static_cast<char>(c);
+      } else if (c == '\n') {
+        text += "\\n";
+      } else if (c == '\t') {
+        text += "\\t";
+      } else if (c == '\r') {
+        text += "\\r";
+      } else if (c < 0x20 || c == 0x7F) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+        text += escaped;
+      } else if (c < 0x80) {
+        text += static_cast<char>(c);
+      } else {
+        const std::string one = Printable(iText.substr(i, 4));
+        if (one.compare(0, 2, "\\x") == 0) {
+          text += "\\ufffd";
+        } else {
+          std::size_t length = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
+          text.append(iText, i, length);
+          i += length - 1;
+        }
+      }
+    }
+    text += '"';
+    m_Out << text;
+  }
+
+  std::ostream& m_Out;
+  std::vector<bool> m_First;
+  bool m_AfterKey = false;
+};
+
+template <class T>
+void PairOfInt(JsonOut& oJson, const char* iKey, T iExpected, T iGot) {
+  oJson.Key(iKey).BeginObject();
+  oJson.Field("expected", static_cast<long long>(iExpected));
+  oJson.Field("got", static_cast<long long>(iGot));
+  oJson.EndObject();
+}
+
+void ShownValue(JsonOut& oJson, const char* iKey, const Shown& iShown) {
+  oJson.Key(iKey).BeginObject();
+  oJson.Field("result", ResultName(iShown.result));
+  if (iShown.hasShow)
+    oJson.Field("show", iShown.show);
+  else
+    oJson.NullField("show");
+  oJson.EndObject();
+}
+
+void PairOfShown(JsonOut& oJson, const char* iKey, const Shown& iExpected, const Shown& iGot) {
+  oJson.Key(iKey).BeginObject();
+  ShownValue(oJson, "expected", iExpected);
+  ShownValue(oJson, "got", iGot);
+  oJson.EndObject();
+}
+
+void StepsJson(JsonOut& oJson, const std::vector<Observed::Step>& iSteps) {
+  oJson.BeginArray();
+  for (const Observed::Step& step : iSteps) {
+    oJson.BeginObject();
+    oJson.Field("representation", step.object);
+    oJson.Key("result").BeginObject();
+    oJson.Field("expected", "S_OK");
+    oJson.Field("got", ResultName(step.result));
+    oJson.EndObject();
+    oJson.EndObject();
+  }
+  oJson.EndArray();
+}
+
+void AliasField(JsonOut& oJson, const char* iKey, const Named& iNamed) {
+  if (iNamed.HasAlias())
+    oJson.Field(iKey, iNamed.Alias());
+  else
+    oJson.NullField(iKey);
 }
 
 }  // namespace
 
-std::string SummaryLine(const Json& iResults) {
-  const Json& summary = iResults["summary"];
-  return "summary: " + Plain(summary["representations"]) + " representations enumerated, " +
-         Plain(summary["sets"]) + " sets, " + Plain(summary["annotations"]) + " annotations, " +
-         Plain(summary["properties"]) + " properties captured, " + Plain(summary["mismatches"]) +
-         " mismatches, " + Plain(summary["failureReports"]) + " failure reports";
+std::string SummaryLine(const Summary& iSummary) {
+  return "summary: " + std::to_string(iSummary.representations) + " representations enumerated, " +
+         std::to_string(iSummary.sets) + " sets, " + std::to_string(iSummary.annotations) +
+         " annotations, " + std::to_string(iSummary.properties) + " properties captured, " +
+         std::to_string(iSummary.mismatches) + " mismatches, " +
+         std::to_string(iSummary.failureReports) + " failure reports";
 }
 
-void WriteJson(const Json& iResults, std::ostream& oOut) {
-  oOut << iResults.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+void WriteJson(const Results& iResults, std::ostream& oOut) {
+  const Scenario& scenario = iResults.scenario;
+  const Expected& expected = iResults.expected;
+  const Observed& observed = iResults.observed;
+  JsonOut json(oOut);
+  json.BeginObject();
+  json.Field("format", kResultsFormat);
+  json.Key("scenario").BeginObject();
+  json.Field("name", scenario.name);
+  json.Field("source", scenario.source);
+  json.Field("context", scenario.occurrences.front().label);
+  json.EndObject();
+  json.Field("module", iResults.run.module);
+  json.Field("trace", iResults.run.trace);
+
+  json.Key("dictionary").BeginArray();
+  for (const qovsim::DictionaryEntry& entry : iResults.run.dictionary) {
+    json.BeginObject();
+    json.Field("kind", entry.kind);
+    json.Field("name", entry.name);
+    json.Field("lateType", entry.lateType);
+    json.Field("interface", entry.interfaceName);
+    json.Field("framework", entry.framework);
+    json.EndObject();
+  }
+  json.EndArray();
+
+  json.Key("enumeration").BeginArray();
+  for (std::size_t i = 0; i < iResults.EnumerationRows(); ++i) {
+    json.BeginObject();
+    const std::string* due = iResults.DueAt(i);
+    const std::string* given = iResults.GivenAt(i);
+    if (due != nullptr)
+      json.Field("expected", *due);
+    else
+      json.NullField("expected");
+    if (given != nullptr)
+      json.Field("got", *given);
+    else
+      json.NullField("got");
+    json.EndObject();
+  }
+  json.EndArray();
+
+  json.Key("capture").BeginObject();
+  json.Key("A");
+  StepsJson(json, observed.captureA);
+  json.Key("B");
+  StepsJson(json, observed.captureB);
+  json.EndObject();
+
+  json.Key("changes").BeginArray();
+  for (std::size_t c = 0; c < scenario.changes.size(); ++c) {
+    json.BeginObject();
+    json.Field("change", ChangeName(scenario.changes[c].kind));
+    json.Field("uuid", scenario.changes[c].uuid);
+    AliasField(json, "alias", NamedOf(scenario, iResults.objects[iResults.changeTargets[c]]));
+    json.EndObject();
+  }
+  json.EndArray();
+
+  json.Key("objects").BeginArray();
+  for (std::size_t i = 0; i < iResults.objects.size(); ++i) {
+    const ObjectId& id = iResults.objects[i];
+    const Named& named = NamedOf(scenario, id);
+    json.BeginObject();
+    json.Field("representation", scenario.representations[id.rep].name);
+    AliasField(json, "set", SetOf(scenario, id));
+    AliasField(json, "alias", named);
+    json.Field("uuid", named.uuid);
+    json.Field("kind", id.IsSet() ? "set" : "annotation");
+    if (id.IsSet())
+      json.NullField("list");
+    else
+      json.Field("list", std::string(1, ListName(id.list)));
+    PairOfInt(json, "codeA", expected.codeA[i], observed.codeA[i]);
+    PairOfInt(json, "codeB", expected.codeB[i], observed.codeB[i]);
+    PairOfShown(json, "shownA", expected.shownA[i], observed.shownA[i]);
+    PairOfShown(json, "shownB", expected.shownB[i], observed.shownB[i]);
+    json.EndObject();
+  }
+  json.EndArray();
+
+  json.Key("unexpectedProperties").BeginArray();
+  for (const Observed::Stray& stray : observed.strays) {
+    json.BeginObject();
+    json.Field("scene", std::string(1, stray.scene));
+    json.Field("representation", scenario.representations[stray.rep].name);
+    json.Field("property", stray.property);
+    json.Field("code", static_cast<int>(stray.code));
+    json.EndObject();
+  }
+  json.EndArray();
+
+  json.Key("apply").BeginObject();
+  json.Key("results");
+  StepsJson(json, observed.apply);
+  json.Key("sets").BeginArray();
+  for (std::size_t i = 0; i < iResults.objects.size(); ++i) {
+    const ObjectId& id = iResults.objects[i];
+    if (!id.IsSet()) continue;
+    const Set& set = SetOf(scenario, id);
+    json.BeginObject();
+    json.Field("representation", scenario.representations[id.rep].name);
+    AliasField(json, "set", set);
+    json.Field("uuid", set.uuid);
+    PairOfInt(json, "enable", expected.enableAfter[i], observed.enableAfter[i]);
+    PairOfInt(json, "visu", expected.visuAfter[i], observed.visuAfter[i]);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("notifications").BeginArray();
+  {
+    std::vector<std::string> owners;
+    for (const auto& entry : expected.notifications) owners.push_back(entry.first);
+    for (const auto& entry : observed.notifications) owners.push_back(entry.first);
+    std::sort(owners.begin(), owners.end());
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    for (const std::string& owner : owners) {
+      auto want = expected.notifications.find(owner);
+      auto got = observed.notifications.find(owner);
+      json.BeginObject();
+      json.Field("owner", owner);
+      PairOfInt(json, "count", want != expected.notifications.end() ? want->second : 0,
+                got != observed.notifications.end() ? got->second : 0);
+      json.EndObject();
+    }
+  }
+  json.EndArray();
+  json.EndObject();
+
+  json.Key("references").BeginObject();
+  json.Field("balanced", observed.balanced);
+  json.Field("table", observed.ledgerTable);
+  json.EndObject();
+
+  json.Key("faults").BeginArray();
+  for (std::size_t f = 0; f < iResults.run.faults.size(); ++f) {
+    json.BeginObject();
+    json.Field("fault", iResults.run.faults[f]);
+    json.Field("fired", f < observed.faultFired.size() && observed.faultFired[f]);
+    json.EndObject();
+  }
+  json.EndArray();
+
+  json.Key("reports").BeginArray();
+  for (std::size_t i = 0; i < iResults.run.reports.size(); ++i) {
+    const qovsim::Report& report = iResults.run.reports[i];
+    json.BeginObject();
+    json.Field("step", iResults.reportSteps[i]);
+    json.Field("sink", report.abend ? "abend" : "error");
+    json.Field("kind", report.kind);
+    json.Field("message", report.message);
+    json.Field("file", report.file);
+    json.Field("line", report.line);
+    json.Field("text", report.raw);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Field("reportsByDesign", expected.reportsByDesign);
+  json.Key("mismatches").BeginArray();
+  for (const std::string& mismatch : iResults.mismatches) json.Value(mismatch);
+  json.EndArray();
+
+  const Summary& summary = iResults.summary;
+  json.Key("summary").BeginObject();
+  json.Field("representations", summary.representations);
+  json.Field("sets", summary.sets);
+  json.Field("annotations", summary.annotations);
+  json.Field("properties", summary.properties);
+  json.Field("mismatches", summary.mismatches);
+  json.Field("failureReports", summary.failureReports);
+  json.EndObject();
+  json.EndObject();
+  oOut << "\n";
 }
 
-void WriteTables(const Json& iResults, std::ostream& oOut) {
-  const Json& scenario = iResults["scenario"];
-  oOut << "scenario " << Text(scenario["name"]) << " (" << Text(scenario["source"]) << "), context "
-       << Text(scenario["context"]) << "\n";
-  oOut << "module " << Text(iResults["module"]) << "\n";
+void WriteTables(const Results& iResults, std::ostream& oOut) {
+  const Scenario& scenario = iResults.scenario;
+  const Expected& expected = iResults.expected;
+  const Observed& observed = iResults.observed;
+  const std::vector<ObjectId>& objects = iResults.objects;
+  oOut << "scenario " << Printable(scenario.name) << " (" << Printable(scenario.source)
+       << "), context " << Printable(scenario.occurrences.front().label) << "\n";
+  oOut << "module " << Printable(iResults.run.module) << "\n";
 
   Heading(oOut, "Dictionary entries the module made at load");
-  {
-    Table table({"kind", "name", "late type", "interface", "framework"});
-    for (const Json& entry : iResults["dictionary"])
-      table.Row({Text(entry["kind"]), Text(entry["name"]), Text(entry["lateType"]),
-                 Text(entry["interface"]), Text(entry["framework"])});
-    table.Write(oOut);
-  }
+  const auto& dictionary = iResults.run.dictionary;
+  WriteTable(
+      oOut, {"kind", "name", "late type", "interface", "framework"}, dictionary.size(),
+      [&](std::size_t iRow, std::vector<std::string>& oCells, bool&) {
+        const qovsim::DictionaryEntry& entry = dictionary[iRow];
+        oCells = {entry.kind, entry.name, entry.lateType, entry.interfaceName, entry.framework};
+      });
 
   Heading(oOut, "1. Enumeration of the context (QOV_KOR_DMU_SLIDE on)");
-  {
-    Table table({"#", "representation"});
-    std::size_t position = 0;
-    for (const Json& row : iResults["enumeration"]) {
-      bool mismatch = false;
-      const std::string cell = Cell(row, Plain, mismatch);
-      table.Row({std::to_string(++position), cell}, mismatch);
-    }
-    table.Write(oOut);
-  }
+  WriteTable(oOut, {"#", "representation"}, iResults.EnumerationRows(),
+             [&](std::size_t iRow, std::vector<std::string>& oCells, bool& oMismatch) {
+               const std::string* due = iResults.DueAt(iRow);
+               const std::string* given = iResults.GivenAt(iRow);
+               const std::string dueText = due != nullptr ? Printable(*due) : "-";
+               const std::string givenText = given != nullptr ? Printable(*given) : "-";
+               oCells.push_back(std::to_string(iRow + 1));
+               oCells.push_back(Cell(
+                   dueText, givenText, [](const std::string& iText) { return iText; }, oMismatch));
+             });
 
   Heading(oOut, "2. Capture of scene \"A\" through each representation's grabber");
-  WriteSteps(oOut, iResults["capture"]["A"], "Grab");
+  WriteSteps(oOut, observed.captureA, "Grab");
 
   Heading(oOut, "3. Changes");
-  {
-    Table table({"change", "uuid", "alias"});
-    for (const Json& change : iResults["changes"])
-      table.Row({Text(change["change"]), Text(change["uuid"]), Text(change["alias"])});
-    table.Write(oOut);
-  }
+  WriteTable(
+      oOut, {"change", "uuid", "alias"}, scenario.changes.size(),
+      [&](std::size_t iRow, std::vector<std::string>& oCells, bool&) {
+        const Change& change = scenario.changes[iRow];
+        oCells.push_back(ChangeName(change.kind));
+        oCells.push_back(Printable(change.uuid));
+        oCells.push_back(AliasCell(NamedOf(scenario, objects[iResults.changeTargets[iRow]])));
+      });
 
   Heading(oOut, "4. Capture of scene \"B\"");
-  WriteSteps(oOut, iResults["capture"]["B"], "Grab");
+  WriteSteps(oOut, observed.captureB, "Grab");
 
   Heading(oOut, "   Codes recorded (1 disabled, 2 shown, 3 hidden, - none)");
-  {
-    Table table({"representation", "set", "alias", "list", "uuid", "code in A", "code in B"});
-    for (const Json& object : iResults["objects"]) {
-      bool mismatch = false;
-      const std::string codeA = Cell(object["codeA"], Code, mismatch);
-      const std::string codeB = Cell(object["codeB"], Code, mismatch);
-      table.Row({Text(object["representation"]), Text(object["set"]), Text(object["alias"]),
-                 object["list"].is_null() ? "(set)" : Text(object["list"]), Text(object["uuid"]),
-                 codeA, codeB},
-                mismatch);
-    }
-    for (const Json& extra : iResults["unexpectedProperties"])
-      table.Row({Text(extra["representation"]), "?", "?", "?", Text(extra["property"]),
-                 extra["scene"] == "A" ? Plain(extra["code"]) + " (expected none)" : "",
-                 extra["scene"] == "B" ? Plain(extra["code"]) + " (expected none)" : ""},
-                true);
-    table.Write(oOut);
-  }
+  WriteTable(
+      oOut, {"representation", "set", "alias", "list", "uuid", "code in A", "code in B"},
+      objects.size() + observed.strays.size(),
+      [&](std::size_t iRow, std::vector<std::string>& oCells, bool& oMismatch) {
+        if (iRow >= objects.size()) {
+          const Observed::Stray& stray = observed.strays[iRow - objects.size()];
+          const std::string code = std::to_string(stray.code) + " (expected none)";
+          oCells = {Printable(scenario.representations[stray.rep].name),
+                    "?",
+                    "?",
+                    "?",
+                    Printable(stray.property),
+                    stray.scene == 'A' ? code : "",
+                    stray.scene == 'B' ? code : ""};
+          oMismatch = true;
+          return;
+        }
+        const ObjectId& id = objects[iRow];
+        const Named& named = NamedOf(scenario, id);
+        oCells.push_back(Printable(scenario.representations[id.rep].name));
+        oCells.push_back(AliasCell(SetOf(scenario, id)));
+        oCells.push_back(AliasCell(named));
+        oCells.push_back(ListCell(id));
+        oCells.push_back(Printable(named.uuid));
+        oCells.push_back(Cell<int>(expected.codeA[iRow], observed.codeA[iRow], Code, oMismatch));
+        oCells.push_back(Cell<int>(expected.codeB[iRow], observed.codeB[iRow], Code, oMismatch));
+      });
 
   Heading(oOut, "5. Apply of scene \"A\" through each representation's updater");
-  WriteSteps(oOut, iResults["apply"]["results"], "Update");
+  WriteSteps(oOut, observed.apply, "Update");
   Heading(oOut, "   Set flags after the apply");
   {
-    Table table({"representation", "set", "uuid", "enable", "visu"});
-    for (const Json& set : iResults["apply"]["sets"]) {
-      bool mismatch = false;
-      const std::string enable = Cell(set["enable"], Plain, mismatch);
-      const std::string visu = Cell(set["visu"], Plain, mismatch);
-      table.Row({Text(set["representation"]), Text(set["set"]), Text(set["uuid"]), enable, visu},
-                mismatch);
-    }
-    table.Write(oOut);
+    std::vector<std::size_t> sets;
+    for (std::size_t i = 0; i < objects.size(); ++i)
+      if (objects[i].IsSet()) sets.push_back(i);
+    auto number = [](int iValue) { return std::to_string(iValue); };
+    WriteTable(oOut, {"representation", "set", "uuid", "enable", "visu"}, sets.size(),
+               [&](std::size_t iRow, std::vector<std::string>& oCells, bool& oMismatch) {
+                 const std::size_t i = sets[iRow];
+                 const Set& set = SetOf(scenario, objects[i]);
+                 oCells.push_back(Printable(scenario.representations[objects[i].rep].name));
+                 oCells.push_back(AliasCell(set));
+                 oCells.push_back(Printable(set.uuid));
+                 oCells.push_back(Cell<int>(expected.enableAfter[i], observed.enableAfter[i],
+                                            number, oMismatch));
+                 oCells.push_back(
+                     Cell<int>(expected.visuAfter[i], observed.visuAfter[i], number, oMismatch));
+               });
   }
   Heading(oOut, "   Notifications sent to the sets' owners");
   {
-    Table table({"owner", "notifications"});
-    for (const Json& row : iResults["apply"]["notifications"]) {
-      bool mismatch = false;
-      const std::string count = Cell(row["count"], Plain, mismatch);
-      table.Row({Text(row["owner"]), count}, mismatch);
-    }
-    table.Write(oOut);
+    std::vector<std::string> owners;
+    for (const auto& entry : expected.notifications) owners.push_back(entry.first);
+    for (const auto& entry : observed.notifications) owners.push_back(entry.first);
+    std::sort(owners.begin(), owners.end());
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    auto number = [](int iValue) { return std::to_string(iValue); };
+    WriteTable(oOut, {"owner", "notifications"}, owners.size(),
+               [&](std::size_t iRow, std::vector<std::string>& oCells, bool& oMismatch) {
+                 auto want = expected.notifications.find(owners[iRow]);
+                 auto got = observed.notifications.find(owners[iRow]);
+                 oCells.push_back(Printable(owners[iRow]));
+                 oCells.push_back(Cell<int>(want != expected.notifications.end() ? want->second : 0,
+                                            got != observed.notifications.end() ? got->second : 0,
+                                            number, oMismatch));
+               });
   }
 
   Heading(oOut, "6. Show attribute the display filter gives (0 shows, 1 hides)");
-  {
-    Table table({"representation", "set", "alias", "list", "under A", "under B"});
-    for (const Json& object : iResults["objects"]) {
-      bool mismatch = false;
-      const std::string shownA = Cell(object["shownA"], Shown, mismatch);
-      const std::string shownB = Cell(object["shownB"], Shown, mismatch);
-      table.Row({Text(object["representation"]), Text(object["set"]), Text(object["alias"]),
-                 object["list"].is_null() ? "(set)" : Text(object["list"]), shownA, shownB},
-                mismatch);
-    }
-    table.Write(oOut);
+  WriteTable(
+      oOut, {"representation", "set", "alias", "list", "under A", "under B"}, objects.size(),
+      [&](std::size_t iRow, std::vector<std::string>& oCells, bool& oMismatch) {
+        const ObjectId& id = objects[iRow];
+        oCells.push_back(Printable(scenario.representations[id.rep].name));
+        oCells.push_back(AliasCell(SetOf(scenario, id)));
+        oCells.push_back(AliasCell(NamedOf(scenario, id)));
+        oCells.push_back(ListCell(id));
+        oCells.push_back(Cell(expected.shownA[iRow], observed.shownA[iRow], ShownCell, oMismatch));
+        oCells.push_back(Cell(expected.shownB[iRow], observed.shownB[iRow], ShownCell, oMismatch));
+      });
+
+  if (!iResults.run.faults.empty()) {
+    Heading(oOut, "Faults asked for");
+    WriteTable(oOut, {"fault", "fired"}, iResults.run.faults.size(),
+               [&](std::size_t iRow, std::vector<std::string>& oCells, bool& oMismatch) {
+                 const bool fired = iRow < observed.faultFired.size() && observed.faultFired[iRow];
+                 oMismatch = !fired;
+                 oCells = {Printable(iResults.run.faults[iRow]), fired ? "yes" : "never"};
+               });
   }
 
-  const Json& reports = iResults["reports"];
-  const std::size_t byDesign = iResults["reportsByDesign"].get<std::size_t>();
+  const auto& reports = iResults.run.reports;
+  const std::size_t byDesign = expected.reportsByDesign;
   Heading(oOut, "Failure reports: " + std::to_string(reports.size()) +
                     (byDesign == 0 ? std::string()
                                    : " (" + std::to_string(byDesign) +
                                          " due by design: a product child met on an " +
                                          "occurrence-way level)"));
-  for (const Json& report : reports) {
-    std::string text = Text(report["text"]);
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    std::string text = reports[i].raw;
     while (!text.empty() && text.back() == '\n') text.pop_back();
-    oOut << "  [" << Text(report["step"]) << "] " << text << "\n";
+    // A report's own line breaks are kept; any other control character is escaped.
+    std::string shown;
+    for (std::size_t from = 0; from <= text.size();) {
+      const std::size_t end = std::min(text.find('\n', from), text.size());
+      shown += (from == 0 ? "" : "\n") + Printable(text.substr(from, end - from));
+      from = end + 1;
+    }
+    oOut << "  [" << iResults.reportSteps[i] << "] " << shown << "\n";
   }
 
-  const Json& mismatches = iResults["mismatches"];
-  Heading(oOut, "Mismatches: " + std::to_string(mismatches.size()));
-  for (const Json& mismatch : mismatches) oOut << "  " << Text(mismatch) << "\n";
+  Heading(oOut, "Mismatches: " + std::to_string(iResults.mismatches.size()));
+  for (const std::string& mismatch : iResults.mismatches)
+    oOut << "  " << Printable(mismatch) << "\n";
 
-  const Json& references = iResults["references"];
   oOut << "\nreferences: "
-       << (references["balanced"].get<bool>() ? "balanced, every object of the scenario destroyed"
-                                              : "NOT balanced")
+       << (observed.balanced ? "balanced, every object of the scenario destroyed" : "NOT balanced")
        << "\n";
-  if (!references["balanced"].get<bool>()) oOut << Text(references["table"]);
-  oOut << SummaryLine(iResults) << "\n";
+  if (!observed.balanced) oOut << observed.ledgerTable;
+  oOut << SummaryLine(iResults.summary) << "\n";
 }
 
 }  // namespace qovscene

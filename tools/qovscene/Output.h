@@ -1,5 +1,5 @@
-// Writing the results: readable tables, one per step, or the JSON document itself. Both end
-// with the summary's figures.
+// Writing the results: readable tables, one per step, or one JSON document, both from the
+// compared results; or the summary line alone.
 #pragma once
 
 #include <ostream>
@@ -9,11 +9,11 @@
 
 namespace qovscene {
 
-void WriteTables(const Json& iResults, std::ostream& oOut);
-void WriteJson(const Json& iResults, std::ostream& oOut);
+void WriteTables(const Results& iResults, std::ostream& oOut);
+void WriteJson(const Results& iResults, std::ostream& oOut);
 
 // "summary: <R> representations enumerated, <S> sets, <A> annotations, <P> properties
 // captured, <M> mismatches, <F> failure reports"
-std::string SummaryLine(const Json& iResults);
+std::string SummaryLine(const Summary& iSummary);
 
 }  // namespace qovscene

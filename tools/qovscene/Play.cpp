@@ -2,6 +2,7 @@
 #include "Play.h"
 
 #include <cstdlib>
+#include <memory>
 #include <unordered_map>
 
 #include "QOVSimWorld.h"
@@ -14,92 +15,105 @@ namespace {
 struct Built {
   std::vector<qovsim::Product*> products;
   std::vector<qovsim::RepRef*> reps;
-  std::vector<std::vector<qovsim::RepInstance*>> repInstances;  // by representation
-  std::vector<qovsim::LightObjectNode*> objects;                // by object
-  std::vector<qovsim::LightSet*> sets;                          // by object: its set
+  std::vector<qovsim::RepInstance*> repInstances;  // by representation: its last instance
+  std::vector<qovsim::Occurrence*> occurrences;    // by scenario occurrence
+  std::vector<qovsim::LightObjectNode*> objects;   // by object
   qovsim::Occurrence* root = nullptr;
 };
 
-qovsim::Node* SiteOf(qovsim::World& iWorld, const Built& iBuilt, const Scenario& iScenario,
-                     std::size_t iRep, const Set& iSet) {
-  if (iScenario.representations[iRep].way == SetWay::Instance)
-    return iBuilt.repInstances[iRep].front();
-  for (qovsim::Occurrence* occurrence : iWorld.OccurrencesOf(iBuilt.reps[iRep]))
-    if (occurrence->Label() == iSet.at) return occurrence;
-  return nullptr;  // the checks of the scenario make this unreachable
+// The host builds the occurrence tree in the order the scenario lists it (representation
+// instances before product instances), so the two trees are walked side by side.
+void MatchOccurrences(const Scenario& iScenario, Built& ioBuilt) {
+  ioBuilt.occurrences.assign(iScenario.occurrences.size(), nullptr);
+  std::vector<std::pair<std::size_t, qovsim::Occurrence*>> stack{{0, ioBuilt.root}};
+  while (!stack.empty()) {
+    const auto [index, node] = stack.back();
+    stack.pop_back();
+    ioBuilt.occurrences[index] = node;
+    const std::vector<std::size_t>& children = iScenario.occurrences[index].children;
+    for (std::size_t c = 0; c < children.size() && c < node->children.size(); ++c)
+      stack.push_back({children[c], node->children[c]});
+  }
 }
 
-Built Build(qovsim::World& iWorld, const Scenario& iScenario,
-            const std::vector<ObjectId>& iObjects) {
-  Built built;
+void Build(qovsim::World& iWorld, const Scenario& iScenario, const std::vector<ObjectId>& iObjects,
+           Built& oBuilt) {
   for (const Product& product : iScenario.products) {
     qovsim::Product& node = iWorld.AddProduct(product.name);
     node.SetAlias(product.alias);
     node.occurrenceWay = product.way == ProductWay::Occurrence;
-    built.products.push_back(&node);
+    oBuilt.products.push_back(&node);
   }
   for (const Representation& rep : iScenario.representations) {
     qovsim::RepRef& node = iWorld.AddRep(rep.name);
     node.SetAlias(rep.alias);
     node.listsInstances = rep.way == SetWay::Instance;
-    built.reps.push_back(&node);
+    oBuilt.reps.push_back(&node);
   }
-  built.repInstances.resize(iScenario.representations.size());
+  oBuilt.repInstances.assign(iScenario.representations.size(), nullptr);
   for (std::size_t p = 0; p < iScenario.products.size(); ++p) {
     const Product& product = iScenario.products[p];
     for (const Child& child : product.representations)
-      built.repInstances[child.target].push_back(
-          &iWorld.Aggregate(*built.products[p], *built.reps[child.target], child.name));
+      oBuilt.repInstances[child.target] =
+          &iWorld.Aggregate(*oBuilt.products[p], *oBuilt.reps[child.target], child.name);
     for (const Child& child : product.instances)
-      iWorld.Instantiate(*built.products[p], *built.products[child.target], child.name);
+      iWorld.Instantiate(*oBuilt.products[p], *oBuilt.products[child.target], child.name);
   }
-  built.root = &iWorld.BuildOccurrences(*built.products[iScenario.root]);
+  oBuilt.root = &iWorld.BuildOccurrences(*oBuilt.products[iScenario.root]);
+  MatchOccurrences(iScenario, oBuilt);
+  // A product without alias: its occurrences have none either.
+  for (std::size_t o = 0; o < iScenario.occurrences.size(); ++o) {
+    const Occurrence& occurrence = iScenario.occurrences[o];
+    if (!occurrence.isRepresentation && !iScenario.products[occurrence.target].hasAlias)
+      oBuilt.occurrences[o]->SetAlias("");
+  }
 
   qovsim::LightSet* current = nullptr;
   for (const ObjectId& id : iObjects) {
     const Set& set = SetOf(iScenario, id);
     if (id.IsSet()) {
-      current = &iWorld.AddSet(set.alias, set.uuid);
+      current = &iWorld.AddSet(set.HasAlias() ? set.Alias() : set.uuid, set.uuid);
+      if (!set.HasAlias()) current->SetAlias("");
       current->enable = set.enable ? 1 : 0;
       current->visu = set.visu ? 1 : 0;
       current->show = set.shown ? QOVShowAttributShow : QOVShowAttributNoShow;
-      qovsim::Node* site = SiteOf(iWorld, built, iScenario, id.rep, set);
-      if (site != nullptr) iWorld.StoreSet(*current, *site);
-      current->owner = set.owner == Owner::Representation ? built.reps[id.rep] : site;
-      built.objects.push_back(current);
+      qovsim::Node* site = iScenario.representations[id.rep].way == SetWay::Instance
+                               ? static_cast<qovsim::Node*>(oBuilt.repInstances[id.rep])
+                               : oBuilt.occurrences[set.site];
+      iWorld.StoreSet(*current, *site);
+      current->owner = set.owner == Owner::Representation ? oBuilt.reps[id.rep] : site;
+      oBuilt.objects.push_back(current);
     } else {
       const Annotation& annotation = set.members[id.list][id.member];
-      built.objects.push_back(
-          &iWorld.AddAnnotation(*current, ListName(id.list), annotation.alias, annotation.uuid,
-                                annotation.shown ? QOVShowAttributShow : QOVShowAttributNoShow));
+      qovsim::Annotation& node = iWorld.AddAnnotation(
+          *current, ListName(id.list), annotation.HasAlias() ? annotation.Alias() : annotation.uuid,
+          annotation.uuid, annotation.shown ? QOVShowAttributShow : QOVShowAttributNoShow);
+      if (!annotation.HasAlias()) node.SetAlias("");
+      oBuilt.objects.push_back(&node);
     }
-    built.sets.push_back(current);
   }
-  return built;
 }
 
-void MakeChanges(const Scenario& iScenario, const std::vector<ObjectId>& iObjects,
+void MakeChanges(const Scenario& iScenario, const std::vector<uint32_t>& iTargets,
                  const Built& iBuilt) {
-  for (const Change& change : iScenario.changes)
-    for (std::size_t i = 0; i < iObjects.size(); ++i) {
-      if (UuidOf(iScenario, iObjects[i]) != change.uuid) continue;
-      qovsim::LightObjectNode& object = *iBuilt.objects[i];
-      switch (change.kind) {
-        case ChangeKind::Hide:
-          object.show = QOVShowAttributNoShow;
-          break;
-        case ChangeKind::Show:
-          object.show = QOVShowAttributShow;
-          break;
-        case ChangeKind::Disable:
-        case ChangeKind::Enable: {
-          const unsigned char on = change.kind == ChangeKind::Enable ? 1 : 0;
-          iBuilt.sets[i]->enable = on;
-          iBuilt.sets[i]->visu = on;
-          break;
-        }
+  for (std::size_t c = 0; c < iScenario.changes.size(); ++c) {
+    qovsim::LightObjectNode& object = *iBuilt.objects[iTargets[c]];
+    switch (iScenario.changes[c].kind) {
+      case ChangeKind::Hide:
+        object.show = QOVShowAttributNoShow;
+        break;
+      case ChangeKind::Show:
+        object.show = QOVShowAttributShow;
+        break;
+      case ChangeKind::Disable:
+      case ChangeKind::Enable: {
+        const unsigned char on = iScenario.changes[c].kind == ChangeKind::Enable ? 1 : 0;
+        object.SetOf()->enable = on;
+        object.SetOf()->visu = on;
+        break;
       }
     }
+  }
 }
 
 std::vector<Observed::Step> StepsOf(const std::vector<qovsim::SceneFramework::Step>& iSteps) {
@@ -108,33 +122,75 @@ std::vector<Observed::Step> StepsOf(const std::vector<qovsim::SceneFramework::St
   return steps;
 }
 
-std::vector<Observed::Record> RecordsOf(const qovsim::SceneState& iState, const Built& iBuilt) {
-  std::vector<Observed::Record> records;
-  for (qovsim::RepRef* rep : iBuilt.reps) {
-    Observed::Record record;
-    if (const qovsim::Overload* overload = iState.Find(rep)) {
-      record.hasOverload = true;
-      record.codes = overload->Codes();
+// The code each object has in the scene, and the properties that name no object of their
+// representation. Objects are grouped by representation, so each overload is looked up once.
+void ReadRecords(const qovsim::SceneState& iState, char iScene, const Scenario& iScenario,
+                 const std::vector<ObjectId>& iObjects, const Built& iBuilt,
+                 std::vector<int8_t>& oCodes, Observed& ioObserved) {
+  oCodes.assign(iObjects.size(), 0);
+  std::size_t begin = 0;
+  for (uint32_t r = 0; r < iBuilt.reps.size(); ++r) {
+    std::size_t end = begin;
+    while (end < iObjects.size() && iObjects[end].rep == r) ++end;
+    const qovsim::Overload* overload = iState.Find(iBuilt.reps[r]);
+    if (overload != nullptr) {
+      std::size_t named = 0;
+      for (std::size_t i = begin; i < end; ++i)
+        if (const qovsim::Property* property = overload->Find(UuidOf(iScenario, iObjects[i]))) {
+          oCodes[i] = static_cast<int8_t>(property->Code());
+          ++named;
+        }
+      ioObserved.properties += overload->PropertyCount();
+      if (named != overload->PropertyCount())
+        for (const auto& property : overload->Codes()) {
+          bool known = false;
+          for (std::size_t i = begin; i < end && !known; ++i)
+            known = UuidOf(iScenario, iObjects[i]) == property.first;
+          if (!known) ioObserved.strays.push_back({iScene, r, property.first, property.second});
+        }
     }
-    records.push_back(record);
+    begin = end;
   }
-  return records;
 }
 
 void MarkStep(Observed& ioObserved, const char* iStep) {
   ioObserved.marks.push_back({iStep, qovsim::Reports::Size()});
 }
 
+// Hands over to the host for a step and takes over again at the end of the scope.
+class HostStep {
+ public:
+  HostStep(Probe* iProbe, const char* iStep) : m_Probe(iProbe) {
+    if (m_Probe != nullptr) m_Probe->Host(iStep);
+  }
+  ~HostStep() {
+    if (m_Probe != nullptr) m_Probe->Runner();
+  }
+  HostStep(const HostStep&) = delete;
+  HostStep& operator=(const HostStep&) = delete;
+
+ private:
+  Probe* m_Probe;
+};
+
 }  // namespace
 
 Observed Play(const Scenario& iScenario, const std::vector<ObjectId>& iObjects,
-              const Filters& iFilters, const std::vector<qovsim::FaultRule>& iFaults) {
+              const std::vector<uint32_t>& iChangeTargets, const Filters& iFilters,
+              const std::vector<qovsim::FaultRule>& iFaults, Probe* iProbe) {
   Observed observed;
   qovsim::Journal::SetEnabled(false);  // nobody reads it here; keep memory flat
   const qovsim::Ledger::Checkpoint mark = qovsim::Ledger::Mark();
+  const std::size_t count = iObjects.size();
   {
-    qovsim::World world;
-    const Built built = Build(world, iScenario, iObjects);
+    std::unique_ptr<qovsim::World> world;
+    Built built;
+    built.objects.reserve(count);
+    {
+      const HostStep step(iProbe, "build");
+      world = std::make_unique<qovsim::World>();
+      Build(*world, iScenario, iObjects, built);
+    }
     std::unordered_map<qovsim::Node*, long> repIndex;
     for (std::size_t r = 0; r < built.reps.size(); ++r)
       repIndex[built.reps[r]] = static_cast<long>(r);
@@ -145,53 +201,89 @@ Observed Play(const Scenario& iScenario, const std::vector<ObjectId>& iObjects,
     MarkStep(observed, "enumerate");
     std::vector<qovsim::Node*> enumerated;
     {
-      const std::vector<QOVBaseUnknown_var> handles =
-          qovsim::SceneFramework::Enumerate(*built.root);
+      std::vector<QOVBaseUnknown_var> handles;
+      {
+        const HostStep step(iProbe, "enumerate");
+        handles = qovsim::SceneFramework::Enumerate(*built.root);
+      }
       for (const QOVBaseUnknown_var& handle : handles) {
         qovsim::Node* node = qovsim::NodeOf(static_cast<QOVBaseUnknown*>(handle));
         auto found = node != nullptr ? repIndex.find(node) : repIndex.end();
         observed.enumerated.push_back(found != repIndex.end() ? found->second : -1);
-        observed.enumeratedLabels.push_back(qovsim::LabelOf(static_cast<QOVBaseUnknown*>(handle)));
+        observed.enumeratedLabels.push_back(
+            found != repIndex.end() ? std::string()
+                                    : qovsim::LabelOf(static_cast<QOVBaseUnknown*>(handle)));
         if (node != nullptr) enumerated.push_back(node);
       }
     }
 
-    qovsim::SceneState& sceneA = world.AddState("A");
-    qovsim::SceneState& sceneB = world.AddState("B");
+    qovsim::SceneState& sceneA = world->AddState("A");
+    qovsim::SceneState& sceneB = world->AddState("B");
 
     MarkStep(observed, "capture A");
-    world.SetCurrentState(&sceneA);
-    observed.captureA = StepsOf(qovsim::SceneFramework::Capture(sceneA, enumerated));
-    observed.recordsA = RecordsOf(sceneA, built);
+    world->SetCurrentState(&sceneA);
+    {
+      const HostStep step(iProbe, "capture A");
+      observed.captureA = StepsOf(qovsim::SceneFramework::Capture(sceneA, enumerated));
+    }
+    ReadRecords(sceneA, 'A', iScenario, iObjects, built, observed.codeA, observed);
 
     MarkStep(observed, "changes");
-    MakeChanges(iScenario, iObjects, built);
+    MakeChanges(iScenario, iChangeTargets, built);
 
     MarkStep(observed, "capture B");
-    world.SetCurrentState(&sceneB);
-    observed.captureB = StepsOf(qovsim::SceneFramework::Capture(sceneB, enumerated));
-    observed.recordsB = RecordsOf(sceneB, built);
+    world->SetCurrentState(&sceneB);
+    {
+      const HostStep step(iProbe, "capture B");
+      observed.captureB = StepsOf(qovsim::SceneFramework::Capture(sceneB, enumerated));
+    }
+    ReadRecords(sceneB, 'B', iScenario, iObjects, built, observed.codeB, observed);
 
     MarkStep(observed, "apply A");
-    world.ClearNotifications();
-    world.SetCurrentState(&sceneA);
-    observed.apply = StepsOf(qovsim::SceneFramework::Apply(sceneA, enumerated));
-    for (std::size_t i = 0; i < iObjects.size(); ++i) {
-      observed.enableAfter.push_back(built.sets[i]->enable);
-      observed.visuAfter.push_back(built.sets[i]->visu);
+    world->ClearNotifications();
+    world->SetCurrentState(&sceneA);
+    {
+      const HostStep step(iProbe, "apply A");
+      observed.apply = StepsOf(qovsim::SceneFramework::Apply(sceneA, enumerated));
     }
-    for (const qovsim::Notification& notification : world.Notifications())
+    observed.enableAfter.reserve(count);
+    observed.visuAfter.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const bool set = iObjects[i].IsSet();
+      observed.enableAfter.push_back(set ? built.objects[i]->SetOf()->enable : 0);
+      observed.visuAfter.push_back(set ? built.objects[i]->SetOf()->visu : 0);
+    }
+    for (const qovsim::Notification& notification : world->Notifications())
       ++observed.notifications[notification.target];
 
     MarkStep(observed, "display");
-    const qovsim::Display display(iFilters.get, iFilters.set);
-    for (qovsim::LightObjectNode* object : built.objects) {
-      observed.shownA.push_back(display.ShowOf(*object, sceneA));
-      observed.shownB.push_back(display.ShowOf(*object, sceneB));
+    observed.shownA.reserve(count);
+    observed.shownB.reserve(count);
+    {
+      const HostStep step(iProbe, "display");
+      const qovsim::Display display(iFilters.get, iFilters.set);
+      for (qovsim::LightObjectNode* object : built.objects) {
+        observed.shownA.push_back(display.ShowOf(*object, sceneA));
+        observed.shownB.push_back(display.ShowOf(*object, sceneB));
+      }
     }
     MarkStep(observed, "end");
+    observed.firedText = qovsim::FaultPlan::FiredText();
+    for (const qovsim::FaultRule& rule : iFaults) {
+      // FiredText lists each firing as "call <n> <operation> ...".
+      const std::string needle = " " + rule.op;
+      bool fired = false;
+      for (std::size_t at = observed.firedText.find(needle); at != std::string::npos && !fired;
+           at = observed.firedText.find(needle, at + 1)) {
+        const std::size_t after = at + needle.size();
+        fired = after == observed.firedText.size() || observed.firedText[after] == ' ';
+      }
+      observed.faultFired.push_back(fired);
+    }
     qovsim::FaultPlan::Clear();
-    world.SetCurrentState(nullptr);
+    world->SetCurrentState(nullptr);
+    const HostStep step(iProbe, "teardown");
+    world.reset();
   }
   observed.balanced = qovsim::Ledger::BalancedSince(mark);
   if (!observed.balanced) observed.ledgerTable = qovsim::Ledger::TableSince(mark);

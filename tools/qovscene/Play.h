@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Expected.h"
 #include "QOVSim.h"
 #include "QOVSimFramework.h"
 #include "Scenario.h"
@@ -27,16 +28,22 @@ struct Observed {
   };
   std::vector<Step> captureA, captureB, apply;
 
-  // What each scene holds for a representation.
-  struct Record {
-    bool hasOverload = false;
-    std::map<std::string, int32_t> codes;  // property name -> code
+  // What each scene holds, by object: the code of the property named by its UUID, 0 when
+  // there is none.
+  std::vector<int8_t> codeA, codeB;
+  // Properties of a representation's overload named by none of its objects.
+  struct Stray {
+    char scene = 'A';
+    uint32_t rep = 0;
+    std::string property;
+    int32_t code = 0;
   };
-  std::vector<Record> recordsA, recordsB;  // by representation
+  std::vector<Stray> strays;
+  std::size_t properties = 0;  // in the overloads of both scenes
 
-  std::vector<int> enableAfter, visuAfter;             // by object (sets only)
-  std::vector<qovsim::Display::Shown> shownA, shownB;  // by object
-  std::map<std::string, int> notifications;            // owner label -> count
+  std::vector<int8_t> enableAfter, visuAfter;  // by object (sets only; members 0)
+  std::vector<Shown> shownA, shownB;           // by object
+  std::map<std::string, int> notifications;    // owner label -> count
 
   // Where the steps begin in the host's list of failure reports.
   struct Mark {
@@ -44,6 +51,10 @@ struct Observed {
     std::size_t firstReport = 0;
   };
   std::vector<Mark> marks;
+
+  // The fault rules, and whether each fired.
+  std::vector<bool> faultFired;
+  std::string firedText;
 
   // The reference ledger once the scenario's objects are gone.
   bool balanced = true;
@@ -55,10 +66,23 @@ struct Filters {
   qovsim::Display::PropertiesFilter set = nullptr;
 };
 
+// Told when the runner hands over to the host (the stand-in, and the module through it) and
+// when it takes over again, so that a benchmark can tell their time and memory apart.
+class Probe {
+ public:
+  // iStep: "build", "enumerate", "capture A", "capture B", "apply A", "display", "teardown".
+  virtual void Host(const char* iStep) = 0;
+  virtual void Runner() = 0;
+
+ protected:
+  ~Probe() = default;
+};
+
 // Builds the scenario, enumerates the root occurrence's representations, captures "A",
 // makes the changes, captures "B", applies "A" and asks the display filter under both
 // scenes. The fault rules, if any, hold from the enumeration on.
 Observed Play(const Scenario& iScenario, const std::vector<ObjectId>& iObjects,
-              const Filters& iFilters, const std::vector<qovsim::FaultRule>& iFaults);
+              const std::vector<uint32_t>& iChangeTargets, const Filters& iFilters,
+              const std::vector<qovsim::FaultRule>& iFaults, Probe* iProbe = nullptr);
 
 }  // namespace qovscene

@@ -1,12 +1,11 @@
-// The results of a run as one JSON document: for each step what was expected and what the
-// module produced, the failure reports, the mismatches and the summary. The tables and the
-// --json output are both written from this document.
+// The results of a run, compared once: what each step was due to give beside what the module
+// gave, the failure reports with the step that caused them, the faults asked for, the
+// mismatches and the summary. The tables and the JSON document are both written from it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "Expected.h"
 #include "Play.h"
@@ -15,20 +14,52 @@
 
 namespace qovscene {
 
-using Json = nlohmann::ordered_json;
+// The version of the JSON document's layout, its "format" key.
+constexpr int kResultsFormat = 2;
 
 struct RunInfo {
   std::string module;
   std::vector<qovsim::DictionaryEntry> dictionary;
   std::vector<qovsim::Report> reports;
+  std::vector<std::string> faults;  // as given on the command line
   bool trace = false;
 };
 
-Json BuildResults(const RunInfo& iRun, const Scenario& iScenario,
-                  const std::vector<ObjectId>& iObjects, const Expected& iExpected,
-                  const Observed& iObserved);
+struct Summary {
+  std::size_t representations = 0;
+  std::size_t sets = 0;
+  std::size_t annotations = 0;
+  std::size_t properties = 0;
+  std::size_t mismatches = 0;
+  std::size_t failureReports = 0;
+};
+
+struct Results {
+  const RunInfo& run;
+  const Scenario& scenario;
+  const std::vector<ObjectId>& objects;
+  const std::vector<uint32_t>& changeTargets;
+  const Expected& expected;
+  const Observed& observed;
+
+  std::vector<const char*> reportSteps;  // by report: the step that caused it
+  std::vector<std::string> mismatches;
+  Summary summary;
+
+  // The enumeration's position i: the representation due and the one given, or null.
+  const std::string* DueAt(std::size_t iPosition) const;
+  const std::string* GivenAt(std::size_t iPosition) const;
+  std::size_t EnumerationRows() const;
+  // "Representation / alias (UUID)"
+  std::string Subject(std::size_t iObject) const;
+};
+
+Results Compare(const RunInfo& iRun, const Scenario& iScenario,
+                const std::vector<ObjectId>& iObjects, const std::vector<uint32_t>& iChangeTargets,
+                const Expected& iExpected, const Observed& iObserved);
 
 // "S_OK", "E_FAIL", "E_UNEXPECTED", ... or the code in hexadecimal.
 std::string ResultName(HRESULT iResult);
+const char* ChangeName(ChangeKind iKind);
 
 }  // namespace qovscene

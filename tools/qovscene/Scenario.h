@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,32 +23,45 @@ enum class SetWay { Instance, Occurrence };
 // where the set is kept (the representation instance or the occurrence).
 enum class Owner { Representation, Site };
 
-struct Annotation {
+// The alias the host gives an object: its default (the name, or the UUID of an annotation
+// object), the text the scenario gives, or none at all ("alias": null).
+enum class AliasKind : unsigned char { Default, Given, None };
+
+// An annotation's identity and alias; the alias text is held only when one is given, so a
+// product with millions of annotations does not hold each UUID twice.
+struct Named {
   std::string uuid;
-  std::string alias;
+  std::string alias;  // when aliasKind is Given
+  AliasKind aliasKind = AliasKind::Default;
+  // The alias the host gives: empty when it gives none.
+  const std::string& Alias() const { return aliasKind == AliasKind::Default ? uuid : alias; }
+  bool HasAlias() const { return aliasKind != AliasKind::None; }
+};
+
+struct Annotation : Named {
   bool shown = true;
-  std::string where;  // JSON path, for messages
 };
 
 constexpr int kMemberLists = 4;  // lists A, B, C, D
 
-struct Set {
-  std::string uuid;
-  std::string alias;
-  bool enable = true;  // the enable flag
-  bool visu = true;    // the display-visualisation flag
-  bool shown = true;   // the set's own show attribute
-  std::string at;      // occurrence label (occurrence way); resolved by the checks
+struct Set : Named {
+  bool enable = true;    // the enable flag
+  bool visu = true;      // the display-visualisation flag
+  bool shown = true;     // the set's own show attribute
+  std::string at;        // occurrence label (occurrence way); resolved by the checks
+  std::size_t site = 0;  // the occurrence that keeps it (occurrence way); set by the checks
   Owner owner = Owner::Representation;
   std::vector<Annotation> members[kMemberLists];
-  std::string where;
 };
 
 struct Representation {
   std::string name;
-  std::string alias;
+  std::string alias;  // empty when the host gives none
+  bool hasAlias = true;
   SetWay way = SetWay::Instance;
   std::vector<Set> sets;
+  // The name of its one representation instance (instance way, with sets); set by the checks.
+  std::string instanceName;
   std::string where;
 };
 
@@ -61,7 +75,8 @@ struct Child {
 
 struct Product {
   std::string name;
-  std::string alias;
+  std::string alias;  // empty when the host gives none; its occurrences then have none either
+  bool hasAlias = true;
   ProductWay way = ProductWay::Reference;
   std::vector<Child> instances;
   std::vector<Child> representations;
@@ -73,7 +88,6 @@ enum class ChangeKind { Hide, Show, Disable, Enable };
 struct Change {
   ChangeKind kind = ChangeKind::Hide;
   std::string uuid;
-  std::string where;
 };
 
 // One occurrence of the product tree below the root, labelled as the host labels it: the root
@@ -99,10 +113,10 @@ struct Scenario {
 
 // An annotation object of the scenario: a set (member list -1) or one of its members.
 struct ObjectId {
-  std::size_t rep = 0;
-  std::size_t set = 0;
-  int list = -1;
-  std::size_t member = 0;
+  uint32_t rep = 0;
+  uint32_t set = 0;
+  int32_t list = -1;
+  uint32_t member = 0;
   bool IsSet() const { return list < 0; }
 };
 
@@ -111,14 +125,26 @@ struct ObjectId {
 std::vector<ObjectId> AllObjects(const Scenario& iScenario);
 const Set& SetOf(const Scenario& iScenario, const ObjectId& iId);
 const std::string& UuidOf(const Scenario& iScenario, const ObjectId& iId);
-const std::string& AliasOf(const Scenario& iScenario, const ObjectId& iId);
+const Named& NamedOf(const Scenario& iScenario, const ObjectId& iId);
 char ListName(int iList);
+// The JSON paths of a set, an annotation and a change, for messages.
+std::string SetPath(std::size_t iRep, std::size_t iSet);
+std::string ObjectPath(const ObjectId& iId);
+std::string ChangePath(const Scenario& iScenario, std::size_t iChange);
+
+// The object each change names, by change, found in one pass over the objects.
+std::vector<uint32_t> ChangeTargets(const Scenario& iScenario,
+                                    const std::vector<ObjectId>& iObjects);
 
 std::size_t CountSets(const Scenario& iScenario);
 std::size_t CountAnnotations(const Scenario& iScenario);
 
-// Reads and checks a scenario file. On failure, oError is one line naming the file and the
-// place in it (line and column for text that is not JSON, the JSON path otherwise).
+// The largest scenario file read.
+constexpr std::size_t kMaxScenarioBytes = std::size_t{256} << 20;
+
+// Reads and checks a scenario file ("-": standard input). Only a regular file or standard
+// input is read, up to kMaxScenarioBytes. On failure, oError is one line naming the file and
+// the place in it (line and column for text that is not JSON, the JSON path otherwise).
 bool LoadScenarioFile(const std::string& iPath, Scenario& oScenario, std::string& oError);
 // Reads and checks a scenario given as JSON text; iSource names it in messages.
 bool LoadScenarioText(const std::string& iText, const std::string& iSource, Scenario& oScenario,

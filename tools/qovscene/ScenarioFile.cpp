@@ -4,18 +4,25 @@
 // parsed, and every other problem is raised as a Failure that carries the JSON path of the
 // offending value, caught at the entry points. Values are tested for their type before they
 // are read, so no conversion can throw.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "Scenario.h"
+#include "Text.h"
 
 namespace qovscene {
 
@@ -26,6 +33,8 @@ using Json = nlohmann::ordered_json;
 // The product tree may not be deeper than this, nor give more occurrences than that.
 constexpr std::size_t kMaxDepth = 64;
 constexpr std::size_t kMaxOccurrences = 100000;
+// JSON nesting beyond this is not a scenario (one needs seven levels).
+constexpr std::size_t kMaxNesting = 32;
 
 struct Failure {
   std::string where;  // JSON path; empty for the whole document
@@ -36,7 +45,8 @@ struct Failure {
   throw Failure{iWhere, iMessage};
 }
 
-std::string Quoted(const std::string& iText) { return "\"" + iText + "\""; }
+// A text of the file in a message: quoted, and cut short when long.
+std::string Quoted(const std::string& iText) { return "\"" + Excerpt(iText) + "\""; }
 
 // A JSON pointer token: "~" and "/" escaped.
 std::string Token(const std::string& iKey) {
@@ -126,22 +136,50 @@ class Object {
   std::string m_Path;
 };
 
+// A text that names or identifies an object: the host cuts it at a NUL, and a control
+// character has no place in a label, so both are refused.
+std::string Identifier(const Object& iObject, const char* iKey, const char* iWhat,
+                       bool iRequired = true) {
+  std::string text = iObject.String(iKey, iRequired);
+  const std::string control = FirstControl(text);
+  if (!control.empty())
+    Fail(iObject.PathOf(iKey), "a control character (" + control + ") in a " + iWhat);
+  return text;
+}
+
 // A name that labels nodes and occurrences: not empty, and without the "/" that joins
 // occurrence labels.
 std::string Name(const Object& iObject, const char* iKey) {
-  std::string name = iObject.String(iKey, true);
+  std::string name = Identifier(iObject, iKey, "name");
   if (name.empty()) Fail(iObject.PathOf(iKey), "empty name");
   if (name.find('/') != std::string::npos)
     Fail(iObject.PathOf(iKey), "a name cannot hold \"/\", which joins occurrence labels");
   return name;
 }
 
-// The alias shown for an object: the given one, which may not be empty, or the default.
-std::string Alias(const Object& iObject, const std::string& iDefault) {
-  if (iObject.Find("alias") == nullptr) return iDefault;
-  std::string alias = iObject.String("alias", true);
-  if (alias.empty()) Fail(iObject.PathOf("alias"), "empty alias");
-  return alias;
+// The alias the host gives an object: absent (the default), null (none), or a text that is
+// not empty. An alias is the host's text: control characters are kept, and escaped where the
+// runner prints them.
+AliasKind Alias(const Object& iObject, std::string& oAlias) {
+  const Json* value = iObject.Find("alias");
+  if (value == nullptr) return AliasKind::Default;
+  if (value->is_null()) return AliasKind::None;
+  oAlias = iObject.String("alias", true);
+  if (oAlias.empty()) Fail(iObject.PathOf("alias"), "empty alias (null gives none)");
+  return AliasKind::Given;
+}
+
+void ReadNamed(const Object& iObject, Named& oNamed) {
+  oNamed.uuid = Identifier(iObject, "uuid", "UUID");
+  oNamed.aliasKind = Alias(iObject, oNamed.alias);
+}
+
+// A product's or representation's alias: the name by default.
+void ReadNodeAlias(const Object& iObject, const std::string& iName, std::string& oAlias,
+                   bool& oHasAlias) {
+  const AliasKind kind = Alias(iObject, oAlias);
+  oHasAlias = kind != AliasKind::None;
+  if (kind == AliasKind::Default) oAlias = iName;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -151,7 +189,7 @@ Child ReadChild(const Json& iValue, const std::string& iPath) {
   const Object object(iValue, iPath, {"name", "of"});
   Child child;
   child.name = Name(object, "name");
-  child.of = object.String("of", true);
+  child.of = Identifier(object, "of", "name");
   child.where = iPath;
   return child;
 }
@@ -160,7 +198,7 @@ Product ReadProduct(const Json& iValue, const std::string& iPath) {
   const Object object(iValue, iPath, {"name", "alias", "way", "instances", "representations"});
   Product product;
   product.name = Name(object, "name");
-  product.alias = Alias(object, product.name);
+  ReadNodeAlias(object, product.name, product.alias, product.hasAlias);
   product.way = object.Choice("way", {"reference", "occurrence"}) == 0 ? ProductWay::Reference
                                                                        : ProductWay::Occurrence;
   product.where = iPath;
@@ -177,10 +215,8 @@ Product ReadProduct(const Json& iValue, const std::string& iPath) {
 Annotation ReadAnnotation(const Json& iValue, const std::string& iPath) {
   const Object object(iValue, iPath, {"uuid", "alias", "shown"});
   Annotation annotation;
-  annotation.uuid = object.String("uuid", true);
-  annotation.alias = Alias(object, annotation.uuid);
+  ReadNamed(object, annotation);
   annotation.shown = object.Bool("shown", true);
-  annotation.where = iPath;
   return annotation;
 }
 
@@ -188,22 +224,21 @@ Set ReadSet(const Json& iValue, const std::string& iPath) {
   const Object object(iValue, iPath,
                       {"uuid", "alias", "enable", "visu", "shown", "at", "owner", "members"});
   Set set;
-  set.uuid = object.String("uuid", true);
-  set.alias = Alias(object, set.uuid);
+  ReadNamed(object, set);
   set.enable = object.Bool("enable", true);
   set.visu = object.Bool("visu", true);
   set.shown = object.Bool("shown", true);
-  set.at = object.String("at", false);
+  set.at = Identifier(object, "at", "label", false);
   if (object.Find("at") != nullptr && set.at.empty()) Fail(object.PathOf("at"), "empty label");
   set.owner =
       object.Choice("owner", {"representation", "site"}) == 0 ? Owner::Representation : Owner::Site;
-  set.where = iPath;
   if (const Json* members = object.Find("members")) {
     const Object lists(*members, object.PathOf("members"), {"A", "B", "C", "D"});
     for (int list = 0; list < kMemberLists; ++list) {
       const std::string key(1, ListName(list));
       const Json* entries = lists.Array(key.c_str());
       if (entries == nullptr) continue;
+      set.members[list].reserve(entries->size());
       for (std::size_t i = 0; i < entries->size(); ++i)
         set.members[list].push_back(
             ReadAnnotation((*entries)[i], At(lists.PathOf(key.c_str()), i)));
@@ -215,9 +250,9 @@ Set ReadSet(const Json& iValue, const std::string& iPath) {
 Representation ReadRepresentation(const Json& iValue, const std::string& iPath) {
   const Object object(iValue, iPath, {"name", "alias", "way", "sets"});
   Representation rep;
-  rep.name = object.String("name", true);
+  rep.name = Identifier(object, "name", "name");
   if (rep.name.empty()) Fail(object.PathOf("name"), "empty name");
-  rep.alias = Alias(object, rep.name);
+  ReadNodeAlias(object, rep.name, rep.alias, rep.hasAlias);
   rep.way =
       object.Choice("way", {"instance", "occurrence"}) == 0 ? SetWay::Instance : SetWay::Occurrence;
   rep.where = iPath;
@@ -238,8 +273,7 @@ Change ReadChange(const Json& iValue, const std::string& iPath) {
                 : key == "show"    ? ChangeKind::Show
                 : key == "disable" ? ChangeKind::Disable
                                    : ChangeKind::Enable;
-  change.uuid = object.String(key.c_str(), true);
-  change.where = object.PathOf(key.c_str());
+  change.uuid = Identifier(object, key.c_str(), "UUID");
   return change;
 }
 
@@ -248,7 +282,7 @@ void ReadDocument(const Json& iDocument, const std::string& iDefaultName, Scenar
                    {"name", "description", "root", "products", "representations", "changes"});
   oScenario.name = top.String("name", false, iDefaultName);
   top.String("description", false);
-  oScenario.rootName = top.String("root", true);
+  oScenario.rootName = Identifier(top, "root", "name");
   const Json& products = *top.Array("products", true);
   for (std::size_t i = 0; i < products.size(); ++i)
     oScenario.products.push_back(ReadProduct(products[i], At(top.PathOf("products"), i)));
@@ -256,9 +290,11 @@ void ReadDocument(const Json& iDocument, const std::string& iDefaultName, Scenar
     for (std::size_t i = 0; i < reps->size(); ++i)
       oScenario.representations.push_back(
           ReadRepresentation((*reps)[i], At(top.PathOf("representations"), i)));
-  if (const Json* changes = top.Array("changes"))
+  if (const Json* changes = top.Array("changes")) {
+    oScenario.changes.reserve(changes->size());
     for (std::size_t i = 0; i < changes->size(); ++i)
       oScenario.changes.push_back(ReadChange((*changes)[i], At(top.PathOf("changes"), i)));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -305,16 +341,19 @@ void ResolveNames(Scenario& ioScenario) {
   }
 }
 
-// A depth-first walk of the instance graph, without recursion: a cycle or a structure deeper
-// than kMaxDepth stops it at the instance that closes or deepens it.
+// A depth-first walk of the instance graph, without recursion. A cycle, of any length, stops
+// it at the instance that closes it; once the graph is known to be a tree, the depth below the
+// root is checked.
 void CheckProductTree(const Scenario& iScenario) {
   enum Mark { kNew, kOnPath, kDone };
-  std::vector<Mark> marks(iScenario.products.size(), kNew);
+  const std::size_t count = iScenario.products.size();
+  std::vector<Mark> marks(count, kNew);
+  std::vector<std::size_t> height(count, 1);  // levels from a product down to its deepest leaf
   struct Step {
     std::size_t product;
     std::size_t next;
   };
-  for (std::size_t start = 0; start < iScenario.products.size(); ++start) {
+  for (std::size_t start = 0; start < count; ++start) {
     if (marks[start] != kNew) continue;
     std::vector<Step> path{{start, 0}};
     marks[start] = kOnPath;
@@ -323,34 +362,53 @@ void CheckProductTree(const Scenario& iScenario) {
       const Product& product = iScenario.products[step.product];
       if (step.next == product.instances.size()) {
         marks[step.product] = kDone;
+        const std::size_t done = step.product;
         path.pop_back();
+        if (!path.empty())
+          height[path.back().product] = std::max(height[path.back().product], height[done] + 1);
         continue;
       }
       const Child& instance = product.instances[step.next++];
       if (marks[instance.target] == kOnPath) {
-        std::string cycle;
+        std::vector<std::string> cycle;
         bool inCycle = false;
         for (const Step& on : path) {
           inCycle = inCycle || on.product == instance.target;
-          if (inCycle) cycle += iScenario.products[on.product].name + " -> ";
+          if (inCycle) cycle.push_back(iScenario.products[on.product].name);
         }
+        cycle.push_back(iScenario.products[instance.target].name);
+        const std::size_t length = cycle.size() - 1;
         Fail(instance.where + "/of",
-             "cycle in the product tree: " + cycle + iScenario.products[instance.target].name);
+             "cycle in the product tree: " + JoinExcerpt(cycle, " -> ") +
+                 (length > 4 ? " (" + std::to_string(length) + " products)" : std::string()));
       }
-      if (marks[instance.target] == kDone) continue;
-      if (path.size() >= kMaxDepth)
-        Fail(instance.where + "/of",
-             "the product tree is more than " + std::to_string(kMaxDepth) + " levels deep");
+      if (marks[instance.target] == kDone) {
+        height[step.product] = std::max(height[step.product], height[instance.target] + 1);
+        continue;
+      }
       marks[instance.target] = kOnPath;
       path.push_back({instance.target, 0});
+    }
+  }
+  // Follow the deepest instances from the root to the one that goes past the limit.
+  std::size_t product = iScenario.root;
+  if (height[product] <= kMaxDepth) return;
+  for (std::size_t level = 1;; ++level) {
+    for (const Child& instance : iScenario.products[product].instances) {
+      if (height[instance.target] + 1 != height[product]) continue;
+      if (level == kMaxDepth)
+        Fail(instance.where + "/of", "the product tree below " + Quoted(iScenario.rootName) +
+                                         " is more than " + std::to_string(kMaxDepth) +
+                                         " levels deep");
+      product = instance.target;
+      break;
     }
   }
 }
 
 std::size_t CountOccurrences(const Scenario& iScenario, std::size_t iProduct,
-                             std::map<std::size_t, std::size_t>& ioMemo) {
-  auto found = ioMemo.find(iProduct);
-  if (found != ioMemo.end()) return found->second;
+                             std::vector<std::size_t>& ioMemo) {
+  if (ioMemo[iProduct] != 0) return ioMemo[iProduct];
   const Product& product = iScenario.products[iProduct];
   std::size_t count = 1 + product.representations.size();
   for (const Child& instance : product.instances) {
@@ -379,7 +437,7 @@ void AddOccurrences(Scenario& ioScenario, std::size_t iOccurrence) {
 }
 
 void BuildOccurrenceTree(Scenario& ioScenario) {
-  std::map<std::size_t, std::size_t> memo;
+  std::vector<std::size_t> memo(ioScenario.products.size(), 0);
   if (CountOccurrences(ioScenario, ioScenario.root, memo) > kMaxOccurrences)
     Fail("/root", "the product tree below " + Quoted(ioScenario.rootName) + " gives more than " +
                       std::to_string(kMaxOccurrences) + " occurrences");
@@ -389,29 +447,36 @@ void BuildOccurrenceTree(Scenario& ioScenario) {
   AddOccurrences(ioScenario, 0);
 }
 
-void CheckUuids(const Scenario& iScenario) {
-  std::map<std::string, std::string> seen;  // UUID -> where first given
-  auto check = [&seen](const std::string& iUuid, const std::string& iWhere) {
-    if (iUuid.empty()) Fail(iWhere + "/uuid", "empty UUID");
-    auto entry = seen.emplace(iUuid, iWhere + "/uuid");
+// Every UUID present and unique among all sets and annotations. Returns the index of every
+// annotation object by UUID, for the changes.
+std::unordered_map<std::string_view, ObjectId> CheckUuids(const Scenario& iScenario) {
+  std::unordered_map<std::string_view, ObjectId> seen;
+  auto check = [&seen](const std::string& iUuid, const ObjectId& iId) {
+    if (iUuid.empty()) Fail(ObjectPath(iId) + "/uuid", "empty UUID");
+    auto entry = seen.emplace(iUuid, iId);
     if (!entry.second)
-      Fail(iWhere + "/uuid",
-           "duplicate UUID " + Quoted(iUuid) + ", first given at " + entry.first->second);
+      Fail(ObjectPath(iId) + "/uuid", "duplicate UUID " + Quoted(iUuid) + ", first given at " +
+                                          ObjectPath(entry.first->second) + "/uuid");
   };
-  for (const Representation& rep : iScenario.representations)
-    for (const Set& set : rep.sets) {
-      check(set.uuid, set.where);
-      for (const auto& list : set.members)
-        for (const Annotation& annotation : list) check(annotation.uuid, annotation.where);
-    }
+  for (const ObjectId& id : AllObjects(iScenario)) check(UuidOf(iScenario, id), id);
+  return seen;
 }
 
 // Each set needs the one place where the host keeps it: the representation's single
 // representation instance, or one of its occurrences below the root. A place keeps one set.
 void PlaceSets(Scenario& ioScenario) {
   std::vector<std::size_t> aggregations(ioScenario.representations.size(), 0);
+  std::vector<const std::string*> instanceNames(ioScenario.representations.size(), nullptr);
   for (const Product& product : ioScenario.products)
-    for (const Child& child : product.representations) ++aggregations[child.target];
+    for (const Child& child : product.representations) {
+      ++aggregations[child.target];
+      instanceNames[child.target] = &child.name;
+    }
+  // The occurrences of each representation, in the order of the tree.
+  std::vector<std::vector<std::size_t>> occurrencesOf(ioScenario.representations.size());
+  for (std::size_t o = 0; o < ioScenario.occurrences.size(); ++o)
+    if (ioScenario.occurrences[o].isRepresentation)
+      occurrencesOf[ioScenario.occurrences[o].target].push_back(o);
 
   for (std::size_t r = 0; r < ioScenario.representations.size(); ++r) {
     Representation& rep = ioScenario.representations[r];
@@ -422,64 +487,57 @@ void PlaceSets(Scenario& ioScenario) {
              "representation " + Quoted(rep.name) + " keeps its sets at its one representation " +
                  "instance, but products aggregate it " + std::to_string(aggregations[r]) +
                  " times (way \"occurrence\" keeps them at occurrences)");
-      for (const Set& set : rep.sets)
-        if (!set.at.empty())
-          Fail(set.where + "/at", "\"at\" names an occurrence, and representation " +
-                                      Quoted(rep.name) + " keeps its sets at its instance");
+      for (std::size_t s = 0; s < rep.sets.size(); ++s)
+        if (!rep.sets[s].at.empty())
+          Fail(SetPath(r, s) + "/at", "\"at\" names an occurrence, and representation " +
+                                          Quoted(rep.name) + " keeps its sets at its instance");
+      rep.instanceName = *instanceNames[r];
       if (rep.sets.size() > 1)
-        Fail(rep.sets[1].where, "representation " + Quoted(rep.name) +
-                                    " keeps its sets at its one representation instance, " +
-                                    "which keeps one set (way \"occurrence\" keeps one per " +
-                                    "occurrence)");
+        Fail(SetPath(r, 1), "representation " + Quoted(rep.name) +
+                                " keeps its sets at its one representation instance, " +
+                                "which keeps one set (way \"occurrence\" keeps one per " +
+                                "occurrence)");
       continue;
     }
-    std::vector<std::string> labels;
-    for (const Occurrence& occurrence : ioScenario.occurrences)
-      if (occurrence.isRepresentation && occurrence.target == r) labels.push_back(occurrence.label);
+    const std::vector<std::size_t>& labels = occurrencesOf[r];
     if (labels.empty())
       Fail(rep.where + "/sets", "representation " + Quoted(rep.name) +
                                     " has no occurrence below the root product " +
                                     Quoted(ioScenario.rootName) + " to keep its sets");
-    std::map<std::string, std::string> kept;  // label -> UUID of the set kept there
-    for (Set& set : rep.sets) {
-      const std::string where = set.at.empty() ? set.where : set.where + "/at";
-      if (set.at.empty()) {
-        set.at = labels.front();
-      } else {
-        bool known = false;
-        std::string list;
-        for (const std::string& label : labels) {
-          known = known || label == set.at;
-          list += (list.empty() ? "" : ", ") + Quoted(label);
-        }
-        if (!known)
-          Fail(where, "no occurrence " + Quoted(set.at) + " of representation " + Quoted(rep.name) +
-                          " (its occurrences: " + list + ")");
+    std::unordered_map<std::string_view, std::size_t> byLabel;  // label -> occurrence
+    for (std::size_t o : labels) byLabel.emplace(ioScenario.occurrences[o].label, o);
+    std::unordered_map<std::size_t, std::size_t> kept;  // occurrence -> set kept there
+    for (std::size_t s = 0; s < rep.sets.size(); ++s) {
+      Set& set = rep.sets[s];
+      const std::string where = set.at.empty() ? SetPath(r, s) : SetPath(r, s) + "/at";
+      if (set.at.empty()) set.at = ioScenario.occurrences[labels.front()].label;
+      auto found = byLabel.find(set.at);
+      if (found == byLabel.end()) {
+        std::vector<std::string> list;
+        for (std::size_t o : labels) list.push_back(Quoted(ioScenario.occurrences[o].label));
+        Fail(where, "no occurrence " + Quoted(set.at) + " of representation " + Quoted(rep.name) +
+                        " (its occurrences: " + JoinExcerpt(list, ", ") + ")");
       }
-      auto entry = kept.emplace(set.at, set.uuid);
+      set.site = found->second;
+      auto entry = kept.emplace(found->second, s);
       if (!entry.second)
         Fail(where, "occurrence " + Quoted(set.at) + " already keeps set " +
-                        Quoted(entry.first->second) + ", and a place keeps one set");
+                        Quoted(rep.sets[entry.first->second].uuid) + ", and a place keeps one set");
     }
   }
 }
 
-void CheckChanges(const Scenario& iScenario) {
-  std::map<std::string, bool> objects;  // UUID -> is a set
-  for (const Representation& rep : iScenario.representations)
-    for (const Set& set : rep.sets) {
-      objects[set.uuid] = true;
-      for (const auto& list : set.members)
-        for (const Annotation& annotation : list) objects[annotation.uuid] = false;
-    }
-  for (const Change& change : iScenario.changes) {
-    auto found = objects.find(change.uuid);
-    if (found == objects.end())
-      Fail(change.where, "no set or annotation with UUID " + Quoted(change.uuid));
+void CheckChanges(const Scenario& iScenario,
+                  const std::unordered_map<std::string_view, ObjectId>& iObjects) {
+  for (std::size_t c = 0; c < iScenario.changes.size(); ++c) {
+    const Change& change = iScenario.changes[c];
+    auto found = iObjects.find(change.uuid);
+    if (found == iObjects.end())
+      Fail(ChangePath(iScenario, c), "no set or annotation with UUID " + Quoted(change.uuid));
     const bool onSet = change.kind == ChangeKind::Disable || change.kind == ChangeKind::Enable;
-    if (onSet && !found->second)
-      Fail(change.where, "UUID " + Quoted(change.uuid) + " is an annotation; only a set is " +
-                             "enabled or disabled");
+    if (onSet && !found->second.IsSet())
+      Fail(ChangePath(iScenario, c),
+           "UUID " + Quoted(change.uuid) + " is an annotation; only a set is enabled or disabled");
   }
 }
 
@@ -487,9 +545,9 @@ void Check(Scenario& ioScenario) {
   ResolveNames(ioScenario);
   CheckProductTree(ioScenario);
   BuildOccurrenceTree(ioScenario);
-  CheckUuids(ioScenario);
+  const auto objects = CheckUuids(ioScenario);
   PlaceSets(ioScenario);
-  CheckChanges(ioScenario);
+  CheckChanges(ioScenario, objects);
 }
 
 // Line and column (both from 1) of the character at a byte offset.
@@ -505,41 +563,7 @@ std::pair<std::size_t, std::size_t> LineAndColumn(const std::string& iText, std:
   return {line, iOffset - lineStart + 1};
 }
 
-// The length of the UTF-8 sequence at iText[iAt], or 0 when the bytes there are not one.
-std::size_t Utf8Length(const std::string& iText, std::size_t iAt) {
-  const unsigned char lead = static_cast<unsigned char>(iText[iAt]);
-  const std::size_t length = lead < 0x80           ? 1
-                             : (lead >> 5) == 0x6  ? 2
-                             : (lead >> 4) == 0xE  ? 3
-                             : (lead >> 3) == 0x1E ? 4
-                                                   : 0;
-  if (length == 0 || iAt + length > iText.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k)
-    if ((static_cast<unsigned char>(iText[iAt + k]) & 0xC0) != 0x80) return 0;
-  return length;
-}
-
-// Control characters and bytes that are not UTF-8 written as \xNN, so the message stays one
-// readable line.
-std::string Printable(const std::string& iText) {
-  std::string text;
-  for (std::size_t i = 0; i < iText.size();) {
-    const unsigned char c = static_cast<unsigned char>(iText[i]);
-    const std::size_t length = Utf8Length(iText, i);
-    if (length == 0 || c < 0x20 || c == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      text += escaped;
-      ++i;
-      continue;
-    }
-    text.append(iText, i, length);
-    i += length;
-  }
-  return text;
-}
-
-// The library's message without its own prefix and position.
+// The library's message without its own prefix and position, its echo of the input cut short.
 std::string ParseDetail(const std::string& iWhat) {
   std::string detail = iWhat;
   const std::size_t column = iWhat.find("column ");
@@ -549,13 +573,158 @@ std::string ParseDetail(const std::string& iWhat) {
     detail = iWhat.substr(colon + 2);
   else if (bracket != std::string::npos)
     detail = iWhat.substr(bracket + 2);
-  return Printable(detail);
+  const std::size_t read = detail.find("; last read: '");
+  if (read != std::string::npos && detail.back() == '\'') {
+    const std::size_t from = read + 14;
+    detail = detail.substr(0, from) + Excerpt(detail.substr(from, detail.size() - from - 1)) + "'";
+  }
+  return Printable(Excerpt(detail, 160));
 }
 
 std::string Stem(const std::string& iPath) {
   std::string name = iPath.substr(iPath.find_last_of('/') + 1);
   const std::size_t dot = name.rfind('.');
   return dot != std::string::npos && dot > 0 ? name.substr(0, dot) : name;
+}
+
+// Builds the document through the library's own builder, and refuses what the library lets
+// through: a key given twice in one object (which it would merge silently), a number too large
+// for any field (with its place), and nesting far beyond a scenario's.
+class StrictReader {
+ public:
+  using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
+  explicit StrictReader(Json& oDocument) : m_Dom(oDocument, true) {}
+
+  bool null() { return Scalar() && m_Dom.null(); }
+  bool boolean(bool iValue) { return Scalar() && m_Dom.boolean(iValue); }
+  bool number_integer(Json::number_integer_t iValue) {
+    return Scalar() && m_Dom.number_integer(iValue);
+  }
+  bool number_unsigned(Json::number_unsigned_t iValue) {
+    return Scalar() && m_Dom.number_unsigned(iValue);
+  }
+  bool number_float(Json::number_float_t iValue, const std::string& iText) {
+    return Scalar() && m_Dom.number_float(iValue, iText);
+  }
+  bool string(std::string& iValue) { return Scalar() && m_Dom.string(iValue); }
+  bool binary(Json::binary_t& iValue) { return Scalar() && m_Dom.binary(iValue); }
+  bool start_object(std::size_t iSize) { return Open(true) && m_Dom.start_object(iSize); }
+  bool key(std::string& iKey) {
+    Frame& frame = m_Frames.back();
+    if (!frame.keys.insert(iKey).second)
+      return Stop(Path(m_Frames.size() - 1) + "/" + Token(iKey), "duplicate key " + Quoted(iKey));
+    frame.key = iKey;
+    return m_Dom.key(iKey);
+  }
+  bool end_object() { return Close() && m_Dom.end_object(); }
+  bool start_array(std::size_t iSize) { return Open(false) && m_Dom.start_array(iSize); }
+  bool end_array() { return Close() && m_Dom.end_array(); }
+  bool parse_error(std::size_t iPosition, const std::string& iToken,
+                   const nlohmann::detail::exception& iError) {
+    if (iError.id == 406) return Stop(Path(), "number out of range: " + Excerpt(iToken));
+    m_ParseError = true;
+    m_Position = iPosition;
+    m_Message = ParseDetail(iError.what());
+    return false;
+  }
+
+  // Set when the text is not JSON: the byte position and the library's message.
+  bool m_ParseError = false;
+  std::size_t m_Position = 0;
+  // Set when the JSON is refused: the place and the message.
+  std::string m_Where;
+  std::string m_Message;
+
+ private:
+  struct Frame {
+    bool isObject;
+    std::size_t index = 0;
+    std::string key;
+    std::unordered_set<std::string> keys;
+  };
+
+  // The path of the value being read, through the first iLevels frames (all by default).
+  std::string Path(std::size_t iLevels = SIZE_MAX) const {
+    std::string path;
+    for (std::size_t f = 0; f < m_Frames.size() && f < iLevels; ++f) {
+      const Frame& frame = m_Frames[f];
+      path += frame.isObject ? "/" + Token(frame.key) : "/" + std::to_string(frame.index);
+    }
+    return path;
+  }
+  bool Stop(std::string iWhere, std::string iMessage) {
+    m_Where = std::move(iWhere);
+    m_Message = std::move(iMessage);
+    return false;
+  }
+  // A value ends: the next one of an array has the next index.
+  bool Scalar() {
+    if (!m_Frames.empty() && !m_Frames.back().isObject) ++m_Frames.back().index;
+    return true;
+  }
+  bool Open(bool iIsObject) {
+    if (m_Frames.size() >= kMaxNesting)
+      return Stop(Path(), "nested more than " + std::to_string(kMaxNesting) + " levels deep");
+    m_Frames.push_back({iIsObject, 0, {}, {}});
+    return true;
+  }
+  bool Close() {
+    m_Frames.pop_back();
+    return Scalar();
+  }
+
+  Dom m_Dom;
+  std::vector<Frame> m_Frames;
+};
+
+// The whole of a file descriptor, up to the limit.
+bool ReadAll(int iFd, std::size_t iSizeHint, std::string& oText, std::string& oProblem) {
+  oText.reserve(std::min(iSizeHint, kMaxScenarioBytes) + 1);
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = read(iFd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      oProblem = std::string("cannot read the file: ") + std::strerror(errno);
+      return false;
+    }
+    if (got == 0) return true;
+    if (oText.size() + static_cast<std::size_t>(got) > kMaxScenarioBytes) {
+      oProblem = "larger than the limit of " + std::to_string(kMaxScenarioBytes >> 20) + " MiB";
+      return false;
+    }
+    oText.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+bool ReadScenarioInput(const std::string& iPath, std::string& oText, std::string& oProblem) {
+  if (iPath == "-") return ReadAll(STDIN_FILENO, 0, oText, oProblem);
+  // Opened without blocking, so that a FIFO is refused rather than waited on.
+  const int fd = open(iPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    oProblem = std::string("cannot read the file: ") + std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0;
+  if (!ok) {
+    oProblem = std::string("cannot read the file: ") + std::strerror(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    ok = false;
+    oProblem = "a directory, not a scenario file";
+  } else if (!S_ISREG(info.st_mode)) {
+    ok = false;
+    oProblem =
+        "not a regular file (a scenario is read from a regular file, or from standard "
+        "input with -)";
+  } else if (static_cast<unsigned long long>(info.st_size) > kMaxScenarioBytes) {
+    ok = false;
+    oProblem = "larger than the limit of " + std::to_string(kMaxScenarioBytes >> 20) + " MiB";
+  } else {
+    ok = ReadAll(fd, static_cast<std::size_t>(info.st_size), oText, oProblem);
+  }
+  close(fd);
+  return ok;
 }
 
 }  // namespace
@@ -567,30 +736,45 @@ bool LoadScenarioText(const std::string& iText, const std::string& iSource, Scen
                       std::string& oError) {
   Scenario scenario;
   scenario.source = iSource;
-  Json document;
+  {
+    Json document;
+    StrictReader reader(document);
+    bool parsed = false;
+    try {
+      parsed = Json::sax_parse(iText, &reader);
+    } catch (const Json::exception& error) {
+      oError = Printable(iSource) + ": not JSON: " + ParseDetail(error.what());
+      return false;
+    }
+    if (!parsed) {
+      if (reader.m_ParseError) {
+        // The library counts bytes from 1 and points at the last one it read.
+        const std::size_t offset = reader.m_Position > 0 ? reader.m_Position - 1 : 0;
+        const auto place = LineAndColumn(iText, offset);
+        oError = Printable(iSource) + ":" + std::to_string(place.first) + ":" +
+                 std::to_string(place.second) + ": not JSON: " + reader.m_Message;
+      } else {
+        oError = Printable(iSource + ": at " +
+                           (reader.m_Where.empty() ? "the top level" : reader.m_Where) + ": " +
+                           reader.m_Message);
+      }
+      return false;
+    }
+    try {
+      ReadDocument(document, Stem(iSource), scenario);
+    } catch (const Failure& failure) {
+      oError =
+          Printable(iSource + ": at " + (failure.where.empty() ? "the top level" : failure.where) +
+                    ": " + failure.message);
+      return false;
+    }
+  }  // the document is freed before the checks
   try {
-    document = Json::parse(iText);
-  } catch (const Json::parse_error& error) {
-    // The library counts bytes from 1 and points at the last one it read.
-    const std::size_t offset = error.byte > 0 ? error.byte - 1 : 0;
-    const auto place = LineAndColumn(iText, offset);
-    oError = iSource + ":" + std::to_string(place.first) + ":" + std::to_string(place.second) +
-             ": not JSON: " + ParseDetail(error.what());
-    return false;
-  } catch (const Json::exception& error) {
-    oError = iSource + ": not JSON: " + ParseDetail(error.what());
-    return false;
-  }
-  try {
-    ReadDocument(document, Stem(iSource), scenario);
     Check(scenario);
   } catch (const Failure& failure) {
     oError =
         Printable(iSource + ": at " + (failure.where.empty() ? "the top level" : failure.where) +
                   ": " + failure.message);
-    return false;
-  } catch (const Json::exception& error) {
-    oError = iSource + ": " + ParseDetail(error.what());
     return false;
   }
   oScenario = std::move(scenario);
@@ -598,18 +782,14 @@ bool LoadScenarioText(const std::string& iText, const std::string& iSource, Scen
 }
 
 bool LoadScenarioFile(const std::string& iPath, Scenario& oScenario, std::string& oError) {
-  std::ifstream file(iPath, std::ios::binary);
-  if (!file) {
-    oError = iPath + ": cannot read the file: " + std::strerror(errno);
+  const std::string source = iPath == "-" ? "standard input" : iPath;
+  std::string text;
+  std::string problem;
+  if (!ReadScenarioInput(iPath, text, problem)) {
+    oError = Printable(source) + ": " + problem;
     return false;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) {
-    oError = iPath + ": cannot read the file: " + std::strerror(errno);
-    return false;
-  }
-  return LoadScenarioText(text.str(), iPath, oScenario, oError);
+  return LoadScenarioText(text, source, oScenario, oError);
 }
 
 bool LoadBuiltInScenario(Scenario& oScenario, std::string& oError) {
@@ -623,12 +803,13 @@ char ListName(int iList) { return static_cast<char>('A' + iList); }
 
 std::vector<ObjectId> AllObjects(const Scenario& iScenario) {
   std::vector<ObjectId> objects;
-  for (std::size_t r = 0; r < iScenario.representations.size(); ++r) {
+  objects.reserve(CountSets(iScenario) + CountAnnotations(iScenario));
+  for (uint32_t r = 0; r < iScenario.representations.size(); ++r) {
     const Representation& rep = iScenario.representations[r];
-    for (std::size_t s = 0; s < rep.sets.size(); ++s) {
+    for (uint32_t s = 0; s < rep.sets.size(); ++s) {
       objects.push_back({r, s, -1, 0});
-      for (int list = 0; list < kMemberLists; ++list)
-        for (std::size_t m = 0; m < rep.sets[s].members[list].size(); ++m)
+      for (int32_t list = 0; list < kMemberLists; ++list)
+        for (uint32_t m = 0; m < rep.sets[s].members[list].size(); ++m)
           objects.push_back({r, s, list, m});
     }
   }
@@ -640,13 +821,44 @@ const Set& SetOf(const Scenario& iScenario, const ObjectId& iId) {
 }
 
 const std::string& UuidOf(const Scenario& iScenario, const ObjectId& iId) {
-  const Set& set = SetOf(iScenario, iId);
-  return iId.IsSet() ? set.uuid : set.members[iId.list][iId.member].uuid;
+  return NamedOf(iScenario, iId).uuid;
 }
 
-const std::string& AliasOf(const Scenario& iScenario, const ObjectId& iId) {
+const Named& NamedOf(const Scenario& iScenario, const ObjectId& iId) {
   const Set& set = SetOf(iScenario, iId);
-  return iId.IsSet() ? set.alias : set.members[iId.list][iId.member].alias;
+  if (iId.IsSet()) return set;
+  return set.members[iId.list][iId.member];
+}
+
+std::string SetPath(std::size_t iRep, std::size_t iSet) {
+  return "/representations/" + std::to_string(iRep) + "/sets/" + std::to_string(iSet);
+}
+
+std::string ObjectPath(const ObjectId& iId) {
+  std::string path = SetPath(iId.rep, iId.set);
+  if (!iId.IsSet())
+    path += std::string("/members/") + ListName(iId.list) + "/" + std::to_string(iId.member);
+  return path;
+}
+
+std::string ChangePath(const Scenario& iScenario, std::size_t iChange) {
+  static const char* const kKeys[] = {"hide", "show", "disable", "enable"};
+  return "/changes/" + std::to_string(iChange) + "/" +
+         kKeys[static_cast<int>(iScenario.changes[iChange].kind)];
+}
+
+std::vector<uint32_t> ChangeTargets(const Scenario& iScenario,
+                                    const std::vector<ObjectId>& iObjects) {
+  std::unordered_map<std::string_view, uint32_t> byUuid;
+  for (const Change& change : iScenario.changes) byUuid.emplace(change.uuid, 0);
+  for (uint32_t i = 0; i < iObjects.size(); ++i) {
+    auto found = byUuid.find(UuidOf(iScenario, iObjects[i]));
+    if (found != byUuid.end()) found->second = i;
+  }
+  std::vector<uint32_t> targets;
+  targets.reserve(iScenario.changes.size());
+  for (const Change& change : iScenario.changes) targets.push_back(byUuid.at(change.uuid));
+  return targets;
 }
 
 std::size_t CountSets(const Scenario& iScenario) {

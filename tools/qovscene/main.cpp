@@ -3,9 +3,10 @@
 // enumerate, capture, change, capture, apply, and ask the display filter. Every result is
 // compared with what the scenario makes due.
 //
-// Exit status: 0 when nothing differs, 1 when something does, 2 when the run cannot start (a
-// bad scenario file, a module that does not load, a bad command line).
-#include <dlfcn.h>
+// Exit status: 0 when nothing differs, 1 when something does (a fault asked for that never
+// fired among it), 2 when the run cannot start (a bad scenario file, a module that does not
+// load, a bad command line, memory exhausted).
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,176 +14,300 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "Expected.h"
+#include "Generate.h"
+#include "Module.h"
 #include "Output.h"
 #include "Play.h"
 #include "Results.h"
 #include "Scenario.h"
+#include "Text.h"
 
 namespace {
 
-// The display filter of the module, found by its symbol as another host module finds it.
-const char kGetPropertiesAtt[] =
-    "_ZN16QOVTPSUSMToolbox16GetPropertiesAttER18QOVBaseUnknown_varS1_"
-    "R22QOVVisPropertiesValues18QOVVisPropertyTypeiji";
-const char kSetPropertiesAtt[] =
-    "_ZN16QOVTPSUSMToolbox16SetPropertiesAttER18QOVBaseUnknown_varS1_"
-    "R22QOVVisPropertiesValues18QOVVisPropertyTypeiji";
+using qovscene::Excerpt;
+using qovscene::Printable;
+
+// The operations of the stand-in host, as its journal and fault plan name them.
+const char* const kHostOperations[] = {
+    "QOVBaseUnknown::GetImpl",
+    "QOVBaseUnknown::operator new",
+    "QOVGetEnv",
+    "QOVIAlias::GetAlias",
+    "QOVIAlias::SetAlias",
+    "QOVIKORRepRefFilter::IsRepRefExcluded",
+    "QOVIKORSetVisuForDisplay::GetVisuForDisplay",
+    "QOVIKORSetVisuForDisplay::SetVisuForDisplay",
+    "QOVIModelEvents::Dispatch",
+    "QOVIPLMNavInstance::GetReference",
+    "QOVIPLMNavOccurrence::GetReference",
+    "QOVIPLMNavOccurrence::ListChildOccurrences",
+    "QOVIPLMNavReference::ListChildEntities",
+    "QOVIPLMNavReference::ListOccurrences",
+    "QOVIPLMNavRepInstance::GetRepReference",
+    "QOVIPLMNavRepReference::ListRepInstances",
+    "QOVITPSLightObj::GetLightSet",
+    "QOVITPSLightObj::GetUUID",
+    "QOVITPSLightSet::GetOwner",
+    "QOVITPSLightSetServices::LoadLightSet",
+    "QOVITPSMemberList::GetCount",
+    "QOVITPSMemberList::GetItem",
+    "QOVITPSSetEnable::ApplyEnable",
+    "QOVITPSSetEnable::GetEnable",
+    "QOVITPSSetEnable::SetEnable",
+    "QOVITPSSetMembers::GetMemberListA",
+    "QOVITPSSetMembers::GetMemberListB",
+    "QOVITPSSetMembers::GetMemberListC",
+    "QOVITPSSetMembers::GetMemberListD",
+    "QOVITPSStreamUnstreamServices::FindLightSet",
+    "QOVIUSMState::GetOverload",
+    "QOVUSMMonitor::GetCurrentState",
+    "QOVUSMObject::SetObject",
+    "QOVUSMOverload::GetPhysicalObject",
+    "QOVUSMOverload::GetProperty",
+    "QOVUSMProperty::GetNameList",
+    "QOVUSMProperty::GetValue",
+    "QOVUSMProperty::SetNameList",
+    "QOVUSMProperty::SetValue",
+    "QOVVisPropertiesValues::GetShow",
+    "QOVVisPropertiesValues::GetShowAttr",
+    "QOVVisPropertiesValues::SetShowAttr",
+    "QueryInterface",
+    "Tie_Construct",
+};
 
 const char kUsage[] =
-    "usage: qovscene [--module PATH] [--trace] [--json] [--fault OPERATION[@N]] [SCENARIO.json]\n"
-    "  Plays SCENARIO.json, or the built-in scenario, with the module (by default\n"
-    "  libQOVTPSLightUSM.so next to this program).\n"
-    "  --module PATH   load the module from PATH\n"
-    "  --trace         set QOV_KOR_DMU_SLIDE_TRACES: the module's trace lines go to stderr\n"
-    "  --json          write the results as one JSON document instead of the tables\n"
-    "  --fault OP[@N]  make the host operation OP (e.g. QOVUSMProperty::SetValue) fail on its\n"
-    "                  N-th call from the enumeration on (every call when N is 0; default 1)\n";
+    "usage: qovscene [OPTION]... [SCENARIO.json | -]\n"
+    "Plays SCENARIO.json (- reads standard input), or the built-in scenario, with the module\n"
+    "(by default libQOVTPSLightUSM.so next to this program, or in ../" QOV_INSTALL_LIBDIR
+    " from it),\n"
+    "and compares every result with what the scenario makes due.\n"
+    "\n"
+    "  --module=PATH    load the module from PATH\n"
+    "  --trace          set QOV_KOR_DMU_SLIDE_TRACES: the module's trace lines go to stderr\n"
+    "  --json           write the results as one JSON document instead of the tables\n"
+    "  --quiet          write only the summary line\n"
+    "  --fault=OP[@N]   make the host operation OP fail on its N-th call from the enumeration\n"
+    "                   on (every call when N is 0; default 1); may be given more than once\n"
+    "  --generate=N     write a generated product of N annotations as a scenario, and stop\n"
+    "  --help           show this help, and the host operations --fault knows\n"
+    "  --version        show the version\n"
+    "\n"
+    "Exit status: 0 nothing differs, 1 a mismatch (or a fault that never fired), 2 the run\n"
+    "cannot start.\n";
 
 struct Options {
   std::string module;
   std::string scenario;
   bool trace = false;
   bool json = false;
+  bool quiet = false;
   bool help = false;
+  bool version = false;
+  bool generate = false;
+  std::size_t annotations = 0;
   std::vector<qovsim::FaultRule> faults;
+  std::vector<std::string> faultTexts;
 };
 
-bool ParseFault(const std::string& iText, qovsim::FaultRule& oRule) {
+bool KnownOperation(const std::string& iOp) {
+  for (const char* op : kHostOperations)
+    if (iOp == op) return true;
+  return false;
+}
+
+bool ParseCount(const std::string& iText, unsigned long long iMax, unsigned long long& oValue) {
+  if (iText.empty() || iText.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  char* end = nullptr;
+  oValue = std::strtoull(iText.c_str(), &end, 10);
+  return errno == 0 && *end == 0 && oValue <= iMax;
+}
+
+bool ParseFault(const std::string& iText, qovsim::FaultRule& oRule, std::string& oError) {
   const std::size_t at = iText.rfind('@');
   oRule.op = iText.substr(0, at);
   oRule.nth = 1;
+  oRule.action = qovsim::Fault::Fail;
   if (at != std::string::npos) {
-    const std::string count = iText.substr(at + 1);
-    char* end = nullptr;
-    errno = 0;
-    const long nth = std::strtol(count.c_str(), &end, 10);
-    if (count.empty() || *end != 0 || errno != 0 || nth < 0 || nth > INT_MAX) return false;
+    unsigned long long nth = 0;
+    if (!ParseCount(iText.substr(at + 1), INT_MAX, nth)) {
+      oError = "--fault takes OPERATION or OPERATION@N (N from 0), not \"" +
+               Printable(Excerpt(iText)) + "\"";
+      return false;
+    }
     oRule.nth = static_cast<int>(nth);
   }
-  oRule.action = qovsim::Fault::Fail;
-  return !oRule.op.empty();
+  if (!KnownOperation(oRule.op)) {
+    oError = "--fault: the stand-in host has no operation \"" + Printable(Excerpt(oRule.op)) +
+             "\" (--help lists them)";
+    return false;
+  }
+  return true;
 }
 
 bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oError) {
-  for (int i = 1; i < iArgc; ++i) {
-    const std::string arg = iArgv[i];
-    if (arg == "--help" || arg == "-h") {
-      oOptions.help = true;
-    } else if (arg == "--trace") {
-      oOptions.trace = true;
-    } else if (arg == "--json") {
-      oOptions.json = true;
-    } else if (arg == "--module" || arg == "--fault") {
-      if (i + 1 == iArgc) {
-        oError = arg + " needs a value";
-        return false;
-      }
-      const std::string value = iArgv[++i];
-      if (arg == "--module") {
-        oOptions.module = value;
-      } else {
+  enum { kModule = 256, kTrace, kJson, kQuiet, kFault, kGenerate, kVersion };
+  static const option kLong[] = {{"help", no_argument, nullptr, 'h'},
+                                 {"version", no_argument, nullptr, kVersion},
+                                 {"module", required_argument, nullptr, kModule},
+                                 {"trace", no_argument, nullptr, kTrace},
+                                 {"json", no_argument, nullptr, kJson},
+                                 {"quiet", no_argument, nullptr, kQuiet},
+                                 {"fault", required_argument, nullptr, kFault},
+                                 {"generate", required_argument, nullptr, kGenerate},
+                                 {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  optind = 1;
+  for (;;) {
+    const int previous = optind;
+    const int option = getopt_long(iArgc, iArgv, ":h", kLong, nullptr);
+    if (option == -1) break;
+    const std::string given = Printable(Excerpt(iArgv[std::min(previous, iArgc - 1)]));
+    switch (option) {
+      case 'h':
+        oOptions.help = true;
+        break;
+      case kVersion:
+        oOptions.version = true;
+        break;
+      case kModule:
+        oOptions.module = optarg;
+        break;
+      case kTrace:
+        oOptions.trace = true;
+        break;
+      case kJson:
+        oOptions.json = true;
+        break;
+      case kQuiet:
+        oOptions.quiet = true;
+        break;
+      case kFault: {
         qovsim::FaultRule rule;
-        if (!ParseFault(value, rule)) {
-          oError = "--fault takes OPERATION or OPERATION@N, not \"" + value + "\"";
+        if (!ParseFault(optarg, rule, oError)) return false;
+        oOptions.faults.push_back(rule);
+        oOptions.faultTexts.push_back(optarg);
+        break;
+      }
+      case kGenerate: {
+        unsigned long long count = 0;
+        if (!ParseCount(optarg, 100000000ULL, count)) {
+          oError = "--generate takes a number of annotations up to 100000000, not \"" +
+                   Printable(Excerpt(optarg)) + "\"";
           return false;
         }
-        oOptions.faults.push_back(rule);
+        oOptions.generate = true;
+        oOptions.annotations = static_cast<std::size_t>(count);
+        break;
       }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      oError = "unknown option " + arg;
+      case ':':
+        oError = "option " + given + " needs a value";
+        return false;
+      default:
+        oError = optopt != 0 ? std::string("unknown option -") + static_cast<char>(optopt)
+                             : "unknown option " + given;
+        return false;
+    }
+  }
+  for (int i = optind; i < iArgc; ++i) {
+    if (!oOptions.scenario.empty()) {
+      oError = "one scenario file at most, got \"" + Printable(Excerpt(oOptions.scenario)) +
+               "\" and \"" + Printable(Excerpt(iArgv[i])) + "\"";
       return false;
-    } else if (!oOptions.scenario.empty()) {
-      oError = "one scenario file at most, got \"" + oOptions.scenario + "\" and \"" + arg + "\"";
+    }
+    oOptions.scenario = iArgv[i];
+    if (oOptions.scenario.empty()) {
+      oError = "an empty scenario file name";
       return false;
-    } else {
-      oOptions.scenario = arg;
     }
   }
   return true;
 }
 
-// libQOVTPSLightUSM.so in the folder of this program.
-std::string ModuleNextToProgram() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return "libQOVTPSLightUSM.so";
-  std::string program(path, static_cast<std::size_t>(length));
-  return program.substr(0, program.find_last_of('/')) + "/libQOVTPSLightUSM.so";
+int Fatal(const std::string& iMessage) {
+  std::cerr << "qovscene: " << iMessage << "\n";
+  return 2;
 }
 
-bool FindFilter(void* iModule, const char* iSymbol, qovsim::Display::PropertiesFilter& oFilter,
-                std::string& oError) {
-  dlerror();
-  void* symbol = dlsym(iModule, iSymbol);
-  if (symbol == nullptr) {
-    const char* error = dlerror();
-    oError = error != nullptr ? error : std::string(iSymbol) + " is null";
-    return false;
+int Run(int argc, char** argv, const char*& oStep) {
+  Options options;
+  std::string error;
+  oStep = "reading the command line";
+  if (!ParseOptions(argc, argv, options, error)) {
+    std::cerr << "qovscene: " << error << "\nTry 'qovscene --help'.\n";
+    return 2;
   }
-  oFilter = reinterpret_cast<qovsim::Display::PropertiesFilter>(symbol);
-  return true;
+  if (options.help) {
+    std::cout << kUsage << "\nHost operations:\n";
+    for (const char* op : kHostOperations) std::cout << "  " << op << "\n";
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "qovscene " QOV_VERSION "\n";
+    return 0;
+  }
+  if (options.generate) {
+    oStep = "generating the product";
+    qovscene::WriteGeneratedScenario(options.annotations, std::cout);
+    std::cout.flush();
+    return std::cout ? 0 : Fatal("cannot write the generated product");
+  }
+
+  oStep = "reading the scenario";
+  qovscene::Scenario scenario;
+  const bool loaded = options.scenario.empty()
+                          ? qovscene::LoadBuiltInScenario(scenario, error)
+                          : qovscene::LoadScenarioFile(options.scenario, scenario, error);
+  if (!loaded) return Fatal(error);
+
+  if (options.trace) setenv("QOV_KOR_DMU_SLIDE_TRACES", "1", 1);
+
+  oStep = "loading the module";
+  const std::string modulePath =
+      options.module.empty() ? qovscene::DefaultModulePath() : options.module;
+  qovscene::Filters filters;
+  if (!qovscene::LoadModule(modulePath, filters, error)) return Fatal(Printable(error));
+
+  qovscene::RunInfo run;
+  run.module = modulePath;
+  run.trace = options.trace;
+  run.faults = options.faultTexts;
+  run.dictionary = qovsim::Dictionary::Entries();
+
+  oStep = "playing the scenario";
+  const std::vector<qovscene::ObjectId> objects = qovscene::AllObjects(scenario);
+  const std::vector<uint32_t> targets = qovscene::ChangeTargets(scenario, objects);
+  const qovscene::Expected expected = qovscene::ComputeExpected(scenario, objects, targets);
+  const qovscene::Observed observed =
+      qovscene::Play(scenario, objects, targets, filters, options.faults);
+  run.reports = qovsim::Reports::All();
+
+  oStep = "writing the results";
+  const qovscene::Results results =
+      qovscene::Compare(run, scenario, objects, targets, expected, observed);
+  if (options.quiet)
+    std::cout << qovscene::SummaryLine(results.summary) << "\n";
+  else if (options.json)
+    qovscene::WriteJson(results, std::cout);
+  else
+    qovscene::WriteTables(results, std::cout);
+  std::cout.flush();
+  return results.mismatches.empty() ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  std::string error;
-  if (!ParseOptions(argc, argv, options, error)) {
-    std::cerr << "qovscene: " << error << "\n" << kUsage;
+  const char* step = "starting";
+  try {
+    return Run(argc, argv, step);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "qovscene: out of memory while " << step << "\n";
     return 2;
   }
-  if (options.help) {
-    std::cout << kUsage;
-    return 0;
-  }
-
-  qovscene::Scenario scenario;
-  const bool loaded = options.scenario.empty()
-                          ? qovscene::LoadBuiltInScenario(scenario, error)
-                          : qovscene::LoadScenarioFile(options.scenario, scenario, error);
-  if (!loaded) {
-    std::cerr << "qovscene: " << error << "\n";
-    return 2;
-  }
-
-  if (options.trace) setenv("QOV_KOR_DMU_SLIDE_TRACES", "1", 1);
-
-  const std::string modulePath = options.module.empty() ? ModuleNextToProgram() : options.module;
-  void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_GLOBAL);
-  if (module == nullptr) {
-    const char* reason = dlerror();
-    std::cerr << "qovscene: cannot load the module: " << (reason != nullptr ? reason : modulePath)
-              << "\n";
-    return 2;
-  }
-  qovscene::Filters filters;
-  if (!FindFilter(module, kGetPropertiesAtt, filters.get, error) ||
-      !FindFilter(module, kSetPropertiesAtt, filters.set, error)) {
-    std::cerr << "qovscene: the module has no display filter: " << error << "\n";
-    return 2;
-  }
-
-  qovscene::RunInfo run;
-  run.module = modulePath;
-  run.trace = options.trace;
-  run.dictionary = qovsim::Dictionary::Entries();
-
-  const std::vector<qovscene::ObjectId> objects = qovscene::AllObjects(scenario);
-  const qovscene::Expected expected = qovscene::ComputeExpected(scenario, objects);
-  const qovscene::Observed observed = qovscene::Play(scenario, objects, filters, options.faults);
-  run.reports = qovsim::Reports::All();
-
-  const qovscene::Json results = qovscene::BuildResults(run, scenario, objects, expected, observed);
-  if (options.json)
-    qovscene::WriteJson(results, std::cout);
-  else
-    qovscene::WriteTables(results, std::cout);
-  std::cout.flush();
-  // The module stays loaded: its registrations leave the dictionary when the process ends.
-  return results["mismatches"].empty() ? 0 : 1;
 }

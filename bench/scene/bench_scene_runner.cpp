@@ -1,0 +1,235 @@
+// The scene runner on generated products: for each size, a child process generates the
+// product, writes it to a file, and plays it as qovscene does (read, check, expected results,
+// play, compare, tables), while a counting operator new tells apart the memory the runner
+// holds from the memory the host (the stand-in, and the module through it) holds, and the
+// runner's probe tells their time apart.
+//
+//   qov_scene_bench [ANNOTATIONS...]        (default: 10000 100000 1000000)
+//
+// Figures, per annotation: the time of the whole run; the runner's own time; the stand-in's
+// (building and destroying the product); the module's steps (enumerate, capture A and B,
+// apply, display: the module and the stand-in calls it makes); the runner's memory (peak of
+// all live heap, minus the stand-in's live heap after the two captures); the stand-in's live
+// heap after the two captures.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Expected.h"
+#include "Generate.h"
+#include "Module.h"
+#include "Output.h"
+#include "Play.h"
+#include "Results.h"
+#include "Scenario.h"
+
+// ---------------------------------------------------------------------------------------------
+// Counting allocator: every block carries a header with its size and whose it is.
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+enum Owner { kRunner = 0, kHost = 1 };
+int g_Owner = kRunner;
+long long g_Live[2] = {0, 0};
+long long g_Peak = 0;
+
+struct alignas(16) Header {
+  std::size_t size;
+  int owner;
+};
+
+void* Allocate(std::size_t iSize) {
+  void* block = std::malloc(iSize + sizeof(Header));
+  if (block == nullptr) return nullptr;
+  Header* header = static_cast<Header*>(block);
+  header->size = iSize;
+  header->owner = g_Owner;
+  g_Live[g_Owner] += static_cast<long long>(iSize);
+  const long long live = g_Live[0] + g_Live[1];
+  if (live > g_Peak) g_Peak = live;
+  return header + 1;
+}
+
+void Free(void* iPointer) {
+  if (iPointer == nullptr) return;
+  Header* header = static_cast<Header*>(iPointer) - 1;
+  g_Live[header->owner] -= static_cast<long long>(header->size);
+  std::free(header);
+}
+
+}  // namespace
+
+#define QOV_BENCH_EXPORT __attribute__((visibility("default")))
+
+QOV_BENCH_EXPORT void* operator new(std::size_t iSize) {
+  void* block = Allocate(iSize);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+QOV_BENCH_EXPORT void* operator new[](std::size_t iSize) { return operator new(iSize); }
+QOV_BENCH_EXPORT void* operator new(std::size_t iSize, const std::nothrow_t&) noexcept {
+  return Allocate(iSize);
+}
+QOV_BENCH_EXPORT void* operator new[](std::size_t iSize, const std::nothrow_t&) noexcept {
+  return Allocate(iSize);
+}
+QOV_BENCH_EXPORT void operator delete(void* iPointer) noexcept { Free(iPointer); }
+QOV_BENCH_EXPORT void operator delete[](void* iPointer) noexcept { Free(iPointer); }
+QOV_BENCH_EXPORT void operator delete(void* iPointer, std::size_t) noexcept { Free(iPointer); }
+QOV_BENCH_EXPORT void operator delete[](void* iPointer, std::size_t) noexcept { Free(iPointer); }
+QOV_BENCH_EXPORT void operator delete(void* iPointer, const std::nothrow_t&) noexcept {
+  Free(iPointer);
+}
+QOV_BENCH_EXPORT void operator delete[](void* iPointer, const std::nothrow_t&) noexcept {
+  Free(iPointer);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration iDuration) {
+  return std::chrono::duration<double>(iDuration).count();
+}
+
+// Splits the play between the runner and the host, by the runner's own probe.
+class Split : public qovscene::Probe {
+ public:
+  void Host(const char* iStep) override {
+    m_Step = iStep;
+    m_Start = Clock::now();
+    if (std::strcmp(iStep, "apply A") == 0) standInAfterCaptures = g_Live[kHost];
+    g_Owner = kHost;
+  }
+  void Runner() override {
+    g_Owner = kRunner;
+    const double seconds = Seconds(Clock::now() - m_Start);
+    if (std::strcmp(m_Step, "build") == 0 || std::strcmp(m_Step, "teardown") == 0)
+      standIn += seconds;
+    else
+      module += seconds;
+    if (std::strcmp(m_Step, "enumerate") == 0) enumerate += seconds;
+  }
+
+  double standIn = 0;  // building and destroying the product
+  double module = 0;   // the steps that run the module
+  // The enumeration alone: the module's search for duplicates among the representations
+  // found grows with their square.
+  double enumerate = 0;
+  long long standInAfterCaptures = 0;
+
+ private:
+  const char* m_Step = "";
+  Clock::time_point m_Start;
+};
+
+// A stream that writes nowhere: the tables are made in full, and not kept.
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int iChar) override { return iChar; }
+  std::streamsize xsputn(const char*, std::streamsize iCount) override { return iCount; }
+};
+
+// One size, in this (child) process: prints one row of figures.
+int Measure(std::size_t iAnnotations) {
+  const std::string module = qovscene::DefaultModulePath();
+  qovscene::Filters filters;
+  std::string error;
+  if (!qovscene::LoadModule(module, filters, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+
+  char path[] = "/tmp/qov-scene-bench-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return 2;
+  close(fd);
+  {
+    std::ofstream file(path, std::ios::binary);
+    qovscene::WriteGeneratedScenario(iAnnotations, file);
+  }
+  setenv("QOV_KOR_DMU_SLIDE", "1", 1);
+  unsetenv("QOV_KOR_DMU_SLIDE_TRACES");
+
+  g_Peak = g_Live[kRunner] + g_Live[kHost];
+  const long long before = g_Peak;
+  const Clock::time_point start = Clock::now();
+  qovscene::Scenario scenario;
+  if (!qovscene::LoadScenarioFile(path, scenario, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    unlink(path);
+    return 2;
+  }
+  unlink(path);
+  qovscene::RunInfo run;
+  run.module = module;
+  run.dictionary = qovsim::Dictionary::Entries();
+  Split split;
+  const std::vector<qovscene::ObjectId> objects = qovscene::AllObjects(scenario);
+  const std::vector<uint32_t> targets = qovscene::ChangeTargets(scenario, objects);
+  const qovscene::Expected expected = qovscene::ComputeExpected(scenario, objects, targets);
+  const qovscene::Observed observed =
+      qovscene::Play(scenario, objects, targets, filters, {}, &split);
+  run.reports = qovsim::Reports::All();
+  const qovscene::Results results =
+      qovscene::Compare(run, scenario, objects, targets, expected, observed);
+  NullBuffer nowhere;
+  std::ostream out(&nowhere);
+  qovscene::WriteTables(results, out);
+  const double total = Seconds(Clock::now() - start);
+
+  const double n = static_cast<double>(iAnnotations);
+  const double runner = total - split.standIn - split.module;
+  const long long peak = g_Peak - before;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf(
+      "| %8zu | %7.2f | %6.2f | %6.2f | %6.2f | %6.2f (%4.1f%%) | %6.3f | %6.0f | %7.0f | %6.0f | "
+      "%5zu | %s |\n",
+      iAnnotations, total, total / n * 1e6, runner / n * 1e6, split.standIn / n * 1e6,
+      split.module / n * 1e6, 100 * split.module / total, split.enumerate,
+      static_cast<double>(peak - split.standInAfterCaptures) / n,
+      static_cast<double>(split.standInAfterCaptures) / n,
+      static_cast<double>(usage.ru_maxrss) * 1024 / n, scenario.representations.size(),
+      qovscene::SummaryLine(results.summary).c_str() + 9);
+  return results.mismatches.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::size_t> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+  if (sizes.empty()) sizes = {10000, 100000, 1000000};
+  std::printf(
+      "| annotations | total s | µs/ann | runner µs/ann | stand-in µs/ann | module µs/ann (share) "
+      "| enumerate s | runner B/ann | stand-in B/ann | max RSS B/ann | representations | summary "
+      "|\n"
+      "| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |\n");
+  std::fflush(stdout);
+  int worst = 0;
+  for (std::size_t size : sizes) {
+    const pid_t child = fork();
+    if (child == 0) {
+      const int code = Measure(size);
+      std::fflush(stdout);
+      _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+    if (code != 0) std::fprintf(stderr, "size %zu: exit %d\n", size, code);
+    worst = std::max(worst, code);
+  }
+  return worst;
+}

@@ -1,0 +1,24 @@
+// Texts of a scenario in the runner's messages and tables: what the host or a file gives may
+// hold control characters, bytes that are not UTF-8, or be very long.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace qovscene {
+
+// Control characters and bytes that are not UTF-8 written as \xNN, so a text prints as one
+// line and cannot move the terminal's cursor or change its colours.
+std::string Printable(const std::string& iText);
+
+// The first control character of a text as \xNN, or empty when it has none.
+std::string FirstControl(const std::string& iText);
+
+// The text, or its first iMax bytes (whole UTF-8 characters) followed by "...".
+std::string Excerpt(const std::string& iText, std::size_t iMax = 40);
+
+// The items joined by the separator; a long list keeps its first and last items.
+std::string JoinExcerpt(const std::vector<std::string>& iItems, const std::string& iSeparator);
+
+}  // namespace qovscene
