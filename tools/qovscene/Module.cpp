@@ -45,9 +45,9 @@ std::string ProgramFolder() {
 
 std::string DefaultModulePath() {
   const std::string folder = ProgramFolder();
-  const std::string nextTo = folder + "/" + kModuleFile;
+  std::string nextTo = folder + "/" + kModuleFile;
   if (access(nextTo.c_str(), F_OK) == 0) return nextTo;
-  const std::string installed = folder + "/../" QOV_INSTALL_LIBDIR "/" + kModuleFile;
+  std::string installed = folder + "/../" QOV_INSTALL_LIBDIR "/" + kModuleFile;
   if (access(installed.c_str(), F_OK) == 0) return installed;
   return nextTo;
 }
