@@ -33,6 +33,7 @@
 #include "QOVSimWorld.h"
 #include "QOVTPSUSMToolbox.h"
 #include "QOVToolboxProbe.h"
+#include "faults/QOVFaultKinds.h"
 
 #ifndef QOV_FAULTS_TABLE_DIR
 #error "QOV_FAULTS_TABLE_DIR names the folder of the pinned table"
@@ -42,18 +43,8 @@ namespace {
 
 using qovsim::Fault;
 
-// ---------------------------------------------------------------------------------------------
-// Fault kinds: what a faulted call does. Adding a kind is adding its line here.
-// ---------------------------------------------------------------------------------------------
-struct FaultKind {
-  const char* name;
-  Fault action;
-};
-
-const FaultKind kKinds[] = {
-    {"fail", Fault::Fail},     // a negative result; an interface query finds nothing
-    {"null", Fault::NullOut},  // success with a null out-pointer or an empty answer
-};
+using qovtest::FaultKind;
+const auto& kKinds = qovtest::kFaultKinds;
 
 // ---------------------------------------------------------------------------------------------
 // Modes every entry point is swept in.
