@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -822,25 +823,40 @@ std::vector<std::string> ReadTable(const std::string& iPath, bool& oFound) {
 
 std::string IdentityOf(const std::string& iLine) { return iLine.substr(0, iLine.find(" => ")); }
 
-// The differences between the table and the runs, line by line, with each run's identity.
+// A line with its source line numbers taken out: two lines equal so differ only by where
+// the module's checks stand.
+std::string WithoutLineNumbers(const std::string& iLine) {
+  static const std::regex number(R"(\.(cpp|h):[0-9]+)");
+  return std::regex_replace(iLine, number, ".$1:#");
+}
+
+// The differences between the table and the runs, line by line, with each run's identity;
+// those that only move a report to another source line come last.
 std::vector<std::string> Differences(const std::vector<std::string>& iTable,
                                      const std::vector<std::string>& iRuns) {
   std::map<std::string, std::string> table;
   for (const std::string& line : iTable) table[IdentityOf(line)] = line;
   std::set<std::string> met;
   std::vector<std::string> differences;
+  std::vector<std::string> moved;
   for (const std::string& line : iRuns) {
     const std::string identity = IdentityOf(line);
     met.insert(identity);
     auto found = table.find(identity);
-    if (found == table.end())
+    if (found == table.end()) {
       differences.push_back("run not in the table:\n    now:   " + line);
-    else if (found->second != line)
-      differences.push_back("run differs:\n    table: " + found->second + "\n    now:   " + line);
+    } else if (found->second != line) {
+      const std::string text = "\n    table: " + found->second + "\n    now:   " + line;
+      if (WithoutLineNumbers(found->second) == WithoutLineNumbers(line))
+        moved.push_back("run differs in report lines only:" + text);
+      else
+        differences.push_back("run differs:" + text);
+    }
   }
   for (const std::string& line : iTable)
     if (met.count(IdentityOf(line)) == 0)
       differences.push_back("table line without a run:\n    table: " + line);
+  differences.insert(differences.end(), moved.begin(), moved.end());
   return differences;
 }
 
