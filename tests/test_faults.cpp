@@ -73,7 +73,9 @@ struct Rich {
   qovsim::Annotation* instanceOwned = nullptr;    // in a set owned by a representation instance
   qovsim::Annotation* occurrenceOwned = nullptr;  // in a set owned by an occurrence
   qovsim::SceneState* state = nullptr;
-  qovsim::SceneState* emptyState = nullptr;    // holds no overload
+  qovsim::SceneState* emptyState = nullptr;  // holds no overload
+  qovsim::SceneState* oddState = nullptr;    // holds records a capture never writes
+  qovsim::Annotation* firstNote = nullptr;
   qovsim::Occurrence* smallContext = nullptr;  // one representation with one set below it
   std::vector<qovsim::RepRef*> reps;
   std::vector<qovsim::LightSet*> sets;
@@ -114,7 +116,7 @@ Rich BuildRich(qovsim::World& ioWorld) {
   qovsim::LightSet& set1 = ioWorld.AddSet("Set1", "uuid-set1");
   set1.owner = &rep1;
   ioWorld.StoreSet(set1, rep1Inst);
-  ioWorld.AddAnnotation(set1, 'A', "Note1", "uuid-note1");
+  rich.firstNote = &ioWorld.AddAnnotation(set1, 'A', "Note1", "uuid-note1");
   rich.hidden = &ioWorld.AddAnnotation(set1, 'B', "Note2", "uuid-note2", QOVShowAttributNoShow);
   ioWorld.AddAnnotation(set1, 'C', "Note3", "uuid-note3");
   ioWorld.AddAnnotation(set1, 'D', "Note4", "uuid-note4");
@@ -150,6 +152,17 @@ Rich BuildRich(qovsim::World& ioWorld) {
   overload3.Put("uuid-note6", QOVTPSUSMVisHidden);
   rich.state->OverloadFor(rep4).Put("uuid-set4", QOVTPSUSMVisDisabled);
   rich.emptyState = &ioWorld.AddState("SceneB");
+  // Records as another writer might leave them: two names, an empty name, two values, code 0.
+  rich.oddState = &ioWorld.AddState("SceneC");
+  qovsim::Overload& odd1 = rich.oddState->OverloadFor(rep1);
+  odd1.Put("uuid-note1", QOVTPSUSMVisShown).namesNumber = 2;
+  qovsim::Property& unnamed = odd1.Put("uuid-note2", QOVTPSUSMVisShown);
+  unnamed.names.RemoveAll();
+  unnamed.names.Append(QOVUnicodeString(""));
+  rich.oddState->OverloadFor(rep2)
+      .Put("uuid-note5", QOVTPSUSMVisShown)
+      .PutCode(QOVTPSUSMVisShown, 2);
+  rich.oddState->OverloadFor(rep3).Put("uuid-note6", QOVTPSUSMVisNone);
 
   qovsim::Product& small = ioWorld.AddProduct("Small");
   qovsim::RepRef& smallRep = ioWorld.AddRep("SmallRep");
@@ -252,14 +265,19 @@ struct EntryPoint {
 };
 
 // The display filter's query on objects whose sets are owned by a representation reference,
-// a representation instance and an occurrence, on a set, and under a state without overloads.
+// a representation instance and an occurrence, on a set, under a state without overloads, and
+// under a state whose records are malformed.
 void PlayShowQuery(Rich& iRich, Given& oGiven) {
   const std::pair<qovsim::LightObjectNode*, qovsim::SceneState*> calls[] = {
       {iRich.hidden, iRich.state},
       {iRich.firstSet, iRich.state},
       {iRich.instanceOwned, iRich.state},
       {iRich.occurrenceOwned, iRich.state},
-      {iRich.hidden, iRich.emptyState}};
+      {iRich.hidden, iRich.emptyState},
+      {iRich.firstNote, iRich.oddState},
+      {iRich.hidden, iRich.oddState},
+      {iRich.instanceOwned, iRich.oddState},
+      {iRich.occurrenceOwned, iRich.oddState}};
   for (const auto& call : calls) {
     QOVBaseUnknown_var object(call.first->RootObject());
     QOVBaseUnknown_var state(call.second->RootObject());
