@@ -1,8 +1,11 @@
 // Every host call an entry point makes, made to fail in turn, and every outcome pinned.
 //
-// For each entry point a rich scenario is played once unfaulted (in three modes: tracing off,
-// tracing on, development stage on) to list the host calls it makes. Then, for each call k of
-// that list and each fault kind, the scenario is built anew and played with call k faulted.
+// The entry points are the toolbox's public operations, the feature test, the grabber, the
+// updater and the enumerator as the host reaches them, one private lookup, and every operation
+// called with each argument it checks left empty. For each, a rich scenario is played once
+// unfaulted (in three modes: tracing off, tracing on, development stage on, where reports go
+// to the abend sink and standard output) to list the host calls it makes. Then, for each call
+// k of that list and each fault kind, the scenario is built anew and played with call k faulted.
 // And for each such run, each call that ran only because of that fault (an error path) is
 // faulted in turn as well: second faults.
 //
