@@ -96,9 +96,8 @@ void AddDictionary(const IID& iIID, const CLSID&, const char* iName, const char*
 QOVFillDictionary::QOVFillDictionary(const IID& iIID, const CLSID&, QOVMetaClass* iDescription,
                                      void*)
     : m_Entry(0) {
-  const QOVMetaClass* meta = iDescription;
-  if (qovsim::Enter("QOVFillDictionary", "", meta != nullptr ? meta->GetName() : "") !=
-      qovsim::Fault::None)
+  if (qovsim::Enter("QOVFillDictionary", "",
+                    iDescription != nullptr ? iDescription->GetName() : "") != qovsim::Fault::None)
     return;
   DictionaryState& dictionary = TheDictionary();
   m_Entry = ++dictionary.next;
@@ -108,8 +107,8 @@ QOVFillDictionary::QOVFillDictionary(const IID& iIID, const CLSID&, QOVMetaClass
 QOVFillDictionary::QOVFillDictionary(QOVMetaClass* iImplementation, QOVMetaClass* iInterface,
                                      QOVCreateFunction iCreate, void*, int)
     : m_Entry(0) {
-  const QOVMetaClass* meta = iImplementation;
-  if (qovsim::Enter("QOVFillDictionary", "", meta != nullptr ? meta->GetName() : "") !=
+  if (qovsim::Enter("QOVFillDictionary", "",
+                    iImplementation != nullptr ? iImplementation->GetName() : "") !=
       qovsim::Fault::None)
     return;
   DictionaryState& dictionary = TheDictionary();

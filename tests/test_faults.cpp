@@ -1,8 +1,11 @@
 // Every host call an entry point makes, made to fail in turn, and every outcome pinned.
 //
-// For each entry point a rich scenario is played once unfaulted (in three modes: tracing off,
-// tracing on, development stage on) to list the host calls it makes. Then, for each call k of
-// that list and each fault kind, the scenario is built anew and played with call k faulted.
+// The entry points are the toolbox's public operations, the feature test, the grabber, the
+// updater and the enumerator as the host reaches them, one private lookup, and every operation
+// called with each argument it checks left empty. For each, a rich scenario is played once
+// unfaulted (in three modes: tracing off, tracing on, development stage on, where reports go
+// to the abend sink and standard output) to list the host calls it makes. Then, for each call
+// k of that list and each fault kind, the scenario is built anew and played with call k faulted.
 // And for each such run, each call that ran only because of that fault (an error path) is
 // faulted in turn as well: second faults.
 //
@@ -24,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -33,6 +37,7 @@
 #include "QOVSimWorld.h"
 #include "QOVTPSUSMToolbox.h"
 #include "QOVToolboxProbe.h"
+#include "faults/QOVFaultKinds.h"
 
 #ifndef QOV_FAULTS_TABLE_DIR
 #error "QOV_FAULTS_TABLE_DIR names the folder of the pinned table"
@@ -42,18 +47,8 @@ namespace {
 
 using qovsim::Fault;
 
-// ---------------------------------------------------------------------------------------------
-// Fault kinds: what a faulted call does. Adding a kind is adding its line here.
-// ---------------------------------------------------------------------------------------------
-struct FaultKind {
-  const char* name;
-  Fault action;
-};
-
-const FaultKind kKinds[] = {
-    {"fail", Fault::Fail},     // a negative result; an interface query finds nothing
-    {"null", Fault::NullOut},  // success with a null out-pointer or an empty answer
-};
+using qovtest::FaultKind;
+const auto& kKinds = qovtest::kFaultKinds;
 
 // ---------------------------------------------------------------------------------------------
 // Modes every entry point is swept in.
@@ -81,6 +76,10 @@ struct Rich {
   qovsim::Annotation* instanceOwned = nullptr;    // in a set owned by a representation instance
   qovsim::Annotation* occurrenceOwned = nullptr;  // in a set owned by an occurrence
   qovsim::SceneState* state = nullptr;
+  qovsim::SceneState* emptyState = nullptr;  // holds no overload
+  qovsim::SceneState* oddState = nullptr;    // holds records a capture never writes
+  qovsim::Annotation* firstNote = nullptr;
+  qovsim::Occurrence* smallContext = nullptr;  // one representation with one set below it
   std::vector<qovsim::RepRef*> reps;
   std::vector<qovsim::LightSet*> sets;
   qovsim::World* world = nullptr;
@@ -120,7 +119,7 @@ Rich BuildRich(qovsim::World& ioWorld) {
   qovsim::LightSet& set1 = ioWorld.AddSet("Set1", "uuid-set1");
   set1.owner = &rep1;
   ioWorld.StoreSet(set1, rep1Inst);
-  ioWorld.AddAnnotation(set1, 'A', "Note1", "uuid-note1");
+  rich.firstNote = &ioWorld.AddAnnotation(set1, 'A', "Note1", "uuid-note1");
   rich.hidden = &ioWorld.AddAnnotation(set1, 'B', "Note2", "uuid-note2", QOVShowAttributNoShow);
   ioWorld.AddAnnotation(set1, 'C', "Note3", "uuid-note3");
   ioWorld.AddAnnotation(set1, 'D', "Note4", "uuid-note4");
@@ -155,6 +154,25 @@ Rich BuildRich(qovsim::World& ioWorld) {
   overload3.Put("uuid-set3", QOVTPSUSMVisHidden);
   overload3.Put("uuid-note6", QOVTPSUSMVisHidden);
   rich.state->OverloadFor(rep4).Put("uuid-set4", QOVTPSUSMVisDisabled);
+  rich.emptyState = &ioWorld.AddState("SceneB");
+  // Records as another writer might leave them: two names, an empty name, two values, code 0.
+  rich.oddState = &ioWorld.AddState("SceneC");
+  qovsim::Overload& odd1 = rich.oddState->OverloadFor(rep1);
+  odd1.Put("uuid-note1", QOVTPSUSMVisShown).namesNumber = 2;
+  qovsim::Property& unnamed = odd1.Put("uuid-note2", QOVTPSUSMVisShown);
+  unnamed.names.RemoveAll();
+  unnamed.names.Append(QOVUnicodeString(""));
+  rich.oddState->OverloadFor(rep2)
+      .Put("uuid-note5", QOVTPSUSMVisShown)
+      .PutCode(QOVTPSUSMVisShown, 2);
+  rich.oddState->OverloadFor(rep3).Put("uuid-note6", QOVTPSUSMVisNone);
+
+  qovsim::Product& small = ioWorld.AddProduct("Small");
+  qovsim::RepRef& smallRep = ioWorld.AddRep("SmallRep");
+  qovsim::LightSet& smallSet = ioWorld.AddSet("SmallSet", "uuid-small");
+  smallSet.owner = &smallRep;
+  ioWorld.StoreSet(smallSet, ioWorld.Aggregate(small, smallRep, "SmallRep.1"));
+  rich.smallContext = &ioWorld.BuildOccurrences(small);
 
   rich.instanceWayRep = &rep1;
   rich.occurrenceWayRep = &rep3;
@@ -165,11 +183,12 @@ Rich BuildRich(qovsim::World& ioWorld) {
   return rich;
 }
 
-// What the scene holds after a run: every overload's records, every set's two flags, every
-// notification, as sorted "key=value" items.
+// What the scene holds after a run: every overload's records (an overload of the empty state
+// as "ov B:"), every set's two flags, every notification, as sorted "key=value" items.
 std::vector<std::string> SceneOf(const Rich& iRich) {
   std::vector<std::string> items;
   for (qovsim::RepRef* rep : iRich.reps) {
+    if (iRich.emptyState->Find(rep) != nullptr) items.push_back("ov B:" + rep->Label());
     const qovsim::Overload* overload = iRich.state->Find(rep);
     if (overload == nullptr) continue;
     items.push_back("ov " + rep->Label() + "=" + std::to_string(overload->PropertyCount()));
@@ -247,6 +266,46 @@ struct EntryPoint {
   std::string name;
   std::function<void(Rich&, Given&)> play;
 };
+
+// The display filter's query on objects whose sets are owned by a representation reference,
+// a representation instance and an occurrence, on a set, under a state without overloads, and
+// under a state whose records are malformed.
+void PlayShowQuery(Rich& iRich, Given& oGiven) {
+  const std::pair<qovsim::LightObjectNode*, qovsim::SceneState*> calls[] = {
+      {iRich.hidden, iRich.state},
+      {iRich.firstSet, iRich.state},
+      {iRich.instanceOwned, iRich.state},
+      {iRich.occurrenceOwned, iRich.state},
+      {iRich.hidden, iRich.emptyState},
+      {iRich.firstNote, iRich.oddState},
+      {iRich.hidden, iRich.oddState},
+      {iRich.instanceOwned, iRich.oddState},
+      {iRich.occurrenceOwned, iRich.oddState}};
+  for (const auto& call : calls) {
+    QOVBaseUnknown_var object(call.first->RootObject());
+    QOVBaseUnknown_var state(call.second->RootObject());
+    QOVVisPropertiesValues values;
+    oGiven.results.push_back(ResultText(
+        QOVTPSUSMToolbox::GetPropertiesAtt(object, state, values, QOVVisPropertyShow, 0, 0, 0)));
+    oGiven.outputs.push_back(call.first->Label() + " " + ShowText(values));
+  }
+}
+
+// The display filter's change, as its query above, with a new show attribute.
+void PlayShowChange(Rich& iRich, Given& oGiven) {
+  const std::pair<qovsim::LightObjectNode*, qovsim::SceneState*> calls[] = {
+      {iRich.hidden, iRich.state},
+      {iRich.instanceOwned, iRich.state},
+      {iRich.hidden, iRich.emptyState}};
+  for (const auto& call : calls) {
+    QOVBaseUnknown_var object(call.first->RootObject());
+    QOVBaseUnknown_var state(call.second->RootObject());
+    QOVVisPropertiesValues values;
+    values.FillShow(QOVShowAttributShow);
+    oGiven.results.push_back(ResultText(
+        QOVTPSUSMToolbox::SetPropertiesAtt(object, state, values, QOVVisPropertyShow, 0, 0, 0)));
+  }
+}
 
 // Every operation of the module, the private ones too (the library exports them), called with
 // each argument it checks left empty or wrong in turn: "operation/argument=result".
@@ -364,7 +423,7 @@ void PlayArguments(Rich& iRich, Given& oGiven) {
   }
   auto* enumerator = static_cast<QOVIUSMEnumerator*>(found);
   for (QOVBaseUnknown* onContext :
-       {static_cast<QOVBaseUnknown*>(nullptr), iRich.context->RootObject()}) {
+       {static_cast<QOVBaseUnknown*>(nullptr), iRich.smallContext->RootObject()}) {
     QOVUSMObjIterator* iterator = nullptr;
     enumerator->CreateIterator(onContext, iterator);
     if (iterator == nullptr) {
@@ -400,29 +459,8 @@ std::vector<EntryPoint> EntryPoints() {
                        for (int i = 1; i <= list.Size(); ++i)
                          oGiven.outputs.push_back(Label(list[i]));
                      }});
-  entries.push_back(
-      {"GetPropertiesAtt", [](Rich& iRich, Given& oGiven) {
-         QOVBaseUnknown_var state(iRich.state->RootObject());
-         for (qovsim::LightObjectNode* object : std::vector<qovsim::LightObjectNode*>{
-                  iRich.hidden, iRich.firstSet, iRich.instanceOwned, iRich.occurrenceOwned}) {
-           QOVBaseUnknown_var handle(object->RootObject());
-           QOVVisPropertiesValues values;
-           oGiven.results.push_back(ResultText(QOVTPSUSMToolbox::GetPropertiesAtt(
-               handle, state, values, QOVVisPropertyShow, 0, 0, 0)));
-           oGiven.outputs.push_back(object->Label() + " " + ShowText(values));
-         }
-       }});
-  entries.push_back({"SetPropertiesAtt", [](Rich& iRich, Given& oGiven) {
-                       QOVBaseUnknown_var state(iRich.state->RootObject());
-                       for (qovsim::LightObjectNode* object : std::vector<qovsim::LightObjectNode*>{
-                                iRich.hidden, iRich.instanceOwned}) {
-                         QOVBaseUnknown_var handle(object->RootObject());
-                         QOVVisPropertiesValues values;
-                         values.FillShow(QOVShowAttributShow);
-                         oGiven.results.push_back(ResultText(QOVTPSUSMToolbox::SetPropertiesAtt(
-                             handle, state, values, QOVVisPropertyShow, 0, 0, 0)));
-                       }
-                     }});
+  entries.push_back({"GetPropertiesAtt", PlayShowQuery});
+  entries.push_back({"SetPropertiesAtt", PlayShowChange});
   entries.push_back({"GetCurrentUSMState", [](Rich&, Given& oGiven) {
                        QOVBaseUnknown_var state;
                        unsigned char found = 0;
@@ -612,18 +650,52 @@ std::string OutText(const Outcome& iOutcome) {
   return " ; out \"" + text + "\"";
 }
 
-std::string OutcomeText(const Outcome& iOutcome, const std::vector<std::string>* iCleanScene) {
-  std::vector<std::string> reports;
-  for (const qovsim::Report& report : iOutcome.reports) reports.push_back(ReportText(report));
-  std::string text = Joined(iOutcome.given.results, " ");
-  if (!iOutcome.given.outputs.empty()) text += " (" + Joined(iOutcome.given.outputs, ", ") + ")";
-  text += " ; scene " + SceneChange(iOutcome.scene, iCleanScene);
+std::vector<std::string> ReportTexts(const Outcome& iOutcome) {
+  std::vector<std::string> texts;
+  for (const qovsim::Report& report : iOutcome.reports) texts.push_back(ReportText(report));
+  return texts;
+}
+
+// Items as they stand, or, beside the clean run's, with the runs of items at the start and at
+// the end that equal the clean run's written "[N as clean]"; "=" when all are equal.
+std::string Elided(const std::vector<std::string>& iItems, const std::vector<std::string>* iClean,
+                   const char* iSeparator) {
+  if (iClean == nullptr) return Joined(iItems, iSeparator);
+  if (iItems == *iClean) return "=";
+  const std::size_t most = std::min(iItems.size(), iClean->size());
+  std::size_t head = 0;
+  while (head < most && iItems[head] == (*iClean)[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < most - head &&
+         iItems[iItems.size() - 1 - tail] == (*iClean)[iClean->size() - 1 - tail])
+    ++tail;
+  std::vector<std::string> parts;
+  if (head > 1)
+    parts.push_back("[" + std::to_string(head) + " as clean]");
+  else
+    head = 0;
+  if (tail <= 1) tail = 0;
+  for (std::size_t i = head; i < iItems.size() - tail; ++i) parts.push_back(iItems[i]);
+  if (tail > 0) parts.push_back("[" + std::to_string(tail) + " as clean]");
+  return Joined(parts, iSeparator);
+}
+
+// One run's outcome; beside the clean run's (iClean), what equals it is elided.
+std::string OutcomeText(const Outcome& iOutcome, const Outcome* iClean) {
+  std::string text = Elided(iOutcome.given.results, iClean ? &iClean->given.results : nullptr, " ");
+  if (!iOutcome.given.outputs.empty() || (iClean && !iClean->given.outputs.empty()))
+    text += " (" + Elided(iOutcome.given.outputs, iClean ? &iClean->given.outputs : nullptr, ", ") +
+            ")";
+  text += " ; scene " + SceneChange(iOutcome.scene, iClean ? &iClean->scene : nullptr);
   text += " ; calls " + std::to_string(iOutcome.calls) + " ; traces " +
           std::to_string(iOutcome.traceLines);
   text += OutText(iOutcome);
+  const std::vector<std::string> reports = ReportTexts(iOutcome);
   text += " ; reports " + std::to_string(reports.size());
-  if (!reports.empty()) text += ": " + Joined(reports, ", ");
-  return text;
+  if (reports.empty()) return text;
+  if (iClean == nullptr) return text + ": " + Joined(reports, ", ");
+  const std::vector<std::string> clean = ReportTexts(*iClean);
+  return text + ": " + Elided(reports, &clean, ", ");
 }
 
 std::string CallText(std::size_t iPosition, const qovsim::Call& iCall, const char* iKind) {
@@ -706,7 +778,7 @@ Sweep SweepEntry(const EntryPoint& iEntry) {
         const std::string id =
             std::string(mode.name) + " " + CallText(call, clean.journal[call - 1], kind.name);
         Keep(sweep, id, run, 1);
-        sweep.lines.push_back(id + " => " + OutcomeText(run, &clean.scene));
+        sweep.lines.push_back(id + " => " + OutcomeText(run, &clean));
         ++sweep.runs;
         ++sweep.perKind[kind.name];
 
@@ -719,7 +791,7 @@ Sweep SweepEntry(const EntryPoint& iEntry) {
             const std::string bothId =
                 id + " + " + CallText(second, run.journal[second - 1], secondKind.name);
             Keep(sweep, bothId, both, 2);
-            sweep.lines.push_back(bothId + " => " + OutcomeText(both, &clean.scene));
+            sweep.lines.push_back(bothId + " => " + OutcomeText(both, &clean));
             ++sweep.runs;
             ++sweep.seconds;
           }
@@ -772,25 +844,40 @@ std::vector<std::string> ReadTable(const std::string& iPath, bool& oFound) {
 
 std::string IdentityOf(const std::string& iLine) { return iLine.substr(0, iLine.find(" => ")); }
 
-// The differences between the table and the runs, line by line, with each run's identity.
+// A line with its source line numbers taken out: two lines equal so differ only by where
+// the module's checks stand.
+std::string WithoutLineNumbers(const std::string& iLine) {
+  static const std::regex number(R"(\.(cpp|h):[0-9]+)");
+  return std::regex_replace(iLine, number, ".$1:#");
+}
+
+// The differences between the table and the runs, line by line, with each run's identity;
+// those that only move a report to another source line come last.
 std::vector<std::string> Differences(const std::vector<std::string>& iTable,
                                      const std::vector<std::string>& iRuns) {
   std::map<std::string, std::string> table;
   for (const std::string& line : iTable) table[IdentityOf(line)] = line;
   std::set<std::string> met;
   std::vector<std::string> differences;
+  std::vector<std::string> moved;
   for (const std::string& line : iRuns) {
     const std::string identity = IdentityOf(line);
     met.insert(identity);
     auto found = table.find(identity);
-    if (found == table.end())
+    if (found == table.end()) {
       differences.push_back("run not in the table:\n    now:   " + line);
-    else if (found->second != line)
-      differences.push_back("run differs:\n    table: " + found->second + "\n    now:   " + line);
+    } else if (found->second != line) {
+      const std::string text = "\n    table: " + found->second + "\n    now:   " + line;
+      if (WithoutLineNumbers(found->second) == WithoutLineNumbers(line))
+        moved.push_back("run differs in report lines only:" + text);
+      else
+        differences.push_back("run differs:" + text);
+    }
   }
   for (const std::string& line : iTable)
     if (met.count(IdentityOf(line)) == 0)
       differences.push_back("table line without a run:\n    table: " + line);
+  differences.insert(differences.end(), moved.begin(), moved.end());
   return differences;
 }
 

@@ -26,6 +26,7 @@
 #include "QOVSim.h"
 #include "QOVSimFramework.h"
 #include "QOVSimWorld.h"
+#include "faults/QOVFaultKinds.h"
 
 #ifndef QOV_FAULTS_TABLE_DIR
 #error "QOV_FAULTS_TABLE_DIR names the folder of the pinned table"
@@ -35,16 +36,8 @@ namespace {
 
 using qovsim::Fault;
 
-// The fault kinds, as in the sweep of the entry points. Adding a kind is adding its line here.
-struct FaultKind {
-  const char* name;
-  Fault action;
-};
-
-const FaultKind kKinds[] = {
-    {"fail", Fault::Fail},
-    {"null", Fault::NullOut},
-};
+using qovtest::FaultKind;
+const auto& kKinds = qovtest::kFaultKinds;
 
 std::string ResultText(HRESULT iResult) {
   if (iResult == S_OK) return "0";
