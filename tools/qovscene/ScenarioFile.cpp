@@ -453,7 +453,9 @@ void BuildOccurrenceTree(Scenario& ioScenario) {
 // Every UUID present and unique among all sets and annotations. Returns the index of every
 // annotation object by UUID, for the changes.
 std::unordered_map<std::string_view, ObjectId> CheckUuids(const Scenario& iScenario) {
+  const std::vector<ObjectId> objects = AllObjects(iScenario);
   std::unordered_map<std::string_view, ObjectId> seen;
+  seen.reserve(objects.size());
   auto check = [&seen](const std::string& iUuid, const ObjectId& iId) {
     if (iUuid.empty()) Fail(ObjectPath(iId) + "/uuid", "empty UUID");
     auto entry = seen.emplace(iUuid, iId);
@@ -461,7 +463,7 @@ std::unordered_map<std::string_view, ObjectId> CheckUuids(const Scenario& iScena
       Fail(ObjectPath(iId) + "/uuid", "duplicate UUID " + Quoted(iUuid) + ", first given at " +
                                           ObjectPath(entry.first->second) + "/uuid");
   };
-  for (const ObjectId& id : AllObjects(iScenario)) check(UuidOf(iScenario, id), id);
+  for (const ObjectId& id : objects) check(UuidOf(iScenario, id), id);
   return seen;
 }
 
@@ -868,6 +870,7 @@ std::string ChangePath(const Scenario& iScenario, std::size_t iChange) {
 std::vector<uint32_t> ChangeTargets(const Scenario& iScenario,
                                     const std::vector<ObjectId>& iObjects) {
   std::unordered_map<std::string_view, uint32_t> byUuid;
+  byUuid.reserve(iScenario.changes.size());
   for (const Change& change : iScenario.changes) byUuid.emplace(change.uuid, 0);
   for (uint32_t i = 0; i < iObjects.size(); ++i) {
     auto found = byUuid.find(UuidOf(iScenario, iObjects[i]));
