@@ -697,12 +697,12 @@ TEST_F(SceneRunner, ExhaustedMemoryEndsInOneLine) {
 #ifdef QOV_UNDER_ASAN
   GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
 #endif
-  const Outcome generated = RunScene({"--generate=100000"});
+  const Outcome generated = RunScene({"--generate=300000"});
   ASSERT_EQ(generated.status, 0) << generated.err;
   const TextFile product(generated.out);
-  // About 300 MB are needed; 150 MB of address space run out while the product is played.
+  // The product needs about a gigabyte; 100 MB of address space run out early.
   const Outcome run = RunProgram(
-      "/bin/sh", {"-c", "ulimit -v 150000 && exec \"$0\" \"$1\"", ProgramPath(), product.Path()});
+      "/bin/sh", {"-c", "ulimit -v 100000 && exec \"$0\" \"$1\"", ProgramPath(), product.Path()});
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_THAT(run.out, IsEmpty());
   EXPECT_THAT(run.err, ::testing::MatchesRegex("qovscene: out of memory while [a-z ]+\n"));

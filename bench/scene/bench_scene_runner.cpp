@@ -6,19 +6,19 @@
 //
 //   qov_scene_bench [ANNOTATIONS...]        (default: 10000 100000 1000000)
 //
-// Figures, per annotation: the time of the whole run; the runner's own time; the stand-in's
-// (building and destroying the product); the module's steps (enumerate, capture A and B,
-// apply, display: the module and the stand-in calls it makes); the runner's memory (peak of
-// all live heap, minus the stand-in's live heap after the two captures); the stand-in's live
-// heap after the two captures.
+// Figures, per annotation (times are CPU times of the process): the time of the whole run; the
+// runner's own time; the stand-in's (building and destroying the product); the module's steps
+// (enumerate, capture A and B, apply, display: the module and the stand-in calls it makes); the
+// runner's memory (peak of all live heap, minus the stand-in's live heap after the two captures);
+// the stand-in's live heap after the two captures.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <new>
 #include <sstream>
@@ -96,11 +96,18 @@ QOV_BENCH_EXPORT void operator delete[](void* iPointer, const std::nothrow_t&) n
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The process's CPU time: on a machine shared with other work, the time waited for a CPU is
+// left out.
+struct Clock {
+  using time_point = double;
+  static double now() {
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + 1e-9 * static_cast<double>(time.tv_nsec);
+  }
+};
 
-double Seconds(Clock::duration iDuration) {
-  return std::chrono::duration<double>(iDuration).count();
-}
+double Seconds(double iDuration) { return iDuration; }
 
 // Splits the play between the runner and the host, by the runner's own probe.
 class Split : public qovscene::Probe {

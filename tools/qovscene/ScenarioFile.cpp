@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <new>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -28,7 +30,8 @@ namespace qovscene {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+// Objects keep their keys in a tree: a growing object never moves (or copies) its values.
+using Json = nlohmann::json;
 
 // The product tree may not be deeper than this, nor give more occurrences than that.
 constexpr std::size_t kMaxDepth = 64;
@@ -450,7 +453,9 @@ void BuildOccurrenceTree(Scenario& ioScenario) {
 // Every UUID present and unique among all sets and annotations. Returns the index of every
 // annotation object by UUID, for the changes.
 std::unordered_map<std::string_view, ObjectId> CheckUuids(const Scenario& iScenario) {
+  const std::vector<ObjectId> objects = AllObjects(iScenario);
   std::unordered_map<std::string_view, ObjectId> seen;
+  seen.reserve(objects.size());
   auto check = [&seen](const std::string& iUuid, const ObjectId& iId) {
     if (iUuid.empty()) Fail(ObjectPath(iId) + "/uuid", "empty UUID");
     auto entry = seen.emplace(iUuid, iId);
@@ -458,7 +463,7 @@ std::unordered_map<std::string_view, ObjectId> CheckUuids(const Scenario& iScena
       Fail(ObjectPath(iId) + "/uuid", "duplicate UUID " + Quoted(iUuid) + ", first given at " +
                                           ObjectPath(entry.first->second) + "/uuid");
   };
-  for (const ObjectId& id : AllObjects(iScenario)) check(UuidOf(iScenario, id), id);
+  for (const ObjectId& id : objects) check(UuidOf(iScenario, id), id);
   return seen;
 }
 
@@ -727,6 +732,42 @@ bool ReadScenarioInput(const std::string& iPath, std::string& oText, std::string
   return ok;
 }
 
+// Parses the text and reads the scenario from it; false with oError set when it cannot.
+bool ReadJson(const std::string& iText, const std::string& iSource, Json& oDocument,
+              Scenario& ioScenario, std::string& oError) {
+  StrictReader reader(oDocument);
+  bool parsed = false;
+  try {
+    parsed = Json::sax_parse(iText, &reader);
+  } catch (const Json::exception& error) {
+    oError = Printable(iSource) + ": not JSON: " + ParseDetail(error.what());
+    return false;
+  }
+  if (!parsed) {
+    if (reader.m_ParseError) {
+      // The library counts bytes from 1 and points at the last one it read.
+      const std::size_t offset = reader.m_Position > 0 ? reader.m_Position - 1 : 0;
+      const auto place = LineAndColumn(iText, offset);
+      oError = Printable(iSource) + ":" + std::to_string(place.first) + ":" +
+               std::to_string(place.second) + ": not JSON: " + reader.m_Message;
+    } else {
+      oError = Printable(iSource + ": at " +
+                         (reader.m_Where.empty() ? "the top level" : reader.m_Where) + ": " +
+                         reader.m_Message);
+    }
+    return false;
+  }
+  try {
+    ReadDocument(oDocument, Stem(iSource), ioScenario);
+  } catch (const Failure& failure) {
+    oError =
+        Printable(iSource + ": at " + (failure.where.empty() ? "the top level" : failure.where) +
+                  ": " + failure.message);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -737,36 +778,15 @@ bool LoadScenarioText(const std::string& iText, const std::string& iSource, Scen
   Scenario scenario;
   scenario.source = iSource;
   {
-    Json document;
-    StrictReader reader(document);
-    bool parsed = false;
+    // Taking a document apart needs memory of its own (the library does it without recursion):
+    // when memory runs out while the document is built or read, it is left for the process's
+    // end, which follows at once.
+    std::unique_ptr<Json> held(new Json());
     try {
-      parsed = Json::sax_parse(iText, &reader);
-    } catch (const Json::exception& error) {
-      oError = Printable(iSource) + ": not JSON: " + ParseDetail(error.what());
-      return false;
-    }
-    if (!parsed) {
-      if (reader.m_ParseError) {
-        // The library counts bytes from 1 and points at the last one it read.
-        const std::size_t offset = reader.m_Position > 0 ? reader.m_Position - 1 : 0;
-        const auto place = LineAndColumn(iText, offset);
-        oError = Printable(iSource) + ":" + std::to_string(place.first) + ":" +
-                 std::to_string(place.second) + ": not JSON: " + reader.m_Message;
-      } else {
-        oError = Printable(iSource + ": at " +
-                           (reader.m_Where.empty() ? "the top level" : reader.m_Where) + ": " +
-                           reader.m_Message);
-      }
-      return false;
-    }
-    try {
-      ReadDocument(document, Stem(iSource), scenario);
-    } catch (const Failure& failure) {
-      oError =
-          Printable(iSource + ": at " + (failure.where.empty() ? "the top level" : failure.where) +
-                    ": " + failure.message);
-      return false;
+      if (!ReadJson(iText, iSource, *held, scenario, oError)) return false;
+    } catch (const std::bad_alloc&) {
+      held.release();
+      throw;
     }
   }  // the document is freed before the checks
   try {
@@ -850,6 +870,7 @@ std::string ChangePath(const Scenario& iScenario, std::size_t iChange) {
 std::vector<uint32_t> ChangeTargets(const Scenario& iScenario,
                                     const std::vector<ObjectId>& iObjects) {
   std::unordered_map<std::string_view, uint32_t> byUuid;
+  byUuid.reserve(iScenario.changes.size());
   for (const Change& change : iScenario.changes) byUuid.emplace(change.uuid, 0);
   for (uint32_t i = 0; i < iObjects.size(); ++i) {
     auto found = byUuid.find(UuidOf(iScenario, iObjects[i]));

@@ -31,6 +31,9 @@ std::string Hex(unsigned char iChar) {
 }  // namespace
 
 std::string Printable(const std::string& iText) {
+  bool plain = true;
+  for (unsigned char c : iText) plain = plain && c >= 0x20 && c < 0x7F;
+  if (plain) return iText;
   std::string text;
   text.reserve(iText.size());
   for (std::size_t i = 0; i < iText.size();) {
