@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -280,6 +281,44 @@ TEST_F(SceneRunner, JsonDocumentGivesTheSameResults) {
   for (const nlohmann::json& row : document["enumeration"]) enumerated.push_back(row["got"]);
   EXPECT_THAT(enumerated, ::testing::ElementsAre("Door", "Shelf", "Pin"));
 }
+
+// Tracing is diagnostics only: on objects without alias, with a host fault or without, the
+// runner's whole document is the same with and without --trace but for the reports.
+nlohmann::json WithoutReports(const Outcome& iRun) {
+  nlohmann::json document = nlohmann::json::parse(iRun.out, nullptr, false);
+  if (document.is_discarded()) return document;
+  for (const char* key : {"reports", "reportsByDesign", "trace"}) document.erase(key);
+  document["summary"].erase("failureReports");
+  return document;
+}
+
+class TraceSwitch : public SceneRunner, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(TraceSwitch, ChangesNothingButTheReports) {
+  std::vector<std::string> args = {"--json", Example("no-alias.json")};
+  if (!GetParam().empty()) args.insert(args.begin(), {"--fault", GetParam()});
+  const Outcome off = RunScene(args);
+  args.insert(args.begin(), "--trace");
+  const Outcome on = RunScene(args);
+
+  EXPECT_EQ(on.status, off.status) << on.out << off.out;
+  EXPECT_EQ(WithoutReports(on), WithoutReports(off));
+  EXPECT_FALSE(WithoutReports(off).is_discarded()) << off.out;
+  // Tracing asks every object for its alias, and none has one: more reports, same results.
+  const nlohmann::json reportsOff = nlohmann::json::parse(off.out, nullptr, false)["reports"];
+  const nlohmann::json reportsOn = nlohmann::json::parse(on.out, nullptr, false)["reports"];
+  EXPECT_GT(reportsOn.size(), reportsOff.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(NoAlias, TraceSwitch,
+                         ::testing::Values("", "QOVUSMProperty::SetValue@3",
+                                           "QOVITPSSetEnable::SetEnable@1"),
+                         [](const ::testing::TestParamInfo<std::string>& iInfo) {
+                           std::string name = iInfo.param.empty() ? "NoFault" : iInfo.param;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // A host that misbehaves: the comparison shows what went wrong
