@@ -4,6 +4,12 @@
 // answers. Facets share the root's count and identity. The world holds one reference on each
 // node it built; links between nodes are plain pointers and own nothing, so the object graph
 // has no reference cycle and a balanced ledger means every object was destroyed.
+//
+// Identity is the runtime's: two pointers are the same object when they belong to one node,
+// whichever interface or the implementation each is. The root class's IsEqual says so, handle
+// equality (and so a list's Locate) asks it, and a scene state keeps its overloads by object,
+// so any pointer of a physical object finds its overload. GetImpl(0) gives the node's
+// implementation object, which is none of its interface pointers.
 #pragma once
 
 #include <map>
@@ -39,6 +45,27 @@ class QOVHostExport SimIdentity {
 QOVHostExport Node* NodeOf(QOVBaseUnknown* iObject);
 QOVHostExport Node* NodeOf(IUnknown* iObject);
 
+// The implementation object behind a node's interfaces: what GetImpl(0) gives on any of them.
+// It is a root-class object of its own, distinct from every interface pointer, with an IsA of
+// its own ("<kind>Impl"); it shares the node's identity and count, and is not counted in the
+// ledger as an object of its own.
+class QOVHostExport NodeImplementation : public QOVBaseUnknown, public SimIdentity {
+ public:
+  explicit NodeImplementation(Node& iOwner);
+  HRESULT QueryInterface(const IID& iIID, void** oObject) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+  const char* IsA() const override { return m_IsA.c_str(); }
+  QOVBaseUnknown* GetImpl(int iFlag) override;
+  int IsEqual(QOVBaseUnknown* iOther) override;
+  Node* SimNode() override { return &m_Owner; }
+  void SetIsA(const std::string& iIsA) { m_IsA = iIsA; }
+
+ private:
+  Node& m_Owner;
+  std::string m_IsA;
+};
+
 class QOVHostExport Node {
  public:
   Node(const char* iKind, const std::string& iLabel);
@@ -64,6 +91,11 @@ class QOVHostExport Node {
   Node& SetAlias(const std::string& iAlias);
   const QOVUnicodeString& Alias() const { return m_Alias; }
 
+  // What GetImpl(0) gives on the node's interfaces.
+  QOVBaseUnknown* Implementation() { return &m_Implementation; }
+  // GetImpl on one of the node's interfaces: journaled, checked, faulted.
+  QOVBaseUnknown* GiveImplementation(int iFlag);
+
   // Where annotation sets are found and loaded: at a representation instance or occurrence.
   LightSet* storedSet = nullptr;
   LightSet* loadableSet = nullptr;
@@ -81,6 +113,7 @@ class QOVHostExport Node {
   QOVUnicodeString m_Alias;
   std::vector<std::pair<IID, void*>> m_Facets;
   std::vector<IID> m_Lacking;
+  NodeImplementation m_Implementation{*this};
 };
 
 // The root object of a node, on a given root-class base.
@@ -92,10 +125,7 @@ class QOVHostExport SimRoot : public Base, public Node, public SimIdentity {
   HRESULT QueryInterface(const IID& iIID, void** oObject) override {
     return NodeQuery(iIID, oObject);
   }
-  QOVBaseUnknown* GetImpl(int) override {
-    if (Enter("QOVBaseUnknown::GetImpl", Label()) != Fault::None) return nullptr;
-    return this;
-  }
+  QOVBaseUnknown* GetImpl(int iFlag) override { return GiveImplementation(iFlag); }
   const char* IsA() const override { return Kind().c_str(); }
   int IsEqual(QOVBaseUnknown* iOther) override { return NodeOf(iOther) == this ? 1 : 0; }
   QOVBaseUnknown* RootObject() override { return this; }
@@ -115,10 +145,7 @@ class QOVHostExport Facet : public Itf, public SimIdentity {
   }
   ULONG AddRef() override { return m_Owner.RootObject()->AddRef(); }
   ULONG Release() override { return m_Owner.RootObject()->Release(); }
-  QOVBaseUnknown* GetImpl(int) override {
-    if (Enter("QOVBaseUnknown::GetImpl", m_Owner.Label()) != Fault::None) return nullptr;
-    return m_Owner.RootObject();
-  }
+  QOVBaseUnknown* GetImpl(int iFlag) override { return m_Owner.GiveImplementation(iFlag); }
   const char* IsA() const override { return m_Owner.Kind().c_str(); }
   int IsEqual(QOVBaseUnknown* iOther) override { return NodeOf(iOther) == &m_Owner ? 1 : 0; }
   Node* SimNode() override { return &m_Owner; }
@@ -318,6 +345,8 @@ class QOVHostExport LightSet : public LightObjectNode {
   QOVITPSLightSet* SetInterface() { return &m_LightSet; }
 
  private:
+  // The value the last SetEnable was given, which ApplyEnable must follow; -1: none.
+  int m_EnableToApply = -1;
   class LightSetFacet : public Facet<QOVITPSLightSet> {
    public:
     using Facet::Facet;

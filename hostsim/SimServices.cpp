@@ -9,11 +9,18 @@
 // ---------------------------------------------------------------------------------------------
 // Scene framework
 // ---------------------------------------------------------------------------------------------
-HRESULT QOVUSMMonitor::GetCurrentState(QOVBaseUnknown*, QOVIUSMState*& oState) {
-  const qovsim::Fault fault = qovsim::Enter("QOVUSMMonitor::GetCurrentState", "");
-  oState = nullptr;
-  if (fault == qovsim::Fault::Fail) return E_FAIL;
-  if (fault == qovsim::Fault::NullOut) return S_OK;
+HRESULT QOVUSMMonitor::GetCurrentState(QOVBaseUnknown* iContext, QOVIUSMState*& oState) {
+  const char* op = "QOVUSMMonitor::GetCurrentState";
+  const qovsim::Fault fault = qovsim::EnterDescribed(
+      op, [iContext](std::string&, std::string& oArgs) { oArgs = qovsim::LabelOf(iContext); });
+  qovsim::ExpectNullOnEntry(op, "iContext", iContext);
+  qovsim::ExpectNullOnEntry(op, "oState", oState);
+  // The state is given unreferenced: a failure never hands it back.
+  if (qovsim::Fails(fault)) return E_FAIL;
+  if (fault == qovsim::Fault::NullOut) {
+    oState = nullptr;
+    return S_OK;
+  }
   qovsim::World* world = qovsim::World::Current();
   qovsim::SceneState* state = world != nullptr ? world->CurrentState() : nullptr;
   if (state == nullptr) return E_FAIL;
@@ -47,14 +54,16 @@ QOVVisPropertiesValues::QOVVisPropertiesValues() : m_Show(QOVShowAttributShow), 
 
 HRESULT QOVVisPropertiesValues::GetShow(QOVShowAttribut& oShow) {
   const qovsim::Fault fault = qovsim::Enter("QOVVisPropertiesValues::GetShow", "");
-  if (fault == qovsim::Fault::Fail || !m_HasShow) return E_FAIL;
+  if (qovsim::Fails(fault) || !m_HasShow) return E_FAIL;
   if (fault == qovsim::Fault::None) oShow = m_Show;
   return S_OK;
 }
 
 HRESULT QOVVisPropertiesValues::GetShowAttr(QOVShowAttribut& oShow) {
   const qovsim::Fault fault = qovsim::Enter("QOVVisPropertiesValues::GetShowAttr", "");
-  if (fault == qovsim::Fault::Fail) return E_FAIL;
+  qovsim::ExpectValue("QOVVisPropertiesValues::GetShowAttr", "oShow", oShow, 0,
+                      "0 before the call");
+  if (qovsim::Fails(fault)) return E_FAIL;
   if (fault == qovsim::Fault::None) oShow = m_Show;
   return S_OK;
 }
@@ -63,14 +72,23 @@ HRESULT QOVVisPropertiesValues::SetShowAttr(QOVShowAttribut iShow) {
   if (qovsim::EnterDescribed("QOVVisPropertiesValues::SetShowAttr",
                              [iShow](std::string&, std::string& oArgs) {
                                oArgs = std::to_string(iShow);
-                             }) == qovsim::Fault::Fail)
+                             }) != qovsim::Fault::None)
     return E_FAIL;
+  qovsim::ExpectTrue("QOVVisPropertiesValues::SetShowAttr", "iShow",
+                     iShow == QOVShowAttributShow || iShow == QOVShowAttributNoShow,
+                     std::to_string(iShow), "0 (shown) or 1 (hidden)");
   FillShow(iShow);
   return S_OK;
 }
 
 QOVModify::QOVModify(QOVBaseUnknown* iObject, const IID& iId, int iFlag)
-    : m_Object(iObject), m_Id(iId), m_Flag(iFlag) {}
+    : m_Object(iObject), m_Id(iId), m_Flag(iFlag) {
+  const char* op = "QOVModify::QOVModify";
+  qovsim::ExpectTrue(op, "iObject", iObject != nullptr, "null", "the changed object");
+  qovsim::ExpectTrue(op, "iId", iId == QOVBaseUnknown::ClassId(), qovsim::InterfaceName(iId),
+                     "QOVBaseUnknown::ClassId()");
+  qovsim::ExpectValue(op, "iFlag", iFlag, 1, "a modification");
+}
 QOVModify::~QOVModify() = default;
 
 // ---------------------------------------------------------------------------------------------
@@ -82,6 +100,18 @@ namespace {
 // The node that a handle's object belongs to.
 Node* SiteOf(const QOVBaseUnknown_var& iObject) {
   return NodeOf(static_cast<QOVBaseUnknown*>(iObject));
+}
+
+bool IsRepInstanceOrOccurrence(Node* iSite) {
+  return iSite != nullptr && (iSite->FacetFor(IID_QOVIPLMNavRepInstance) != nullptr ||
+                              iSite->FacetFor(IID_QOVIPLMNavOccurrence) != nullptr);
+}
+
+// The end of a component factory: the new component referenced through the out-pointer, given
+// with success, or with a failure that hands back.
+HRESULT GiveComponent(void* iInterface, void** oObject, Fault iFault) {
+  *oObject = iInterface;
+  return iFault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
 class StreamService : public SimRoot<QOVBaseUnknown> {
@@ -103,14 +133,24 @@ class StreamService : public SimRoot<QOVBaseUnknown> {
                                            oTarget = m_Owner.Label();
                                            oArgs = site != nullptr ? site->Label() : "null";
                                          });
-      oLightSet = nullptr;
-      oFound = 0;
-      if (fault == Fault::Fail) return E_FAIL;
+      const char* op = "QOVITPSStreamUnstreamServices::FindLightSet";
+      ExpectTrue(op, "iRep", IsRepInstanceOrOccurrence(site),
+                 site != nullptr ? site->Kind() : "null",
+                 "a representation instance or an occurrence");
+      ExpectNullOnEntry(op, "oLightSet", oLightSet);
+      ExpectValue(op, "oFound", oFound, 0, "0 before the call");
+      // The set is given unreferenced: a failure never hands it back.
+      if (Fails(fault)) return E_FAIL;
       if (fault == Fault::NullOut) {
+        oLightSet = nullptr;
         oFound = 1;
         return S_OK;
       }
-      if (site == nullptr || site->storedSet == nullptr) return S_OK;
+      if (site == nullptr || site->storedSet == nullptr) {
+        oLightSet = nullptr;
+        oFound = 0;
+        return S_OK;
+      }
       // The service gives the set it keeps, without a reference for the caller.
       oFound = 1;
       oLightSet = site->storedSet->RootObject();
@@ -139,15 +179,29 @@ class LightSetServices : public SimRoot<QOVBaseUnknown> {
                     std::to_string(iModeA) + "," + std::to_string(iModeB) + "," +
                     std::to_string(iModeC);
           });
+      const char* op = "QOVITPSLightSetServices::LoadLightSet";
+      ExpectTrue(op, "iRepInst", IsRepInstanceOrOccurrence(site),
+                 site != nullptr ? site->Kind() : "null",
+                 "a representation instance (or the occurrence that stands for it)");
+      ExpectTrue(op, "oLightSet", oLightSet.IsNull(), "a handle that is not empty",
+                 "an empty handle, which the call fills");
+      ExpectValue(op, "oFlag", oFlag, 0, "0 before the call");
+      ExpectValue(op, "iModeA", iModeA, 0, "the first loading mode");
+      ExpectValue(op, "iModeB", iModeB, 1, "the second loading mode");
+      ExpectValue(op, "iModeC", iModeC, 1, "the third loading mode");
       if (fault == Fault::Fail) return E_FAIL;
-      if (fault == Fault::NullOut) return S_OK;
+      if (fault == Fault::NullOut) {
+        oLightSet = nullptr;
+        return S_OK;
+      }
       if (site == nullptr) return E_FAIL;
       LightSet* set = site->storedSet != nullptr ? site->storedSet : site->loadableSet;
       if (set == nullptr) return E_FAIL;
+      oLightSet = set->RootObject();
+      if (fault == Fault::FailHandBack) return E_FAIL;
       // Once loaded, the set is found at its site too.
       site->storedSet = set;
       oFlag = 1;
-      oLightSet = set->RootObject();
       return S_OK;
     }
   } m_Service{*this};
@@ -169,7 +223,10 @@ class RepRefFilter : public SimRoot<QOVBaseUnknown> {
                                            oTarget = m_Owner.Label();
                                            oArgs = rep != nullptr ? rep->Label() : "null";
                                          });
-      if (fault == Fault::Fail) return 1;
+      ExpectTrue("QOVIKORRepRefFilter::IsRepRefExcluded", "iRepRef",
+                 rep != nullptr && rep->FacetFor(IID_QOVIPLMNavRepReference) != nullptr,
+                 rep != nullptr ? rep->Kind() : "null", "a representation reference");
+      if (Fails(fault)) return 1;
       return rep != nullptr && rep->excludedByFilter ? 1 : 0;
     }
   } m_Filter{*this};
@@ -179,17 +236,29 @@ class RepRefFilter : public SimRoot<QOVBaseUnknown> {
 }  // namespace qovsim
 
 HRESULT QOVInstantiateComponent(const char* iClassName, const IID& iIID, void** oObject) {
+  const char* op = "QOVInstantiateComponent";
   const char* name = iClassName != nullptr ? iClassName : "";
-  const qovsim::Fault fault = qovsim::EnterDescribed(
-      "QOVInstantiateComponent", [name](std::string&, std::string& oArgs) { oArgs = name; });
+  const qovsim::Fault fault =
+      qovsim::EnterDescribed(op, [name](std::string&, std::string& oArgs) { oArgs = name; });
+  qovsim::ExpectText(op, "iClassName", iClassName, "QOVETPSStreamUnstreamServices");
+  qovsim::ExpectTrue(op, "iIID", iIID == IID_QOVITPSStreamUnstreamServices,
+                     qovsim::InterfaceName(iIID), "the id of QOVITPSStreamUnstreamServices");
   if (oObject == nullptr) return E_INVALIDARG;
-  *oObject = nullptr;
+  qovsim::ExpectNullOnEntry(op, "oObject", *oObject);
   if (fault == qovsim::Fault::Fail) return E_FAIL;
-  if (fault == qovsim::Fault::NullOut) return S_OK;
+  if (fault == qovsim::Fault::NullOut) {
+    *oObject = nullptr;
+    return S_OK;
+  }
   if (std::strcmp(name, "QOVETPSStreamUnstreamServices") != 0) return E_FAIL;
   auto* service = new qovsim::StreamService();
   service->AddRef();
-  const HRESULT result = service->NodeQuery(iIID, oObject);
+  void* found = nullptr;
+  HRESULT result = service->NodeQuery(iIID, &found);
+  if (SUCCEEDED(result))
+    result = qovsim::GiveComponent(found, oObject, fault);
+  else if (found != nullptr)
+    static_cast<QOVITPSStreamUnstreamServices*>(found)->Release();  // a query that handed back
   service->Release();
   return result;
 }
@@ -198,28 +267,38 @@ HRESULT QOVTPSInstantiateComponentBase(QOVTPSComponent iComponent, void** oObjec
   const qovsim::Fault fault = qovsim::EnterDescribed(
       "QOVTPSInstantiateComponentBase",
       [iComponent](std::string&, std::string& oArgs) { oArgs = std::to_string(iComponent); });
+  const char* op = "QOVTPSInstantiateComponentBase";
+  qovsim::ExpectValue(op, "iComponent", iComponent, QOVTPSLightSetServicesComponent,
+                      "QOVTPSLightSetServicesComponent, the set loading services");
   if (oObject == nullptr) return E_INVALIDARG;
-  *oObject = nullptr;
+  qovsim::ExpectNullOnEntry(op, "oObject", *oObject);
   if (fault == qovsim::Fault::Fail) return E_FAIL;
-  if (fault == qovsim::Fault::NullOut) return S_OK;
+  if (fault == qovsim::Fault::NullOut) {
+    *oObject = nullptr;
+    return S_OK;
+  }
   if (iComponent != QOVTPSLightSetServicesComponent) return E_FAIL;
   auto* services = new qovsim::LightSetServices();
   services->AddRef();
-  *oObject = services->Interface();
-  return S_OK;
+  return qovsim::GiveComponent(services->Interface(), oObject, fault);
 }
 
 HRESULT QOVKORInstantiateComponentBase(QOVKORComponent iComponent, void** oObject) {
   const qovsim::Fault fault = qovsim::EnterDescribed(
       "QOVKORInstantiateComponentBase",
       [iComponent](std::string&, std::string& oArgs) { oArgs = std::to_string(iComponent); });
+  const char* op = "QOVKORInstantiateComponentBase";
+  qovsim::ExpectValue(op, "iComponent", iComponent, QOVKORRepRefFilterComponent,
+                      "QOVKORRepRefFilterComponent, the representation filter");
   if (oObject == nullptr) return E_INVALIDARG;
-  *oObject = nullptr;
+  qovsim::ExpectNullOnEntry(op, "oObject", *oObject);
   if (fault == qovsim::Fault::Fail) return E_FAIL;
-  if (fault == qovsim::Fault::NullOut) return S_OK;
+  if (fault == qovsim::Fault::NullOut) {
+    *oObject = nullptr;
+    return S_OK;
+  }
   if (iComponent != QOVKORRepRefFilterComponent) return E_FAIL;
   auto* filter = new qovsim::RepRefFilter();
   filter->AddRef();
-  *oObject = filter->Interface();
-  return S_OK;
+  return qovsim::GiveComponent(filter->Interface(), oObject, fault);
 }

@@ -17,9 +17,11 @@ namespace {
 World* g_world = nullptr;
 
 // Fills a pointer list with referenced entries, or with one null entry for a null-out fault.
+// The caller gives the list empty. A failure that hands back fills it all the same.
 template <class Interface, class Item>
-HRESULT FillList(QOVRawCollPV& oList, const std::vector<Item*>& iItems, Fault iFault,
-                 Interface* (*iFacetOf)(Item*)) {
+HRESULT FillList(const char* iOp, QOVRawCollPV& oList, const std::vector<Item*>& iItems,
+                 Fault iFault, Interface* (*iFacetOf)(Item*)) {
+  ExpectEmptyOnEntry(iOp, "oList", oList.Size());
   if (iFault == Fault::Fail) return E_FAIL;
   if (iFault == Fault::NullOut) {
     oList.Append(nullptr);
@@ -30,7 +32,7 @@ HRESULT FillList(QOVRawCollPV& oList, const std::vector<Item*>& iItems, Fault iF
     facet->AddRef();
     oList.Append(facet);
   }
-  return S_OK;
+  return iFault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
 template <class Interface>
@@ -86,7 +88,33 @@ Node* NodeOf(IUnknown* iObject) {
 }
 
 Node::Node(const char* iKind, const std::string& iLabel)
-    : m_Kind(iKind), m_Label(iLabel), m_Alias(iLabel.c_str()) {}
+    : m_Kind(iKind), m_Label(iLabel), m_Alias(iLabel.c_str()) {
+  m_Implementation.SetIsA(m_Kind + "Impl");
+}
+
+QOVBaseUnknown* Node::GiveImplementation(int iFlag) {
+  const Fault fault =
+      EnterDescribed("QOVBaseUnknown::GetImpl", [&](std::string& oTarget, std::string& oArgs) {
+        oTarget = m_Label;
+        oArgs = std::to_string(iFlag);
+      });
+  ExpectValue("QOVBaseUnknown::GetImpl", "iFlag", iFlag, 0,
+              "the implementation behind the interface");
+  if (fault != Fault::None) return nullptr;
+  return &m_Implementation;
+}
+
+NodeImplementation::NodeImplementation(Node& iOwner)
+    : QOVBaseUnknown(FacetTag{}), m_Owner(iOwner) {}
+HRESULT NodeImplementation::QueryInterface(const IID& iIID, void** oObject) {
+  return m_Owner.NodeQuery(iIID, oObject);
+}
+ULONG NodeImplementation::AddRef() { return m_Owner.RootObject()->AddRef(); }
+ULONG NodeImplementation::Release() { return m_Owner.RootObject()->Release(); }
+QOVBaseUnknown* NodeImplementation::GetImpl(int iFlag) { return m_Owner.GiveImplementation(iFlag); }
+int NodeImplementation::IsEqual(QOVBaseUnknown* iOther) {
+  return NodeOf(iOther) == &m_Owner ? 1 : 0;
+}
 
 Node::~Node() = default;
 
@@ -124,33 +152,35 @@ Node& Node::SetAlias(const std::string& iAlias) {
 
 HRESULT Node::NodeQuery(const IID& iIID, void** oObject) {
   if (oObject == nullptr) return E_INVALIDARG;
-  *oObject = nullptr;
+  ExpectNullOnEntry("QueryInterface", "oObject", *oObject);
   const Fault fault =
       EnterDescribed("QueryInterface", [&](std::string& oTarget, std::string& oArgs) {
         oTarget = m_Label;
         oArgs = InterfaceName(iIID);
       });
   if (fault == Fault::Fail) return E_NOINTERFACE;
-  if (fault == Fault::NullOut) return S_OK;
-  if (Lacks(iIID)) return E_NOINTERFACE;
-  if (iIID == CLSID_QOVBaseUnknown || iIID == IID_IUnknown) {
-    RootObject()->AddRef();
-    *oObject = RootObject();
+  if (fault == Fault::NullOut) {
+    *oObject = nullptr;
     return S_OK;
   }
+  if (Lacks(iIID)) return E_NOINTERFACE;
+  void* found = nullptr;
+  if (iIID == CLSID_QOVBaseUnknown || iIID == IID_IUnknown) found = RootObject();
   for (const auto& facet : m_Facets)
-    if (facet.first == iIID) {
-      RootObject()->AddRef();
-      *oObject = facet.second;
-      return S_OK;
-    }
+    if (found == nullptr && facet.first == iIID) found = facet.second;
+  if (found != nullptr) {
+    RootObject()->AddRef();
+    *oObject = found;
+    return fault == Fault::FailHandBack ? E_NOINTERFACE : S_OK;
+  }
+  if (fault == Fault::FailHandBack) return E_NOINTERFACE;
   if (!m_LateType.empty())
     return Dictionary::CreateExtension(m_LateType.c_str(), iIID, RootObject(), oObject);
   return E_NOINTERFACE;
 }
 
 HRESULT AliasFacet::SetAlias(const QOVUnicodeString& iAlias) {
-  if (Enter("QOVIAlias::SetAlias", m_Owner.Label()) == Fault::Fail) return E_FAIL;
+  if (Fails(Enter("QOVIAlias::SetAlias", m_Owner.Label()))) return E_FAIL;
   m_Owner.SetAlias(iAlias.CastToCharPtr());
   return S_OK;
 }
@@ -167,7 +197,12 @@ HRESULT ModelEventsFacet::Dispatch(QOVModify& iNotification) {
         oTarget = m_Owner.Label();
         oArgs = object + " flag=" + std::to_string(iNotification.GetFlag());
       });
-  if (fault == Fault::Fail) return E_FAIL;
+  // The notification names the changed object by its implementation.
+  ExpectTrue("QOVIModelEvents::Dispatch", "the notification's object",
+             iNotification.GetObject() == m_Owner.Implementation(),
+             iNotification.GetObject() == nullptr ? std::string("null") : object,
+             "GetImpl(0) of the object whose model events dispatch it (" + m_Owner.Label() + ")");
+  if (Fails(fault)) return E_FAIL;
   if (World* world = World::Current())
     world->Notify({m_Owner.Label(), object, iNotification.GetId() == QOVBaseUnknown::ClassId(),
                    iNotification.GetFlag()});
@@ -197,21 +232,36 @@ QOVIPLMNavOccurrence* OccurrenceOf(Occurrence* iItem) {
   return FacetOf<QOVIPLMNavOccurrence>(iItem, IID_QOVIPLMNavOccurrence);
 }
 
-HRESULT ListOccurrencesOf(Node& iNode, QOVListPtrQOVIPLMNavOccurrence& oList) {
-  const Fault fault = Enter("QOVIPLMNavReference::ListOccurrences", iNode.Label());
+HRESULT ListOccurrencesOf(Node& iNode, void* iFirst, QOVListPtrQOVIPLMNavOccurrence& oList) {
+  const char* op = "QOVIPLMNavReference::ListOccurrences";
+  const Fault fault = Enter(op, iNode.Label());
+  ExpectNullOnEntry(op, "iFirst", iFirst);
   World* world = World::Current();
   const std::vector<Occurrence*> occurrences =
       world != nullptr ? world->OccurrencesOf(&iNode) : std::vector<Occurrence*>();
-  return FillList(oList, occurrences, fault, &OccurrenceOf);
+  return FillList(op, oList, occurrences, fault, &OccurrenceOf);
 }
 
-HRESULT GiveReferenced(Node* iNode, QOVBaseUnknown*& oObject, Fault iFault) {
-  oObject = nullptr;
-  if (iFault == Fault::Fail) return E_FAIL;
-  if (iFault == Fault::NullOut || iNode == nullptr) return S_OK;
+// Gives a node referenced through an out-pointer (null when there is none). A failure leaves
+// the out-pointer as it was, unless it hands back.
+HRESULT GiveReferenced(const char* iOp, Node* iNode, QOVBaseUnknown*& oObject, Fault iFault) {
+  ExpectNullOnEntry(iOp, "the out-pointer", oObject);
+  if (iFault == Fault::Fail || (iFault == Fault::FailHandBack && iNode == nullptr)) return E_FAIL;
+  if (iFault == Fault::NullOut || iNode == nullptr) {
+    oObject = nullptr;
+    return S_OK;
+  }
   oObject = iNode->RootObject();
   oObject->AddRef();
-  return S_OK;
+  return iFault == Fault::FailHandBack ? E_FAIL : S_OK;
+}
+
+// The selectors a reference is listed with: (1, 3) representation instances, (1, 1) instances.
+void ExpectSelectors(int iSelA, int iSelB) {
+  ExpectTrue("QOVIPLMNavReference::ListChildEntities", "iSelA, iSelB",
+             iSelA == 1 && (iSelB == 3 || iSelB == 1),
+             std::to_string(iSelA) + ", " + std::to_string(iSelB),
+             "1, 3 (representation instances) or 1, 1 (instances)");
 }
 }  // namespace
 
@@ -227,16 +277,20 @@ HRESULT Product::ReferenceFacet::ListChildEntities(QOVListPtrQOVIPLMNavEntity& o
                                        oTarget = m_Owner.Label();
                                        oArgs = std::to_string(iSelA) + "," + std::to_string(iSelB);
                                      });
+  ExpectSelectors(iSelA, iSelB);
+  const char* op = "QOVIPLMNavReference::ListChildEntities";
   Product& product = static_cast<Product&>(m_Owner);
   if (product.occurrenceWay) return E_FAIL;
   if (iSelA == 1 && iSelB == 3)
-    return FillList(oList, product.repInstances, fault, &EntityOfRepInstance);
-  if (iSelA == 1 && iSelB == 1) return FillList(oList, product.instances, fault, &EntityOfInstance);
-  return fault == Fault::Fail ? E_FAIL : S_OK;
+    return FillList(op, oList, product.repInstances, fault, &EntityOfRepInstance);
+  if (iSelA == 1 && iSelB == 1)
+    return FillList(op, oList, product.instances, fault, &EntityOfInstance);
+  return Fails(fault) ? E_FAIL : S_OK;
 }
 
-HRESULT Product::ReferenceFacet::ListOccurrences(void*, QOVListPtrQOVIPLMNavOccurrence& oList) {
-  return ListOccurrencesOf(m_Owner, oList);
+HRESULT Product::ReferenceFacet::ListOccurrences(void* iFirst,
+                                                 QOVListPtrQOVIPLMNavOccurrence& oList) {
+  return ListOccurrencesOf(m_Owner, iFirst, oList);
 }
 
 RepRef::RepRef(const std::string& iLabel) : PlainNode("RepRef", iLabel) {
@@ -247,25 +301,32 @@ RepRef::RepRef(const std::string& iLabel) : PlainNode("RepRef", iLabel) {
 }
 
 HRESULT RepRef::RepReferenceFacet::ListRepInstances(QOVListPtrQOVIPLMNavRepInstance& oList) {
-  const Fault fault = Enter("QOVIPLMNavRepReference::ListRepInstances", m_Owner.Label());
+  const char* op = "QOVIPLMNavRepReference::ListRepInstances";
+  const Fault fault = Enter(op, m_Owner.Label());
   RepRef& rep = static_cast<RepRef&>(m_Owner);
-  if (!rep.listsInstances) return E_FAIL;
-  return FillList(oList, rep.instances, fault, &RepInstanceOf);
+  if (!rep.listsInstances) {
+    ExpectEmptyOnEntry(op, "oList", oList.Size());
+    return E_FAIL;
+  }
+  return FillList(op, oList, rep.instances, fault, &RepInstanceOf);
 }
 
-HRESULT RepRef::ReferenceFacet::ListChildEntities(QOVListPtrQOVIPLMNavEntity&, const int& iSelA,
-                                                  const int& iSelB) {
+HRESULT RepRef::ReferenceFacet::ListChildEntities(QOVListPtrQOVIPLMNavEntity& oList,
+                                                  const int& iSelA, const int& iSelB) {
   const Fault fault = EnterDescribed("QOVIPLMNavReference::ListChildEntities",
                                      [&](std::string& oTarget, std::string& oArgs) {
                                        oTarget = m_Owner.Label();
                                        oArgs = std::to_string(iSelA) + "," + std::to_string(iSelB);
                                      });
-  if (fault == Fault::Fail || static_cast<RepRef&>(m_Owner).occurrenceWay) return E_FAIL;
+  ExpectSelectors(iSelA, iSelB);
+  ExpectEmptyOnEntry("QOVIPLMNavReference::ListChildEntities", "oList", oList.Size());
+  if (Fails(fault) || static_cast<RepRef&>(m_Owner).occurrenceWay) return E_FAIL;
   return S_OK;
 }
 
-HRESULT RepRef::ReferenceFacet::ListOccurrences(void*, QOVListPtrQOVIPLMNavOccurrence& oList) {
-  return ListOccurrencesOf(m_Owner, oList);
+HRESULT RepRef::ReferenceFacet::ListOccurrences(void* iFirst,
+                                                QOVListPtrQOVIPLMNavOccurrence& oList) {
+  return ListOccurrencesOf(m_Owner, iFirst, oList);
 }
 
 Instance::Instance(const std::string& iLabel, Product* iReference)
@@ -275,8 +336,9 @@ Instance::Instance(const std::string& iLabel, Product* iReference)
 }
 
 HRESULT Instance::InstanceFacet::GetReference(QOVBaseUnknown*& oRef) {
-  const Fault fault = Enter("QOVIPLMNavInstance::GetReference", m_Owner.Label());
-  return GiveReferenced(static_cast<Instance&>(m_Owner).reference, oRef, fault);
+  const char* op = "QOVIPLMNavInstance::GetReference";
+  return GiveReferenced(op, static_cast<Instance&>(m_Owner).reference, oRef,
+                        Enter(op, m_Owner.Label()));
 }
 
 RepInstance::RepInstance(const std::string& iLabel, RepRef* iReference)
@@ -286,8 +348,9 @@ RepInstance::RepInstance(const std::string& iLabel, RepRef* iReference)
 }
 
 HRESULT RepInstance::RepInstanceFacet::GetRepReference(QOVBaseUnknown*& oRepRef) {
-  const Fault fault = Enter("QOVIPLMNavRepInstance::GetRepReference", m_Owner.Label());
-  return GiveReferenced(static_cast<RepInstance&>(m_Owner).reference, oRepRef, fault);
+  const char* op = "QOVIPLMNavRepInstance::GetRepReference";
+  return GiveReferenced(op, static_cast<RepInstance&>(m_Owner).reference, oRepRef,
+                        Enter(op, m_Owner.Label()));
 }
 
 Occurrence::Occurrence(const std::string& iLabel, Node* iStandsFor)
@@ -297,13 +360,15 @@ Occurrence::Occurrence(const std::string& iLabel, Node* iStandsFor)
 }
 
 HRESULT Occurrence::OccurrenceFacet::ListChildOccurrences(QOVListPtrQOVIPLMNavOccurrence& oList) {
-  const Fault fault = Enter("QOVIPLMNavOccurrence::ListChildOccurrences", m_Owner.Label());
-  return FillList(oList, static_cast<Occurrence&>(m_Owner).children, fault, &OccurrenceOf);
+  const char* op = "QOVIPLMNavOccurrence::ListChildOccurrences";
+  const Fault fault = Enter(op, m_Owner.Label());
+  return FillList(op, oList, static_cast<Occurrence&>(m_Owner).children, fault, &OccurrenceOf);
 }
 
 HRESULT Occurrence::OccurrenceFacet::GetReference(QOVBaseUnknown*& oRef) {
-  const Fault fault = Enter("QOVIPLMNavOccurrence::GetReference", m_Owner.Label());
-  return GiveReferenced(static_cast<Occurrence&>(m_Owner).standsFor, oRef, fault);
+  const char* op = "QOVIPLMNavOccurrence::GetReference";
+  return GiveReferenced(op, static_cast<Occurrence&>(m_Owner).standsFor, oRef,
+                        Enter(op, m_Owner.Label()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -317,27 +382,36 @@ LightObjectNode::LightObjectNode(const char* iKind, const std::string& iLabel,
 }
 
 HRESULT LightObjectNode::LightObjFacet::GetLightSet(QOVITPSLightSet*& oLightSet) {
-  oLightSet = nullptr;
-  const Fault fault = Enter("QOVITPSLightObj::GetLightSet", m_Owner.Label());
+  const char* op = "QOVITPSLightObj::GetLightSet";
+  const Fault fault = Enter(op, m_Owner.Label());
+  ExpectNullOnEntry(op, "oLightSet", oLightSet);
   if (fault == Fault::Fail) return E_FAIL;
-  if (fault == Fault::NullOut) return S_OK;
+  if (fault == Fault::NullOut) {
+    oLightSet = nullptr;
+    return S_OK;
+  }
   LightSet* set = static_cast<LightObjectNode&>(m_Owner).SetOf();
   if (set == nullptr) return E_FAIL;
   set->AddRef();
   oLightSet = set->SetInterface();
-  return S_OK;
+  return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
 HRESULT LightObjectNode::LightObjFacet::GetUUID(unsigned short*& oUUID) {
-  oUUID = nullptr;
-  const Fault fault = Enter("QOVITPSLightObj::GetUUID", m_Owner.Label());
-  if (fault == Fault::NullOut) return S_OK;
+  const char* op = "QOVITPSLightObj::GetUUID";
+  const Fault fault = Enter(op, m_Owner.Label());
+  ExpectNullOnEntry(op, "oUUID", oUUID);
+  if (fault == Fault::Fail) return E_FAIL;
+  if (fault == Fault::NullOut) {
+    oUUID = nullptr;
+    return S_OK;
+  }
   const std::u16string& text = static_cast<LightObjectNode&>(m_Owner).uuid;
   oUUID = new unsigned short[text.size() + 1];
   for (std::size_t i = 0; i < text.size(); ++i) oUUID[i] = text[i];
   oUUID[text.size()] = 0;
-  // A failing call still hands its buffer over: the caller frees it either way.
-  return fault == Fault::Fail ? E_FAIL : S_OK;
+  // A failure that hands back still gives the buffer: the caller frees it either way.
+  return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
 HRESULT LightObjectNode::VisPropertiesFacet::GetPropertiesAtt(QOVVisPropertiesValues& oValues,
@@ -349,7 +423,14 @@ HRESULT LightObjectNode::VisPropertiesFacet::GetPropertiesAtt(QOVVisPropertiesVa
         oArgs = "type=" + std::to_string(iType) + " " + std::to_string(iA) + "," +
                 std::to_string(iB) + "," + std::to_string(iC);
       });
-  if (fault == Fault::Fail) return E_FAIL;
+  const char* op = "QOVIVisProperties::GetPropertiesAtt";
+  ExpectTrue(op, "oValues", !oValues.HasShow(), "values that already hold a show attribute",
+             "default-constructed values, which the call fills");
+  ExpectValue(op, "iType", iType, QOVVisPropertyShow, "the type that carries the show attribute");
+  ExpectValue(op, "iA", iA, 0, "the show query");
+  ExpectValue(op, "iB", iB, 0, "the show query");
+  ExpectValue(op, "iC", iC, 0, "the show query");
+  if (Fails(fault)) return E_FAIL;
   if (fault == Fault::NullOut) return S_OK;
   if (iType == QOVVisPropertyShow)
     oValues.FillShow(static_cast<QOVShowAttribut>(static_cast<LightObjectNode&>(m_Owner).show));
@@ -360,28 +441,38 @@ MemberList::MemberList(const std::string& iLabel) : SimRoot<QOVBaseUnknown>("Mem
 
 HRESULT MemberList::ListFacet::GetCount(unsigned int* oCount) {
   const Fault fault = Enter("QOVITPSMemberList::GetCount", m_Owner.Label());
-  if (fault == Fault::Fail) return E_FAIL;
+  if (oCount != nullptr)
+    ExpectValue("QOVITPSMemberList::GetCount", "oCount", *oCount, 0, "0 before the call");
+  if (Fails(fault)) return E_FAIL;
   if (fault == Fault::NullOut || oCount == nullptr) return S_OK;
   *oCount = static_cast<unsigned int>(static_cast<MemberList&>(m_Owner).items.size());
   return S_OK;
 }
 
 HRESULT MemberList::ListFacet::GetItem(unsigned int iIndex, IUnknown** oItem) {
-  *oItem = nullptr;
-  const Fault fault =
-      EnterDescribed("QOVITPSMemberList::GetItem", [&](std::string& oTarget, std::string& oArgs) {
-        oTarget = m_Owner.Label();
-        oArgs = std::to_string(iIndex);
-      });
-  if (fault == Fault::Fail) return E_FAIL;
-  if (fault == Fault::NullOut) return S_OK;
+  const char* op = "QOVITPSMemberList::GetItem";
+  const Fault fault = EnterDescribed(op, [&](std::string& oTarget, std::string& oArgs) {
+    oTarget = m_Owner.Label();
+    oArgs = std::to_string(iIndex);
+  });
+  ExpectNullOnEntry(op, "oItem", *oItem);
   const auto& items = static_cast<MemberList&>(m_Owner).items;
+  ExpectTrue(op, "iIndex", iIndex < items.size(), std::to_string(iIndex),
+             "an index from 0 to count - 1 (count " + std::to_string(items.size()) + ")");
+  if (fault == Fault::Fail) return E_FAIL;
+  if (fault == Fault::NullOut) {
+    *oItem = nullptr;
+    return S_OK;
+  }
   if (iIndex >= items.size()) return E_INVALIDARG;
-  if (items[iIndex] == nullptr) return S_OK;
+  if (items[iIndex] == nullptr) {
+    *oItem = nullptr;
+    return Fails(fault) ? E_FAIL : S_OK;
+  }
   QOVBaseUnknown* root = items[iIndex]->RootObject();
   root->AddRef();
   *oItem = root;
-  return S_OK;
+  return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
 LightSet::LightSet(const std::string& iLabel, const std::string& iUUID)
@@ -402,13 +493,14 @@ LightSet::~LightSet() {
 }
 
 HRESULT LightSet::LightSetFacet::GetOwner(QOVBaseUnknown*& oOwner) {
-  const Fault fault = Enter("QOVITPSLightSet::GetOwner", m_Owner.Label());
-  return GiveReferenced(static_cast<LightSet&>(m_Owner).owner, oOwner, fault);
+  const char* op = "QOVITPSLightSet::GetOwner";
+  return GiveReferenced(op, static_cast<LightSet&>(m_Owner).owner, oOwner,
+                        Enter(op, m_Owner.Label()));
 }
 
 HRESULT LightSet::VisuFacet::GetVisuForDisplay(unsigned char& oVisu) {
   const Fault fault = Enter("QOVIKORSetVisuForDisplay::GetVisuForDisplay", m_Owner.Label());
-  if (fault == Fault::Fail) return E_FAIL;
+  if (Fails(fault)) return E_FAIL;
   if (fault == Fault::None) oVisu = static_cast<LightSet&>(m_Owner).visu;
   return S_OK;
 }
@@ -418,7 +510,7 @@ HRESULT LightSet::VisuFacet::SetVisuForDisplay(unsigned char iVisu) {
                      [&](std::string& oTarget, std::string& oArgs) {
                        oTarget = m_Owner.Label();
                        oArgs = std::to_string(iVisu);
-                     }) == Fault::Fail)
+                     }) != Fault::None)
     return E_FAIL;
   static_cast<LightSet&>(m_Owner).visu = iVisu;
   return S_OK;
@@ -426,18 +518,20 @@ HRESULT LightSet::VisuFacet::SetVisuForDisplay(unsigned char iVisu) {
 
 HRESULT LightSet::EnableFacet::GetEnable(unsigned char& oEnable) {
   const Fault fault = Enter("QOVITPSSetEnable::GetEnable", m_Owner.Label());
-  if (fault == Fault::Fail) return E_FAIL;
+  if (Fails(fault)) return E_FAIL;
   if (fault == Fault::None) oEnable = static_cast<LightSet&>(m_Owner).enable;
   return S_OK;
 }
 
 HRESULT LightSet::EnableFacet::SetEnable(unsigned char iEnable) {
+  LightSet& set = static_cast<LightSet&>(m_Owner);
+  set.m_EnableToApply = iEnable;
   if (EnterDescribed("QOVITPSSetEnable::SetEnable", [&](std::string& oTarget, std::string& oArgs) {
         oTarget = m_Owner.Label();
         oArgs = std::to_string(iEnable);
-      }) == Fault::Fail)
+      }) != Fault::None)
     return E_FAIL;
-  static_cast<LightSet&>(m_Owner).enable = iEnable;
+  set.enable = iEnable;
   return S_OK;
 }
 
@@ -446,20 +540,28 @@ HRESULT LightSet::EnableFacet::ApplyEnable(unsigned char iEnable) {
                      [&](std::string& oTarget, std::string& oArgs) {
                        oTarget = m_Owner.Label();
                        oArgs = std::to_string(iEnable);
-                     }) == Fault::Fail)
+                     }) != Fault::None)
     return E_FAIL;
+  // Applying follows setting, with the same value.
+  LightSet& set = static_cast<LightSet&>(m_Owner);
+  ExpectValue("QOVITPSSetEnable::ApplyEnable", "iEnable", iEnable, set.m_EnableToApply,
+              "the value SetEnable was given just before");
+  set.m_EnableToApply = -1;
   return S_OK;
 }
 
 HRESULT LightSet::MembersFacet::GiveList(int iIndex, const char* iOp, QOVITPSMemberList** oList) {
-  *oList = nullptr;
   const Fault fault = Enter(iOp, m_Owner.Label());
+  ExpectNullOnEntry(iOp, "oList", *oList);
   if (fault == Fault::Fail) return E_FAIL;
-  if (fault == Fault::NullOut) return S_OK;
+  if (fault == Fault::NullOut) {
+    *oList = nullptr;
+    return S_OK;
+  }
   MemberList* list = static_cast<LightSet&>(m_Owner).lists[iIndex];
   list->AddRef();
   *oList = list->Interface();
-  return S_OK;
+  return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
 HRESULT LightSet::MembersFacet::GetMemberCount(unsigned int* oCount) {
@@ -508,7 +610,10 @@ HRESULT Property::SetValue(void* iValue, int iNumber) {
         if (iValue != nullptr)
           oArgs = "code=" + std::to_string(*static_cast<int32_t*>(iValue)) + " " + oArgs;
       });
-  if (fault == Fault::Fail) {
+  ExpectTrue("QOVUSMProperty::SetValue", "iValue", iValue != nullptr, "null",
+             "the value buffer, which the property keeps");
+  ExpectValue("QOVUSMProperty::SetValue", "iNumber", iNumber, 1, "one value");
+  if (Fails(fault)) {
     // This stand-in does not keep a buffer it refused; it frees it.
     ::operator delete(iValue);
     return E_FAIL;
@@ -521,7 +626,8 @@ HRESULT Property::SetValue(void* iValue, int iNumber) {
 
 HRESULT Property::GetValue(void*& oValue, int& oNumber) {
   const Fault fault = Enter("QOVUSMProperty::GetValue", Label());
-  if (fault == Fault::Fail) return E_FAIL;
+  ExpectNullOnEntry("QOVUSMProperty::GetValue", "oValue", oValue);
+  if (Fails(fault)) return E_FAIL;
   oNumber = valueNumber;
   oValue = fault == Fault::NullOut ? nullptr : value;
   return S_OK;
@@ -536,7 +642,8 @@ HRESULT Property::SetNameList(QOVListValQOVUnicodeString iNames, int iNumber) {
         oTarget = Label();
         oArgs = "names=" + text + " n=" + std::to_string(iNumber);
       });
-  if (fault == Fault::Fail) return E_FAIL;
+  ExpectValue("QOVUSMProperty::SetNameList", "iNumber", iNumber, 1, "one name list");
+  if (Fails(fault)) return E_FAIL;
   names = std::move(iNames);
   namesNumber = iNumber;
   return S_OK;
@@ -544,7 +651,8 @@ HRESULT Property::SetNameList(QOVListValQOVUnicodeString iNames, int iNumber) {
 
 HRESULT Property::GetNameList(QOVListValQOVUnicodeString& oNames, int& oNumber) {
   const Fault fault = Enter("QOVUSMProperty::GetNameList", Label());
-  if (fault == Fault::Fail) return E_FAIL;
+  ExpectEmptyOnEntry("QOVUSMProperty::GetNameList", "oNames", oNames.Size());
+  if (Fails(fault)) return E_FAIL;
   if (fault == Fault::NullOut) return S_OK;
   for (int i = 1; i <= names.Size(); ++i) oNames.Append(names[i]);
   oNumber = namesNumber;
@@ -585,17 +693,24 @@ HRESULT Overload::GetProperty(const char* iName, QOVBaseUnknown*& oProperty, int
         oTarget = Label();
         oArgs = name + " mode=" + std::to_string(iMode);
       });
-  oProperty = nullptr;
+  const char* op = "QOVUSMOverload::GetProperty";
+  ExpectTrue(op, "iName", iName != nullptr && *iName != 0, "empty", "the property's name");
+  ExpectTrue(op, "iMode", iMode == 0 || iMode == 1, std::to_string(iMode),
+             "1 (an existing property only) or 0 (the property of that name, created)");
+  ExpectNullOnEntry(op, "oProperty", oProperty);
   if (fault == Fault::Fail) return E_FAIL;
-  if (fault == Fault::NullOut) return S_OK;
+  if (fault == Fault::NullOut) {
+    oProperty = nullptr;
+    return S_OK;
+  }
   Property* property = Find(name);
   if (property == nullptr) {
-    if (iMode != 0) return E_FAIL;
+    if (iMode != 0 || fault == Fault::FailHandBack) return E_FAIL;
     property = &Create(name);
   }
   property->AddRef();
   oProperty = property;
-  return S_OK;
+  return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
 Property* Overload::Find(const std::string& iName) const {
@@ -648,19 +763,25 @@ HRESULT SceneState::StateFacet::GetOverload(QOVBaseUnknown* iPhysicalObject,
         oTarget = m_Owner.Label();
         oArgs = LabelOf(iPhysicalObject) + " mode=" + std::to_string(iMode);
       });
-  oOverload = nullptr;
+  const char* op = "QOVIUSMState::GetOverload";
+  ExpectTrue(op, "iPhysicalObject", iPhysicalObject != nullptr, "null", "the physical object");
+  ExpectValue(op, "iMode", iMode, 1, "the existing overload only");
+  ExpectNullOnEntry(op, "oOverload", oOverload);
   if (fault == Fault::Fail) return E_FAIL;
-  if (fault == Fault::NullOut) return S_OK;
+  if (fault == Fault::NullOut) {
+    oOverload = nullptr;
+    return S_OK;
+  }
   SceneState& state = static_cast<SceneState&>(m_Owner);
   Node* physical = NodeOf(iPhysicalObject);
   Overload* overload = state.Find(physical);
   if (overload == nullptr) {
-    if (iMode != 0 || physical == nullptr) return E_FAIL;
+    if (iMode != 0 || physical == nullptr || fault == Fault::FailHandBack) return E_FAIL;
     overload = &state.OverloadFor(*physical);
   }
   overload->AddRef();
   oOverload = overload;
-  return S_OK;
+  return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,6 +23,7 @@ using qovsim::Fault;
 using qovsim::FaultPlan;
 using qovsim::Journal;
 using qovsim::Ledger;
+using qovsim::Violations;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -98,7 +100,7 @@ TEST_F(FaultPlanActions, NullOutSucceedsWithANullPointerAndNoReference) {
   auto* facet = static_cast<QOVIPLMNavRepInstance*>(instance.FacetFor(IID_QOVIPLMNavRepInstance));
   FaultPlan::Add({"QOVIPLMNavRepInstance::GetRepReference", "Rep.1", "", 1, Fault::NullOut});
 
-  QOVBaseUnknown* repRef = world->AddThing("Stale").RootObject();
+  QOVBaseUnknown* repRef = nullptr;
   EXPECT_EQ(facet->GetRepReference(repRef), S_OK);
   EXPECT_EQ(repRef, nullptr);
   EXPECT_EQ(Ledger::RefCountOf(rep.RootObject()), 1u);
@@ -116,10 +118,63 @@ TEST_F(FaultPlanActions, NullOutSucceedsWithANullPointerAndNoReference) {
 TEST_F(FaultPlanActions, NullOutQueryGivesNoReference) {
   qovsim::PlainNode& thing = world->AddThing("Thing");
   FaultPlan::Add({"QueryInterface", "Thing", "", 0, Fault::NullOut});
-  void* found = &thing;
+  void* found = nullptr;
   EXPECT_EQ(thing.RootObject()->QueryInterface(IID_QOVIAlias, &found), S_OK);
   EXPECT_EQ(found, nullptr);
   EXPECT_EQ(Ledger::RefCountOf(thing.RootObject()), 1u);
+}
+
+// A failure leaves the caller's out-parameter as it was; one that hands back gives the object
+// referenced all the same, for the caller to release; an out-parameter that was not cleared
+// before the call is the caller's fault, recorded.
+TEST_F(FaultPlanActions, FailureLeavesTheOutPointerAndHandingBackGivesAReference) {
+  qovsim::RepRef& rep = world->AddRep("Rep");
+  qovsim::RepInstance& instance = world->AddRepInstance(rep, "Rep.1");
+  auto* facet = static_cast<QOVIPLMNavRepInstance*>(instance.FacetFor(IID_QOVIPLMNavRepInstance));
+  qovsim::PlainNode& stale = world->AddThing("Stale");
+
+  FaultPlan::Add({"QOVIPLMNavRepInstance::GetRepReference", "", "", 1, Fault::Fail});
+  QOVBaseUnknown* repRef = stale.RootObject();
+  EXPECT_EQ(facet->GetRepReference(repRef), E_FAIL);
+  EXPECT_EQ(repRef, stale.RootObject());
+  EXPECT_THAT(Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("call 1, QOVIPLMNavRepInstance::GetRepReference: the "
+                                    "out-pointer is not null on entry")));
+
+  FaultPlan::Add({"QOVIPLMNavRepInstance::GetRepReference", "", "", 1, Fault::FailHandBack});
+  repRef = nullptr;
+  EXPECT_EQ(facet->GetRepReference(repRef), E_FAIL);
+  ASSERT_EQ(qovsim::NodeOf(repRef), &rep);
+  EXPECT_EQ(Ledger::RefCountOf(rep.RootObject()), 2u);
+  repRef->Release();
+  EXPECT_EQ(FaultPlan::FiredText(),
+            "call 1 QOVIPLMNavRepInstance::GetRepReference [Rep.1] made to fail; call 2 "
+            "QOVIPLMNavRepInstance::GetRepReference [Rep.1] made to fail and hand back");
+}
+
+// What the contract gives unreferenced is never handed back by a failure.
+TEST_F(FaultPlanActions, HandingBackNeverGivesAnUnreferencedAnswer) {
+  world->SetCurrentState(&world->AddState("Scene"));
+  FaultPlan::Add({"QOVUSMMonitor::GetCurrentState", "", "", 1, Fault::FailHandBack});
+  QOVIUSMState* state = nullptr;
+  EXPECT_EQ(QOVUSMMonitor::GetCurrentState(nullptr, state), E_FAIL);
+  EXPECT_EQ(state, nullptr);
+}
+
+// The n-th non-throwing new gives null, once; the counting goes on.
+TEST_F(FaultPlanActions, NthNonThrowingNewGivesNull) {
+  const std::size_t before = FaultPlan::NothrowNews();
+  FaultPlan::FailNothrowNew(2);
+  int* first = new (std::nothrow) int(1);
+  int* second = new (std::nothrow) int(2);
+  int* third = new (std::nothrow) int[3];
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(third, nullptr);
+  EXPECT_EQ(FaultPlan::NothrowNews(), before + 3);
+  EXPECT_EQ(FaultPlan::Fired(), 1);
+  delete first;
+  delete[] third;
 }
 
 TEST_F(FaultPlanActions, ClearForgetsRulesAndWhatFired) {
@@ -184,6 +239,7 @@ TEST_F(CallJournal, DisabledJournalStillCountsPositionsForTheFaultPlan) {
   void* found = nullptr;
   EXPECT_EQ(thing.RootObject()->QueryInterface(IID_QOVIAlias, &found), S_OK);
   static_cast<QOVBaseUnknown*>(found)->Release();
+  found = nullptr;
   EXPECT_EQ(thing.RootObject()->QueryInterface(IID_QOVIAlias, &found), E_NOINTERFACE);
   Journal::SetEnabled(true);
   EXPECT_THAT(Journal::Lines(), IsEmpty());

@@ -56,7 +56,7 @@ std::string AppendTrace(const std::string& iOccurrence) {
          "QOVTPSUSMToolbox::DumpObjAlias Obj type = QOVBaseUnknown\n"
          "QOVTPSUSMToolbox::DumpObjAlias Obj IsA = Occurrence\n"
          "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl ClassName = QOVBaseUnknown\n"
-         "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl IsA = Occurrence\n\n";
+         "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl IsA = OccurrenceImpl\n\n";
 }
 
 QOVBaseUnknown_var Root(qovsim::Node& iNode) { return QOVBaseUnknown_var(iNode.RootObject()); }

@@ -195,10 +195,14 @@ std::vector<std::string> PlayWithFaults(qovsim::World& ioWorld, RandomScenario& 
   Dice dice(iSeed ^ 0x9E3779B9u);
   qovsim::FaultPlan::Clear();
   qovsim::Journal::Clear();
+  const qovsim::Fault kinds[] = {qovsim::Fault::Fail, qovsim::Fault::NullOut,
+                                 qovsim::Fault::FailHandBack};
   for (int position = 1; position <= 1500; ++position)
     if (dice.Chance(iRate))
-      qovsim::FaultPlan::Add(
-          {"", "", "", position, dice.Chance(0.5) ? qovsim::Fault::Fail : qovsim::Fault::NullOut});
+      qovsim::FaultPlan::Add({"", "", "", position, kinds[dice.Between(0, 2)]});
+  // And, in half the runs, one of the module's own non-throwing allocations.
+  if (dice.Chance(0.5))
+    qovsim::FaultPlan::FailNothrowNew(static_cast<std::size_t>(dice.Between(1, 40)));
 
   // One call of an entry point: its result must be allowed, and E_UNEXPECTED comes with a
   // report.
