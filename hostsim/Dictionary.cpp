@@ -462,6 +462,8 @@ ULONG Tie_Release(int& oDelete, QOVBaseUnknown** ioImplPlace, QOVBaseUnknown*,
   if (*ioRefCount == 0) {
     // Recorded even for a TIE whose implementation could not be made.
     qovsim::Ledger::OverRelease(ioImplPlace != nullptr ? *ioImplPlace : nullptr);
+    qovsim::Violations::Record("Tie_Release", "the TIE's reference count", "0",
+                               "a reference the caller took");
     return 0;
   }
   const ULONG left = --*ioRefCount;

@@ -93,6 +93,17 @@ class QOVHostExport Node {
 
   // What GetImpl(0) gives on the node's interfaces.
   QOVBaseUnknown* Implementation() { return &m_Implementation; }
+
+  // Each pointer of the node (its root, a facet, its implementation) counts the references
+  // taken through it, on top of the node's count: a reference is given back through the
+  // pointer it was taken through. A release through a pointer that holds none is recorded as
+  // a violation at that call; the node's count is given back all the same.
+  ULONG AddRefThrough(const void* iPointer);
+  ULONG ReleaseThrough(const void* iPointer);
+  uint32_t HeldThrough(const void* iPointer) const;
+  // The node's count, without a pointer's.
+  virtual ULONG SharedAddRef() = 0;
+  virtual ULONG SharedRelease() = 0;
   // GetImpl on one of the node's interfaces: journaled, checked, faulted.
   QOVBaseUnknown* GiveImplementation(int iFlag);
 
@@ -114,6 +125,7 @@ class QOVHostExport Node {
   std::vector<std::pair<IID, void*>> m_Facets;
   std::vector<IID> m_Lacking;
   NodeImplementation m_Implementation{*this};
+  std::unordered_map<const void*, uint32_t> m_Through;
 };
 
 // The root object of a node, on a given root-class base.
@@ -125,6 +137,10 @@ class QOVHostExport SimRoot : public Base, public Node, public SimIdentity {
   HRESULT QueryInterface(const IID& iIID, void** oObject) override {
     return NodeQuery(iIID, oObject);
   }
+  ULONG AddRef() override { return AddRefThrough(Key()); }
+  ULONG Release() override { return ReleaseThrough(Key()); }
+  ULONG SharedAddRef() override { return Base::AddRef(); }
+  ULONG SharedRelease() override { return Base::Release(); }
   QOVBaseUnknown* GetImpl(int iFlag) override { return GiveImplementation(iFlag); }
   const char* IsA() const override { return Kind().c_str(); }
   int IsEqual(QOVBaseUnknown* iOther) override { return NodeOf(iOther) == this ? 1 : 0; }
@@ -133,6 +149,9 @@ class QOVHostExport SimRoot : public Base, public Node, public SimIdentity {
 
   static void* operator new(std::size_t iSize) { return ::operator new(iSize); }
   static void operator delete(void* iPtr) noexcept { ::operator delete(iPtr); }
+
+ private:
+  const void* Key() const { return static_cast<const QOVBaseUnknown*>(this); }
 };
 
 // A facet on a root-class interface: counts and identity are the owner's.
@@ -143,8 +162,8 @@ class QOVHostExport Facet : public Itf, public SimIdentity {
   HRESULT QueryInterface(const IID& iIID, void** oObject) override {
     return m_Owner.NodeQuery(iIID, oObject);
   }
-  ULONG AddRef() override { return m_Owner.RootObject()->AddRef(); }
-  ULONG Release() override { return m_Owner.RootObject()->Release(); }
+  ULONG AddRef() override { return m_Owner.AddRefThrough(static_cast<const Itf*>(this)); }
+  ULONG Release() override { return m_Owner.ReleaseThrough(static_cast<const Itf*>(this)); }
   QOVBaseUnknown* GetImpl(int iFlag) override { return m_Owner.GiveImplementation(iFlag); }
   const char* IsA() const override { return m_Owner.Kind().c_str(); }
   int IsEqual(QOVBaseUnknown* iOther) override { return NodeOf(iOther) == &m_Owner ? 1 : 0; }
@@ -163,8 +182,8 @@ class QOVHostExport UFacet : public Itf, public SimIdentity {
   HRESULT QueryInterface(const IID& iIID, void** oObject) override {
     return m_Owner.NodeQuery(iIID, oObject);
   }
-  ULONG AddRef() override { return m_Owner.RootObject()->AddRef(); }
-  ULONG Release() override { return m_Owner.RootObject()->Release(); }
+  ULONG AddRef() override { return m_Owner.AddRefThrough(static_cast<const Itf*>(this)); }
+  ULONG Release() override { return m_Owner.ReleaseThrough(static_cast<const Itf*>(this)); }
   Node* SimNode() override { return &m_Owner; }
 
  protected:

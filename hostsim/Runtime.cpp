@@ -43,6 +43,10 @@ ULONG QOVBaseUnknown::Release() {
   if (m_RefCount == 0 || (m_Counted && m_RefCount <= qovsim::MostHeldByOwners() &&
                           m_RefCount <= qovsim::Ledger::HeldByOwners(this))) {
     qovsim::Ledger::OverRelease(this);
+    qovsim::Violations::Record(
+        "Release", "the reference count (" + qovsim::LabelOf(this) + ")",
+        std::to_string(m_RefCount) + (m_RefCount == 0 ? "" : ", every one held by its owners"),
+        "a reference the caller took");
     return m_RefCount;
   }
   const ULONG left = --m_RefCount;

@@ -279,7 +279,7 @@ HRESULT QOVTPSInstantiateComponentBase(QOVTPSComponent iComponent, void** oObjec
   }
   if (iComponent != QOVTPSLightSetServicesComponent) return E_FAIL;
   auto* services = new qovsim::LightSetServices();
-  services->AddRef();
+  services->Interface()->AddRef();
   return qovsim::GiveComponent(services->Interface(), oObject, fault);
 }
 
@@ -299,6 +299,6 @@ HRESULT QOVKORInstantiateComponentBase(QOVKORComponent iComponent, void** oObjec
   }
   if (iComponent != QOVKORRepRefFilterComponent) return E_FAIL;
   auto* filter = new qovsim::RepRefFilter();
-  filter->AddRef();
+  filter->Interface()->AddRef();
   return qovsim::GiveComponent(filter->Interface(), oObject, fault);
 }

@@ -109,8 +109,40 @@ NodeImplementation::NodeImplementation(Node& iOwner)
 HRESULT NodeImplementation::QueryInterface(const IID& iIID, void** oObject) {
   return m_Owner.NodeQuery(iIID, oObject);
 }
-ULONG NodeImplementation::AddRef() { return m_Owner.RootObject()->AddRef(); }
-ULONG NodeImplementation::Release() { return m_Owner.RootObject()->Release(); }
+ULONG NodeImplementation::AddRef() {
+  return m_Owner.AddRefThrough(static_cast<const QOVBaseUnknown*>(this));
+}
+ULONG NodeImplementation::Release() {
+  return m_Owner.ReleaseThrough(static_cast<const QOVBaseUnknown*>(this));
+}
+
+ULONG Node::AddRefThrough(const void* iPointer) {
+  ++m_Through[iPointer];
+  return SharedAddRef();
+}
+
+ULONG Node::ReleaseThrough(const void* iPointer) {
+  // A release that the root refuses (below zero, or taking an owner's reference) gives back
+  // nothing, through this pointer either.
+  QOVBaseUnknown* root = RootObject();
+  const uint32_t count = Ledger::RefCountOf(root);
+  if (count == 0 || (count <= MostHeldByOwners() && count <= Ledger::HeldByOwners(root)))
+    return SharedRelease();
+  auto held = m_Through.find(iPointer);
+  if (held == m_Through.end() || held->second == 0) {
+    Violations::Record("Release", "the pointer released through (" + m_Label + ")",
+                       "a pointer that holds no reference",
+                       "the pointer the reference was taken through");
+  } else {
+    --held->second;
+  }
+  return SharedRelease();
+}
+
+uint32_t Node::HeldThrough(const void* iPointer) const {
+  auto held = m_Through.find(iPointer);
+  return held != m_Through.end() ? held->second : 0;
+}
 QOVBaseUnknown* NodeImplementation::GetImpl(int iFlag) { return m_Owner.GiveImplementation(iFlag); }
 int NodeImplementation::IsEqual(QOVBaseUnknown* iOther) {
   return NodeOf(iOther) == &m_Owner ? 1 : 0;
@@ -169,7 +201,7 @@ HRESULT Node::NodeQuery(const IID& iIID, void** oObject) {
   for (const auto& facet : m_Facets)
     if (found == nullptr && facet.first == iIID) found = facet.second;
   if (found != nullptr) {
-    RootObject()->AddRef();
+    AddRefThrough(found);
     *oObject = found;
     return fault == Fault::FailHandBack ? E_NOINTERFACE : S_OK;
   }
@@ -392,7 +424,7 @@ HRESULT LightObjectNode::LightObjFacet::GetLightSet(QOVITPSLightSet*& oLightSet)
   }
   LightSet* set = static_cast<LightObjectNode&>(m_Owner).SetOf();
   if (set == nullptr) return E_FAIL;
-  set->AddRef();
+  set->SetInterface()->AddRef();
   oLightSet = set->SetInterface();
   return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
@@ -559,7 +591,7 @@ HRESULT LightSet::MembersFacet::GiveList(int iIndex, const char* iOp, QOVITPSMem
     return S_OK;
   }
   MemberList* list = static_cast<LightSet&>(m_Owner).lists[iIndex];
-  list->AddRef();
+  list->Interface()->AddRef();
   *oList = list->Interface();
   return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }

@@ -282,6 +282,31 @@ TEST_F(ReferenceLedger, ReleaseOfAnUnreferencedObjectIsRecordedNotDeleted) {
   EXPECT_THAT(Ledger::TakeOverReleasesSince(local),
               ElementsAre("release below zero: Thing Lonely"));
   EXPECT_TRUE(Ledger::BalancedSince(local));
+  // A violation at the call, with the count it found.
+  EXPECT_THAT(Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("Release: the reference count (Lonely) is 0; the contract "
+                                    "expects a reference the caller took")));
+}
+
+// A reference is given back through the pointer it was taken through: a release through
+// another pointer of the same object is recorded at that call.
+TEST_F(ReferenceLedger, ReleaseThroughAnotherPointerOfTheObjectIsAViolation) {
+  qovsim::PlainNode& thing = world->AddThing("Thing");
+  void* found = nullptr;
+  ASSERT_EQ(thing.RootObject()->QueryInterface(IID_QOVIAlias, &found), S_OK);
+  EXPECT_EQ(thing.HeldThrough(found), 1u);
+  thing.Implementation()->Release();
+  EXPECT_EQ(Ledger::RefCountOf(thing.RootObject()), 1u);
+  EXPECT_THAT(Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("Release: the pointer released through (Thing) is a pointer "
+                                    "that holds no reference; the contract expects the pointer "
+                                    "the reference was taken through")));
+  // The alias pointer still holds its reference, which the world's destruction does not take.
+  EXPECT_EQ(thing.HeldThrough(found), 1u);
+  static_cast<QOVIAlias*>(found)->AddRef();
+  EXPECT_EQ(thing.HeldThrough(found), 2u);
+  static_cast<QOVIAlias*>(found)->Release();
+  EXPECT_EQ(thing.HeldThrough(found), 1u);
 }
 
 struct OwnedCase {
@@ -315,6 +340,12 @@ TEST_P(OwnedObjects, ReleaseTakingTheOwnersReferenceIsAnOverRelease) {
   EXPECT_THAT(Ledger::TakeOverReleasesSince(local),
               ElementsAre(std::string("release below zero: ") + c.entry,
                           std::string("release below zero: ") + c.entry));
+  const std::vector<std::string> found = Violations::TakeSince(violations);
+  EXPECT_EQ(std::count_if(found.begin(), found.end(),
+                          [](const std::string& iText) {
+                            return iText.find("Release: the reference count") != std::string::npos;
+                          }),
+            2);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -302,6 +302,8 @@ TEST_F(TieExtension, TieWithoutImplementationIsStillCounted) {
   delete tie;
   EXPECT_THAT(Ledger::TakeOverReleasesSince(local),
               ElementsAre("release below zero: an object without implementation"));
+  EXPECT_THAT(qovsim::Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("Tie_Release: the TIE's reference count is 0")));
   EXPECT_TRUE(Ledger::BalancedSince(local)) << Ledger::TableSince(local);
 }
 
