@@ -11,7 +11,6 @@
 
 using qovsim::ExpectNullOnEntry;
 using qovsim::ExpectText;
-using qovsim::ExpectTrue;
 using qovsim::ExpectValue;
 
 // ---------------------------------------------------------------------------------------------
@@ -63,16 +62,16 @@ QOVMetaClass::QOVMetaClass(const IID& iIID, const char* iName, const QOVMetaClas
   if (iKind == QOVInterfaceDescription) {
     // An interface based on the root class.
     ExpectInterfaceName(op, iIID, iName);
-    ExpectTrue(op, "iParent", iParent == QOVBaseUnknown::MetaObject(), KindText(iParent),
-               "QOVBaseUnknown::MetaObject(), the root class's description");
-    ExpectTrue(op, "iSecond", iSecond == nullptr, KindText(iSecond), "null");
+    QOVSIM_EXPECT(op, "iParent", iParent == QOVBaseUnknown::MetaObject(), KindText(iParent),
+                  "QOVBaseUnknown::MetaObject(), the root class's description");
+    QOVSIM_EXPECT(op, "iSecond", iSecond == nullptr, KindText(iSecond), "null");
   } else if (iKind == QOVTIEInterfaceClass) {
     ExpectInterfaceName(op, iIID, iName);
-    ExpectTrue(op, "iParent",
-               IsKind(iParent, QOVInterfaceDescription) && iParent->GetClassId() == iIID,
-               KindText(iParent), "the interface's own description (kind 8, the same id)");
-    ExpectTrue(op, "iSecond", IsExtension(iSecond), KindText(iSecond),
-               "the implementation class's description");
+    QOVSIM_EXPECT(op, "iParent",
+                  IsKind(iParent, QOVInterfaceDescription) && iParent->GetClassId() == iIID,
+                  KindText(iParent), "the interface's own description (kind 8, the same id)");
+    QOVSIM_EXPECT(op, "iSecond", IsExtension(iSecond), KindText(iSecond),
+                  "the implementation class's description");
   }
 }
 
@@ -133,12 +132,12 @@ Creation g_creation;
 
 void ExpectCreationArguments(const char* iOp, QOVBaseUnknown* iFirst, QOVBaseUnknown* iSecond) {
   if (!g_creation.active) return;
-  ExpectTrue(iOp, "iFirst", iFirst == g_creation.first, qovsim::LabelOf(iFirst),
-             "the first object the dictionary gave the creation function: " +
-                 qovsim::LabelOf(g_creation.first));
-  ExpectTrue(iOp, "iSecond", iSecond == g_creation.second, qovsim::LabelOf(iSecond),
-             "the second object the dictionary gave the creation function: " +
-                 qovsim::LabelOf(g_creation.second));
+  QOVSIM_EXPECT(iOp, "iFirst", iFirst == g_creation.first, qovsim::LabelOf(iFirst),
+                "the first object the dictionary gave the creation function: " +
+                    qovsim::LabelOf(g_creation.first));
+  QOVSIM_EXPECT(iOp, "iSecond", iSecond == g_creation.second, qovsim::LabelOf(iSecond),
+                "the second object the dictionary gave the creation function: " +
+                    qovsim::LabelOf(g_creation.second));
 }
 
 // The call context each TIE interface class was last given by Tie_Construct (null at first).
@@ -154,7 +153,7 @@ void ExpectTieKind(const char* iOp, ENUMTypeOfClass iKind) {
 
 // The TIE's interface class, as its own description gives it.
 void ExpectTieClass(const char* iOp, QOVBaseUnknown* iTie, QOVMetaClass* iInterfaceClass) {
-  ExpectTrue(
+  QOVSIM_EXPECT(
       iOp, "iInterfaceClass",
       iTie != nullptr && iInterfaceClass != nullptr && iInterfaceClass == iTie->GetMetaObject(),
       KindText(iInterfaceClass), "the TIE's interface class description");
@@ -166,21 +165,22 @@ QOVMetaClass* fct_RetrieveMetaObject(const char* iClassName, ENUMTypeOfClass iKi
                                      const QOVMetaClass* iBase, const char* iLateType,
                                      const char* iFramework, int iNumber) {
   const char* op = "fct_RetrieveMetaObject";
-  ExpectTrue(op, "iClassName", iClassName != nullptr && *iClassName != 0, "empty",
-             "the extension class's name");
+  QOVSIM_EXPECT(op, "iClassName", iClassName != nullptr && *iClassName != 0, "empty",
+                "the extension class's name");
   if (iClassName == nullptr) iClassName = "";
-  ExpectTrue(op, "iKind", iKind == QOVLateTypeExtension || iKind == QOVBOAExtension,
-             std::to_string(iKind), "4 (late-type extension) or 5 (BOA extension)");
+  QOVSIM_EXPECT(op, "iKind", iKind == QOVLateTypeExtension || iKind == QOVBOAExtension,
+                std::to_string(iKind), "4 (late-type extension) or 5 (BOA extension)");
   if (iKind == QOVLateTypeExtension)
-    ExpectTrue(op, "iBase", iBase == QOVBaseUnknown::MetaObject(), KindText(iBase),
-               "QOVBaseUnknown::MetaObject(): a late-type extension derives from the root class");
+    QOVSIM_EXPECT(
+        op, "iBase", iBase == QOVBaseUnknown::MetaObject(), KindText(iBase),
+        "QOVBaseUnknown::MetaObject(): a late-type extension derives from the root class");
   if (iKind == QOVBOAExtension)
-    ExpectTrue(op, "iBase", IsKind(iBase, QOVInterfaceDescription), KindText(iBase),
-               "the description of the interface the BOA extension implements");
-  ExpectTrue(op, "iLateType", iLateType != nullptr && *iLateType != 0, "empty",
-             "the late type the extension is attached to");
-  ExpectTrue(op, "iFramework", iFramework != nullptr && *iFramework != 0, "empty",
-             "the framework's name");
+    QOVSIM_EXPECT(op, "iBase", IsKind(iBase, QOVInterfaceDescription), KindText(iBase),
+                  "the description of the interface the BOA extension implements");
+  QOVSIM_EXPECT(op, "iLateType", iLateType != nullptr && *iLateType != 0, "empty",
+                "the late type the extension is attached to");
+  QOVSIM_EXPECT(op, "iFramework", iFramework != nullptr && *iFramework != 0, "empty",
+                "the framework's name");
   ExpectValue(op, "iNumber", iNumber, 32, "the description's number");
   auto& classes = TheDictionary().extensionClasses;
   auto found = classes.find(iClassName);
@@ -200,32 +200,32 @@ void AddDictionary(const IID& iIID, const CLSID& iMetaClassId, const char* iName
                    void* iReserved1, void* iReserved2, int iFlagA, int iFlagB, int iFlagC,
                    void* iReserved3) {
   const char* op = "AddDictionary";
-  ExpectTrue(op, "iMetaClassId", iMetaClassId == CLSID_QOVMetaClass,
-             qovsim::InterfaceName(iMetaClassId), "CLSID_QOVMetaClass");
+  QOVSIM_EXPECT(op, "iMetaClassId", iMetaClassId == CLSID_QOVMetaClass,
+                qovsim::InterfaceName(iMetaClassId), "CLSID_QOVMetaClass");
   ExpectInterfaceName(op, iIID, iName);
   ExpectText(op, "iFunctionName", iFunctionName, "MetaObject");
   ExpectNullOnEntry(op, "iFunction", iFunction);
-  ExpectTrue(op, "iDescription",
-             IsKind(iDescription, QOVInterfaceDescription) && iDescription->GetClassId() == iIID,
-             KindText(iDescription), "the interface's description (kind 8, the same id)");
-  ExpectTrue(op, "iReserved1", iReserved1 == nullptr, "not null", "null");
-  ExpectTrue(op, "iReserved2", iReserved2 == nullptr, "not null", "null");
+  QOVSIM_EXPECT(op, "iDescription",
+                IsKind(iDescription, QOVInterfaceDescription) && iDescription->GetClassId() == iIID,
+                KindText(iDescription), "the interface's description (kind 8, the same id)");
+  QOVSIM_EXPECT(op, "iReserved1", iReserved1 == nullptr, "not null", "null");
+  QOVSIM_EXPECT(op, "iReserved2", iReserved2 == nullptr, "not null", "null");
   ExpectValue(op, "iFlagA", iFlagA, 1, "the first flag of an interface entry");
   ExpectValue(op, "iFlagB", iFlagB, 0, "the second flag of an interface entry");
   ExpectValue(op, "iFlagC", iFlagC, 2, "the third flag of an interface entry");
-  ExpectTrue(op, "iReserved3", iReserved3 == nullptr, "not null", "null");
+  QOVSIM_EXPECT(op, "iReserved3", iReserved3 == nullptr, "not null", "null");
   TheDictionary().descriptions[iName != nullptr ? iName : ""] = {iIID, iDescription};
 }
 
 QOVFillDictionary::QOVFillDictionary(const IID& iIID, const CLSID& iMetaClassId,
                                      QOVMetaClass* iDescription, void* iReserved) {
   const char* op = "QOVFillDictionary";
-  ExpectTrue(op, "iMetaClassId", iMetaClassId == CLSID_QOVMetaClass,
-             qovsim::InterfaceName(iMetaClassId), "CLSID_QOVMetaClass");
-  ExpectTrue(op, "iDescription",
-             IsKind(iDescription, QOVInterfaceDescription) && iDescription->GetClassId() == iIID,
-             KindText(iDescription), "the interface's description (kind 8, the same id)");
-  ExpectTrue(op, "iReserved", iReserved == nullptr, "not null", "null");
+  QOVSIM_EXPECT(op, "iMetaClassId", iMetaClassId == CLSID_QOVMetaClass,
+                qovsim::InterfaceName(iMetaClassId), "CLSID_QOVMetaClass");
+  QOVSIM_EXPECT(op, "iDescription",
+                IsKind(iDescription, QOVInterfaceDescription) && iDescription->GetClassId() == iIID,
+                KindText(iDescription), "the interface's description (kind 8, the same id)");
+  QOVSIM_EXPECT(op, "iReserved", iReserved == nullptr, "not null", "null");
   DictionaryState& dictionary = TheDictionary();
   m_Entry = ++dictionary.next;
   dictionary.entries.push_back({m_Entry, false, iIID, iDescription, nullptr, nullptr});
@@ -234,15 +234,16 @@ QOVFillDictionary::QOVFillDictionary(const IID& iIID, const CLSID& iMetaClassId,
 QOVFillDictionary::QOVFillDictionary(QOVMetaClass* iImplementation, QOVMetaClass* iInterface,
                                      QOVCreateFunction iCreate, void* iReserved, int iFlag) {
   const char* op = "QOVFillDictionary";
-  ExpectTrue(op, "iImplementation", IsExtension(iImplementation), KindText(iImplementation),
-             "the extension class's description (kind 4 or 5)");
-  ExpectTrue(op, "iInterface", IsKind(iInterface, QOVInterfaceDescription), KindText(iInterface),
-             "the description of the interface the extension implements (kind 8)");
+  QOVSIM_EXPECT(op, "iImplementation", IsExtension(iImplementation), KindText(iImplementation),
+                "the extension class's description (kind 4 or 5)");
+  QOVSIM_EXPECT(op, "iInterface", IsKind(iInterface, QOVInterfaceDescription), KindText(iInterface),
+                "the description of the interface the extension implements (kind 8)");
   if (IsKind(iImplementation, QOVBOAExtension))
-    ExpectTrue(op, "iInterface", iImplementation->GetParent() == iInterface, KindText(iInterface),
-               "the interface the BOA extension's description derives from");
-  ExpectTrue(op, "iCreate", iCreate != nullptr, "null", "the extension's creation function");
-  ExpectTrue(op, "iReserved", iReserved == nullptr, "not null", "null");
+    QOVSIM_EXPECT(op, "iInterface", iImplementation->GetParent() == iInterface,
+                  KindText(iInterface),
+                  "the interface the BOA extension's description derives from");
+  QOVSIM_EXPECT(op, "iCreate", iCreate != nullptr, "null", "the extension's creation function");
+  QOVSIM_EXPECT(op, "iReserved", iReserved == nullptr, "not null", "null");
   ExpectValue(op, "iFlag", iFlag, 1, "the flag of an extension entry");
   DictionaryState& dictionary = TheDictionary();
   m_Entry = ++dictionary.next;
@@ -355,36 +356,38 @@ Tie_StackCtx* Tie_Construct(QOVBaseUnknown* iTie, QOVMetaClass* iInterfaceClass,
       qovsim::Enter("Tie_Construct", "",
                     name + " flag=" + std::to_string(iFlag) + " kind=" + std::to_string(iKind));
   const char* op = "Tie_Construct";
-  ExpectTrue(op, "iTie", iTie != nullptr, "null", "the TIE object being constructed");
-  ExpectTrue(
+  QOVSIM_EXPECT(op, "iTie", iTie != nullptr, "null", "the TIE object being constructed");
+  QOVSIM_EXPECT(
       op, "iInterfaceClass",
       IsKind(iInterfaceClass, QOVTIEInterfaceClass) && IsExtension(iInterfaceClass->GetSecond()),
       KindText(iInterfaceClass), "the TIE's interface class (kind 6)");
-  ExpectTrue(op, "ioImplPlace", iTie != nullptr && ioImplPlace == QOVLedgerAccess::ImplPlace(iTie),
-             "another place", "the place of the implementation in the TIE's root class");
+  QOVSIM_EXPECT(op, "ioImplPlace",
+                iTie != nullptr && ioImplPlace == QOVLedgerAccess::ImplPlace(iTie), "another place",
+                "the place of the implementation in the TIE's root class");
   ExpectValue(op, "iFlag", iFlag, 1, "the TIE construction flag");
   ExpectCreationArguments(op, iFirst, iSecond);
   const QOVMetaClass* implClass =
       iInterfaceClass != nullptr ? iInterfaceClass->GetSecond() : nullptr;
   if (implClass != nullptr) {
-    ExpectTrue(op, "iClassId", iClassId == implClass->GetClassId(), qovsim::InterfaceName(iClassId),
-               "the class id the implementation description records");
+    QOVSIM_EXPECT(op, "iClassId", iClassId == implClass->GetClassId(),
+                  qovsim::InterfaceName(iClassId),
+                  "the class id the implementation description records");
     ExpectValue(op, "iKind", iKind, implClass->GetTypeOfClass(),
                 "the kind the implementation description records");
   }
   {
     auto given = GivenContexts().find(iInterfaceClass);
     Tie_StackCtx* const due = given != GivenContexts().end() ? given->second : nullptr;
-    ExpectTrue(op, "iCurrentContext", iCurrentContext == due,
-               iCurrentContext == nullptr ? "null" : "another context",
-               due == nullptr ? "null: the class's call context, none given yet"
-                              : "the call context the last construction of the class gave");
+    QOVSIM_EXPECT(op, "iCurrentContext", iCurrentContext == due,
+                  iCurrentContext == nullptr ? "null" : "another context",
+                  due == nullptr ? "null: the class's call context, none given yet"
+                                 : "the call context the last construction of the class gave");
   }
-  ExpectTrue(op, "iCreateImpl", iCreateImpl != nullptr, "null",
-             "the implementation's creation function");
-  ExpectTrue(op, "ioExtendedPlace",
-             iTie != nullptr && ioExtendedPlace == QOVLedgerAccess::ExtendedPlace(iTie),
-             "another place", "the place of the extended object in the TIE's root class");
+  QOVSIM_EXPECT(op, "iCreateImpl", iCreateImpl != nullptr, "null",
+                "the implementation's creation function");
+  QOVSIM_EXPECT(op, "ioExtendedPlace",
+                iTie != nullptr && ioExtendedPlace == QOVLedgerAccess::ExtendedPlace(iTie),
+                "another place", "the place of the extended object in the TIE's root class");
 
   // The TIE holds one reference on its implementation: a shared one, or a new one.
   QOVBaseUnknown* impl = iSecond != nullptr ? iSecond : (iCreateImpl ? iCreateImpl() : nullptr);
@@ -412,8 +415,9 @@ Tie_StackCtx* Tie_Construct(QOVBaseUnknown* iTie, QOVMetaClass* iInterfaceClass,
 void Tie_Destruct(QOVBaseUnknown* iTie, QOVBaseUnknown** ioImplPlace, ENUMTypeOfClass iKind,
                   uint32_t iRefCount) {
   const char* op = "Tie_Destruct";
-  ExpectTrue(op, "ioImplPlace", iTie != nullptr && ioImplPlace == QOVLedgerAccess::ImplPlace(iTie),
-             "another place", "the place of the implementation in the TIE's root class");
+  QOVSIM_EXPECT(op, "ioImplPlace",
+                iTie != nullptr && ioImplPlace == QOVLedgerAccess::ImplPlace(iTie), "another place",
+                "the place of the implementation in the TIE's root class");
   ExpectTieKind(op, iKind);
   if (iTie != nullptr)
     ExpectValue(op, "iRefCount", iRefCount, *QOVLedgerAccess::CountPlace(iTie),
@@ -427,12 +431,12 @@ void Tie_Destruct(QOVBaseUnknown* iTie, QOVBaseUnknown** ioImplPlace, ENUMTypeOf
 HRESULT Tie_Query(QOVBaseUnknown* iTie, QOVBaseUnknown* iImpl, QOVBaseUnknown* iExtended,
                   QOVMetaClass* iInterfaceClass, int iFlag, const IID& iIID, void** oObject) {
   const char* op = "Tie_Query";
-  ExpectTrue(op, "iTie", iTie != nullptr, "null", "the TIE queried");
+  QOVSIM_EXPECT(op, "iTie", iTie != nullptr, "null", "the TIE queried");
   if (iTie != nullptr) {
-    ExpectTrue(op, "iImpl", iImpl == *QOVLedgerAccess::ImplPlace(iTie), qovsim::LabelOf(iImpl),
-               "the TIE's implementation");
-    ExpectTrue(op, "iExtended", iExtended == *QOVLedgerAccess::ExtendedPlace(iTie),
-               qovsim::LabelOf(iExtended), "the TIE's extended object");
+    QOVSIM_EXPECT(op, "iImpl", iImpl == *QOVLedgerAccess::ImplPlace(iTie), qovsim::LabelOf(iImpl),
+                  "the TIE's implementation");
+    QOVSIM_EXPECT(op, "iExtended", iExtended == *QOVLedgerAccess::ExtendedPlace(iTie),
+                  qovsim::LabelOf(iExtended), "the TIE's extended object");
   }
   ExpectTieClass(op, iTie, iInterfaceClass);
   ExpectValue(op, "iFlag", iFlag, 1, "the TIE query flag");
@@ -502,11 +506,12 @@ QOVBaseUnknown* ToCreateBOA(QOVBaseUnknown* iFirst, QOVBaseUnknown* iSecond,
                             QOVInstanceFactory iFactory) {
   const char* op = "ToCreateBOA";
   ExpectCreationArguments(op, iFirst, iSecond);
-  ExpectTrue(op, "iDescription", IsKind(iDescription, QOVBOAExtension), KindText(iDescription),
-             "the BOA extension's description (kind 5)");
+  QOVSIM_EXPECT(op, "iDescription", IsKind(iDescription, QOVBOAExtension), KindText(iDescription),
+                "the BOA extension's description (kind 5)");
   const QOVMetaClass* implemented = iDescription != nullptr ? iDescription->GetParent() : nullptr;
-  ExpectTrue(op, "iIID", implemented != nullptr && implemented->GetClassId() == iIID,
-             qovsim::InterfaceName(iIID), "the id of the interface the description derives from");
-  ExpectTrue(op, "iFactory", iFactory != nullptr, "null", "the instance factory");
+  QOVSIM_EXPECT(op, "iIID", implemented != nullptr && implemented->GetClassId() == iIID,
+                qovsim::InterfaceName(iIID),
+                "the id of the interface the description derives from");
+  QOVSIM_EXPECT(op, "iFactory", iFactory != nullptr, "null", "the instance factory");
   return iFactory != nullptr ? iFactory() : nullptr;
 }

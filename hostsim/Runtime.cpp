@@ -273,8 +273,8 @@ QOVUnicodeString::QOVUnicodeString(const char* iNarrow) {
 }
 
 void QOVUnicodeString::BuildFromWChar(const unsigned short* iText) {
-  qovsim::ExpectTrue("QOVUnicodeString::BuildFromWChar", "iText", iText != nullptr, "null",
-                     "a zero-terminated 16-bit text");
+  QOVSIM_EXPECT("QOVUnicodeString::BuildFromWChar", "iText", iText != nullptr, "null",
+                "a zero-terminated 16-bit text");
   std::size_t length = 0;
   if (iText != nullptr)
     while (iText[length] != 0) ++length;
@@ -324,8 +324,8 @@ const char* QOVGetEnv(const char* iName) {
   const qovsim::Fault fault = qovsim::EnterDescribed(
       "QOVGetEnv",
       [iName](std::string&, std::string& oArgs) { oArgs = iName != nullptr ? iName : ""; });
-  qovsim::ExpectTrue("QOVGetEnv", "iName", iName != nullptr && *iName != 0, "empty",
-                     "the name of an environment variable");
+  QOVSIM_EXPECT("QOVGetEnv", "iName", iName != nullptr && *iName != 0, "empty",
+                "the name of an environment variable");
   if (fault != qovsim::Fault::None) return nullptr;
   return iName != nullptr ? std::getenv(iName) : nullptr;
 }

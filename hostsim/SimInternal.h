@@ -57,10 +57,12 @@ inline void ExpectText(const char* iOp, const char* iArgument, const char* iRece
                        iReceived != nullptr ? "\"" + received + "\"" : std::string("null"),
                        "\"" + std::string(iDue) + "\"");
 }
-inline void ExpectTrue(const char* iOp, const char* iArgument, bool iHolds,
-                       const std::string& iReceived, const std::string& iDue) {
-  if (!iHolds) Violations::Record(iOp, iArgument, iReceived, iDue);
-}
+// A condition on the caller's values; the texts are only made when it does not hold, so that
+// a check costs a test and nothing more.
+#define QOVSIM_EXPECT(iOp, iArgument, iHolds, iReceived, iDue)                    \
+  do {                                                                            \
+    if (!(iHolds)) ::qovsim::Violations::Record(iOp, iArgument, iReceived, iDue); \
+  } while (0)
 // An out-pointer the caller sets to null before the call.
 inline void ExpectNullOnEntry(const char* iOp, const char* iArgument, const void* iReceived) {
   if (iReceived != nullptr)

@@ -74,9 +74,9 @@ HRESULT QOVVisPropertiesValues::SetShowAttr(QOVShowAttribut iShow) {
                                oArgs = std::to_string(iShow);
                              }) != qovsim::Fault::None)
     return E_FAIL;
-  qovsim::ExpectTrue("QOVVisPropertiesValues::SetShowAttr", "iShow",
-                     iShow == QOVShowAttributShow || iShow == QOVShowAttributNoShow,
-                     std::to_string(iShow), "0 (shown) or 1 (hidden)");
+  QOVSIM_EXPECT("QOVVisPropertiesValues::SetShowAttr", "iShow",
+                iShow == QOVShowAttributShow || iShow == QOVShowAttributNoShow,
+                std::to_string(iShow), "0 (shown) or 1 (hidden)");
   FillShow(iShow);
   return S_OK;
 }
@@ -84,9 +84,9 @@ HRESULT QOVVisPropertiesValues::SetShowAttr(QOVShowAttribut iShow) {
 QOVModify::QOVModify(QOVBaseUnknown* iObject, const IID& iId, int iFlag)
     : m_Object(iObject), m_Id(iId), m_Flag(iFlag) {
   const char* op = "QOVModify::QOVModify";
-  qovsim::ExpectTrue(op, "iObject", iObject != nullptr, "null", "the changed object");
-  qovsim::ExpectTrue(op, "iId", iId == QOVBaseUnknown::ClassId(), qovsim::InterfaceName(iId),
-                     "QOVBaseUnknown::ClassId()");
+  QOVSIM_EXPECT(op, "iObject", iObject != nullptr, "null", "the changed object");
+  QOVSIM_EXPECT(op, "iId", iId == QOVBaseUnknown::ClassId(), qovsim::InterfaceName(iId),
+                "QOVBaseUnknown::ClassId()");
   qovsim::ExpectValue(op, "iFlag", iFlag, 1, "a modification");
 }
 QOVModify::~QOVModify() = default;
@@ -134,9 +134,9 @@ class StreamService : public SimRoot<QOVBaseUnknown> {
                                            oArgs = site != nullptr ? site->Label() : "null";
                                          });
       const char* op = "QOVITPSStreamUnstreamServices::FindLightSet";
-      ExpectTrue(op, "iRep", IsRepInstanceOrOccurrence(site),
-                 site != nullptr ? site->Kind() : "null",
-                 "a representation instance or an occurrence");
+      QOVSIM_EXPECT(op, "iRep", IsRepInstanceOrOccurrence(site),
+                    site != nullptr ? site->Kind() : "null",
+                    "a representation instance or an occurrence");
       ExpectNullOnEntry(op, "oLightSet", oLightSet);
       ExpectValue(op, "oFound", oFound, 0, "0 before the call");
       // The set is given unreferenced: a failure never hands it back.
@@ -180,11 +180,11 @@ class LightSetServices : public SimRoot<QOVBaseUnknown> {
                     std::to_string(iModeC);
           });
       const char* op = "QOVITPSLightSetServices::LoadLightSet";
-      ExpectTrue(op, "iRepInst", IsRepInstanceOrOccurrence(site),
-                 site != nullptr ? site->Kind() : "null",
-                 "a representation instance (or the occurrence that stands for it)");
-      ExpectTrue(op, "oLightSet", oLightSet.IsNull(), "a handle that is not empty",
-                 "an empty handle, which the call fills");
+      QOVSIM_EXPECT(op, "iRepInst", IsRepInstanceOrOccurrence(site),
+                    site != nullptr ? site->Kind() : "null",
+                    "a representation instance (or the occurrence that stands for it)");
+      QOVSIM_EXPECT(op, "oLightSet", oLightSet.IsNull(), "a handle that is not empty",
+                    "an empty handle, which the call fills");
       ExpectValue(op, "oFlag", oFlag, 0, "0 before the call");
       ExpectValue(op, "iModeA", iModeA, 0, "the first loading mode");
       ExpectValue(op, "iModeB", iModeB, 1, "the second loading mode");
@@ -223,9 +223,9 @@ class RepRefFilter : public SimRoot<QOVBaseUnknown> {
                                            oTarget = m_Owner.Label();
                                            oArgs = rep != nullptr ? rep->Label() : "null";
                                          });
-      ExpectTrue("QOVIKORRepRefFilter::IsRepRefExcluded", "iRepRef",
-                 rep != nullptr && rep->FacetFor(IID_QOVIPLMNavRepReference) != nullptr,
-                 rep != nullptr ? rep->Kind() : "null", "a representation reference");
+      QOVSIM_EXPECT("QOVIKORRepRefFilter::IsRepRefExcluded", "iRepRef",
+                    rep != nullptr && rep->FacetFor(IID_QOVIPLMNavRepReference) != nullptr,
+                    rep != nullptr ? rep->Kind() : "null", "a representation reference");
       if (Fails(fault)) return 1;
       return rep != nullptr && rep->excludedByFilter ? 1 : 0;
     }
@@ -241,8 +241,8 @@ HRESULT QOVInstantiateComponent(const char* iClassName, const IID& iIID, void** 
   const qovsim::Fault fault =
       qovsim::EnterDescribed(op, [name](std::string&, std::string& oArgs) { oArgs = name; });
   qovsim::ExpectText(op, "iClassName", iClassName, "QOVETPSStreamUnstreamServices");
-  qovsim::ExpectTrue(op, "iIID", iIID == IID_QOVITPSStreamUnstreamServices,
-                     qovsim::InterfaceName(iIID), "the id of QOVITPSStreamUnstreamServices");
+  QOVSIM_EXPECT(op, "iIID", iIID == IID_QOVITPSStreamUnstreamServices, qovsim::InterfaceName(iIID),
+                "the id of QOVITPSStreamUnstreamServices");
   if (oObject == nullptr) return E_INVALIDARG;
   qovsim::ExpectNullOnEntry(op, "oObject", *oObject);
   if (fault == qovsim::Fault::Fail) return E_FAIL;

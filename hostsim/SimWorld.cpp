@@ -125,7 +125,7 @@ ULONG Node::ReleaseThrough(const void* iPointer) {
   // A release that the root refuses (below zero, or taking an owner's reference) gives back
   // nothing, through this pointer either.
   QOVBaseUnknown* root = RootObject();
-  const uint32_t count = Ledger::RefCountOf(root);
+  const uint32_t count = QOVLedgerAccess::Count(root);
   if (count == 0 || (count <= MostHeldByOwners() && count <= Ledger::HeldByOwners(root)))
     return SharedRelease();
   auto held = m_Through.find(iPointer);
@@ -230,10 +230,11 @@ HRESULT ModelEventsFacet::Dispatch(QOVModify& iNotification) {
         oArgs = object + " flag=" + std::to_string(iNotification.GetFlag());
       });
   // The notification names the changed object by its implementation.
-  ExpectTrue("QOVIModelEvents::Dispatch", "the notification's object",
-             iNotification.GetObject() == m_Owner.Implementation(),
-             iNotification.GetObject() == nullptr ? std::string("null") : object,
-             "GetImpl(0) of the object whose model events dispatch it (" + m_Owner.Label() + ")");
+  QOVSIM_EXPECT(
+      "QOVIModelEvents::Dispatch", "the notification's object",
+      iNotification.GetObject() == m_Owner.Implementation(),
+      iNotification.GetObject() == nullptr ? std::string("null") : object,
+      "GetImpl(0) of the object whose model events dispatch it (" + m_Owner.Label() + ")");
   if (Fails(fault)) return E_FAIL;
   if (World* world = World::Current())
     world->Notify({m_Owner.Label(), object, iNotification.GetId() == QOVBaseUnknown::ClassId(),
@@ -290,10 +291,10 @@ HRESULT GiveReferenced(const char* iOp, Node* iNode, QOVBaseUnknown*& oObject, F
 
 // The selectors a reference is listed with: (1, 3) representation instances, (1, 1) instances.
 void ExpectSelectors(int iSelA, int iSelB) {
-  ExpectTrue("QOVIPLMNavReference::ListChildEntities", "iSelA, iSelB",
-             iSelA == 1 && (iSelB == 3 || iSelB == 1),
-             std::to_string(iSelA) + ", " + std::to_string(iSelB),
-             "1, 3 (representation instances) or 1, 1 (instances)");
+  QOVSIM_EXPECT("QOVIPLMNavReference::ListChildEntities", "iSelA, iSelB",
+                iSelA == 1 && (iSelB == 3 || iSelB == 1),
+                std::to_string(iSelA) + ", " + std::to_string(iSelB),
+                "1, 3 (representation instances) or 1, 1 (instances)");
 }
 }  // namespace
 
@@ -456,8 +457,8 @@ HRESULT LightObjectNode::VisPropertiesFacet::GetPropertiesAtt(QOVVisPropertiesVa
                 std::to_string(iB) + "," + std::to_string(iC);
       });
   const char* op = "QOVIVisProperties::GetPropertiesAtt";
-  ExpectTrue(op, "oValues", !oValues.HasShow(), "values that already hold a show attribute",
-             "default-constructed values, which the call fills");
+  QOVSIM_EXPECT(op, "oValues", !oValues.HasShow(), "values that already hold a show attribute",
+                "default-constructed values, which the call fills");
   ExpectValue(op, "iType", iType, QOVVisPropertyShow, "the type that carries the show attribute");
   ExpectValue(op, "iA", iA, 0, "the show query");
   ExpectValue(op, "iB", iB, 0, "the show query");
@@ -489,8 +490,8 @@ HRESULT MemberList::ListFacet::GetItem(unsigned int iIndex, IUnknown** oItem) {
   });
   ExpectNullOnEntry(op, "oItem", *oItem);
   const auto& items = static_cast<MemberList&>(m_Owner).items;
-  ExpectTrue(op, "iIndex", iIndex < items.size(), std::to_string(iIndex),
-             "an index from 0 to count - 1 (count " + std::to_string(items.size()) + ")");
+  QOVSIM_EXPECT(op, "iIndex", iIndex < items.size(), std::to_string(iIndex),
+                "an index from 0 to count - 1 (count " + std::to_string(items.size()) + ")");
   if (fault == Fault::Fail) return E_FAIL;
   if (fault == Fault::NullOut) {
     *oItem = nullptr;
@@ -642,8 +643,8 @@ HRESULT Property::SetValue(void* iValue, int iNumber) {
         if (iValue != nullptr)
           oArgs = "code=" + std::to_string(*static_cast<int32_t*>(iValue)) + " " + oArgs;
       });
-  ExpectTrue("QOVUSMProperty::SetValue", "iValue", iValue != nullptr, "null",
-             "the value buffer, which the property keeps");
+  QOVSIM_EXPECT("QOVUSMProperty::SetValue", "iValue", iValue != nullptr, "null",
+                "the value buffer, which the property keeps");
   ExpectValue("QOVUSMProperty::SetValue", "iNumber", iNumber, 1, "one value");
   if (Fails(fault)) {
     // This stand-in does not keep a buffer it refused; it frees it.
@@ -726,9 +727,9 @@ HRESULT Overload::GetProperty(const char* iName, QOVBaseUnknown*& oProperty, int
         oArgs = name + " mode=" + std::to_string(iMode);
       });
   const char* op = "QOVUSMOverload::GetProperty";
-  ExpectTrue(op, "iName", iName != nullptr && *iName != 0, "empty", "the property's name");
-  ExpectTrue(op, "iMode", iMode == 0 || iMode == 1, std::to_string(iMode),
-             "1 (an existing property only) or 0 (the property of that name, created)");
+  QOVSIM_EXPECT(op, "iName", iName != nullptr && *iName != 0, "empty", "the property's name");
+  QOVSIM_EXPECT(op, "iMode", iMode == 0 || iMode == 1, std::to_string(iMode),
+                "1 (an existing property only) or 0 (the property of that name, created)");
   ExpectNullOnEntry(op, "oProperty", oProperty);
   if (fault == Fault::Fail) return E_FAIL;
   if (fault == Fault::NullOut) {
@@ -796,7 +797,7 @@ HRESULT SceneState::StateFacet::GetOverload(QOVBaseUnknown* iPhysicalObject,
         oArgs = LabelOf(iPhysicalObject) + " mode=" + std::to_string(iMode);
       });
   const char* op = "QOVIUSMState::GetOverload";
-  ExpectTrue(op, "iPhysicalObject", iPhysicalObject != nullptr, "null", "the physical object");
+  QOVSIM_EXPECT(op, "iPhysicalObject", iPhysicalObject != nullptr, "null", "the physical object");
   ExpectValue(op, "iMode", iMode, 1, "the existing overload only");
   ExpectNullOnEntry(op, "oOverload", oOverload);
   if (fault == Fault::Fail) return E_FAIL;
