@@ -39,6 +39,11 @@ class QOVHostExport SimIdentity {
 
  protected:
   ~SimIdentity() = default;
+
+ private:
+  friend class Node;
+  // The references taken through this pointer and not yet given back.
+  uint32_t m_HeldThrough = 0;
 };
 
 // The node behind a root-class pointer, or null for an object that is not the stand-in's.
@@ -98,9 +103,11 @@ class QOVHostExport Node {
   // taken through it, on top of the node's count: a reference is given back through the
   // pointer it was taken through. A release through a pointer that holds none is recorded as
   // a violation at that call; the node's count is given back all the same.
-  ULONG AddRefThrough(const void* iPointer);
-  ULONG ReleaseThrough(const void* iPointer);
+  ULONG AddRefThrough(SimIdentity& ioPointer);
+  ULONG ReleaseThrough(SimIdentity& ioPointer);
+  // The references held through one of the node's pointers.
   uint32_t HeldThrough(const void* iPointer) const;
+  virtual SimIdentity* RootIdentity() = 0;
   // The node's count, without a pointer's.
   virtual ULONG SharedAddRef() = 0;
   virtual ULONG SharedRelease() = 0;
@@ -114,18 +121,23 @@ class QOVHostExport Node {
   bool excludedByFilter = false;
 
  protected:
-  // Offers a facet for an interface id; the pointer is of that interface's type.
-  void Offer(const IID& iIID, void* iFacet);
+  // Offers a facet for an interface id; the pointer is of that interface's type, the identity
+  // the facet's own.
+  void Offer(const IID& iIID, void* iFacet, SimIdentity* iIdentity);
 
  private:
   std::string m_Kind;
   std::string m_Label;
   std::string m_LateType;
   QOVUnicodeString m_Alias;
-  std::vector<std::pair<IID, void*>> m_Facets;
+  struct OfferedFacet {
+    IID iid;
+    void* facet;
+    SimIdentity* identity;
+  };
+  std::vector<OfferedFacet> m_Facets;
   std::vector<IID> m_Lacking;
   NodeImplementation m_Implementation{*this};
-  std::unordered_map<const void*, uint32_t> m_Through;
 };
 
 // The root object of a node, on a given root-class base.
@@ -137,8 +149,9 @@ class QOVHostExport SimRoot : public Base, public Node, public SimIdentity {
   HRESULT QueryInterface(const IID& iIID, void** oObject) override {
     return NodeQuery(iIID, oObject);
   }
-  ULONG AddRef() override { return AddRefThrough(Key()); }
-  ULONG Release() override { return ReleaseThrough(Key()); }
+  ULONG AddRef() override { return AddRefThrough(*this); }
+  ULONG Release() override { return ReleaseThrough(*this); }
+  SimIdentity* RootIdentity() override { return this; }
   ULONG SharedAddRef() override { return Base::AddRef(); }
   ULONG SharedRelease() override { return Base::Release(); }
   QOVBaseUnknown* GetImpl(int iFlag) override { return GiveImplementation(iFlag); }
@@ -149,9 +162,6 @@ class QOVHostExport SimRoot : public Base, public Node, public SimIdentity {
 
   static void* operator new(std::size_t iSize) { return ::operator new(iSize); }
   static void operator delete(void* iPtr) noexcept { ::operator delete(iPtr); }
-
- private:
-  const void* Key() const { return static_cast<const QOVBaseUnknown*>(this); }
 };
 
 // A facet on a root-class interface: counts and identity are the owner's.
@@ -162,8 +172,8 @@ class QOVHostExport Facet : public Itf, public SimIdentity {
   HRESULT QueryInterface(const IID& iIID, void** oObject) override {
     return m_Owner.NodeQuery(iIID, oObject);
   }
-  ULONG AddRef() override { return m_Owner.AddRefThrough(static_cast<const Itf*>(this)); }
-  ULONG Release() override { return m_Owner.ReleaseThrough(static_cast<const Itf*>(this)); }
+  ULONG AddRef() override { return m_Owner.AddRefThrough(*this); }
+  ULONG Release() override { return m_Owner.ReleaseThrough(*this); }
   QOVBaseUnknown* GetImpl(int iFlag) override { return m_Owner.GiveImplementation(iFlag); }
   const char* IsA() const override { return m_Owner.Kind().c_str(); }
   int IsEqual(QOVBaseUnknown* iOther) override { return NodeOf(iOther) == &m_Owner ? 1 : 0; }
@@ -182,8 +192,8 @@ class QOVHostExport UFacet : public Itf, public SimIdentity {
   HRESULT QueryInterface(const IID& iIID, void** oObject) override {
     return m_Owner.NodeQuery(iIID, oObject);
   }
-  ULONG AddRef() override { return m_Owner.AddRefThrough(static_cast<const Itf*>(this)); }
-  ULONG Release() override { return m_Owner.ReleaseThrough(static_cast<const Itf*>(this)); }
+  ULONG AddRef() override { return m_Owner.AddRefThrough(*this); }
+  ULONG Release() override { return m_Owner.ReleaseThrough(*this); }
   Node* SimNode() override { return &m_Owner; }
 
  protected:

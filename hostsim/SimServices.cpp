@@ -118,7 +118,7 @@ class StreamService : public SimRoot<QOVBaseUnknown> {
  public:
   StreamService() : SimRoot<QOVBaseUnknown>("StreamService", "stream service") {
     Offer(IID_QOVITPSStreamUnstreamServices,
-          static_cast<QOVITPSStreamUnstreamServices*>(&m_Service));
+          static_cast<QOVITPSStreamUnstreamServices*>(&m_Service), &m_Service);
   }
 
  private:

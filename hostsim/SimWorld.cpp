@@ -109,39 +109,38 @@ NodeImplementation::NodeImplementation(Node& iOwner)
 HRESULT NodeImplementation::QueryInterface(const IID& iIID, void** oObject) {
   return m_Owner.NodeQuery(iIID, oObject);
 }
-ULONG NodeImplementation::AddRef() {
-  return m_Owner.AddRefThrough(static_cast<const QOVBaseUnknown*>(this));
-}
-ULONG NodeImplementation::Release() {
-  return m_Owner.ReleaseThrough(static_cast<const QOVBaseUnknown*>(this));
-}
+ULONG NodeImplementation::AddRef() { return m_Owner.AddRefThrough(*this); }
+ULONG NodeImplementation::Release() { return m_Owner.ReleaseThrough(*this); }
 
-ULONG Node::AddRefThrough(const void* iPointer) {
-  ++m_Through[iPointer];
+ULONG Node::AddRefThrough(SimIdentity& ioPointer) {
+  ++ioPointer.m_HeldThrough;
   return SharedAddRef();
 }
 
-ULONG Node::ReleaseThrough(const void* iPointer) {
+ULONG Node::ReleaseThrough(SimIdentity& ioPointer) {
   // A release that the root refuses (below zero, or taking an owner's reference) gives back
   // nothing, through this pointer either.
   QOVBaseUnknown* root = RootObject();
   const uint32_t count = QOVLedgerAccess::Count(root);
   if (count == 0 || (count <= MostHeldByOwners() && count <= Ledger::HeldByOwners(root)))
     return SharedRelease();
-  auto held = m_Through.find(iPointer);
-  if (held == m_Through.end() || held->second == 0) {
+  if (ioPointer.m_HeldThrough == 0)
     Violations::Record("Release", "the pointer released through (" + m_Label + ")",
                        "a pointer that holds no reference",
                        "the pointer the reference was taken through");
-  } else {
-    --held->second;
-  }
+  else
+    --ioPointer.m_HeldThrough;
   return SharedRelease();
 }
 
 uint32_t Node::HeldThrough(const void* iPointer) const {
-  auto held = m_Through.find(iPointer);
-  return held != m_Through.end() ? held->second : 0;
+  if (iPointer == static_cast<const void*>(const_cast<Node*>(this)->RootObject()))
+    return const_cast<Node*>(this)->RootIdentity()->m_HeldThrough;
+  if (iPointer == static_cast<const void*>(&m_Implementation))
+    return m_Implementation.m_HeldThrough;
+  for (const OfferedFacet& facet : m_Facets)
+    if (facet.facet == iPointer) return facet.identity->m_HeldThrough;
+  return 0;
 }
 QOVBaseUnknown* NodeImplementation::GetImpl(int iFlag) { return m_Owner.GiveImplementation(iFlag); }
 int NodeImplementation::IsEqual(QOVBaseUnknown* iOther) {
@@ -150,11 +149,13 @@ int NodeImplementation::IsEqual(QOVBaseUnknown* iOther) {
 
 Node::~Node() = default;
 
-void Node::Offer(const IID& iIID, void* iFacet) { m_Facets.emplace_back(iIID, iFacet); }
+void Node::Offer(const IID& iIID, void* iFacet, SimIdentity* iIdentity) {
+  m_Facets.push_back({iIID, iFacet, iIdentity});
+}
 
 void* Node::FacetFor(const IID& iIID) const {
-  for (const auto& facet : m_Facets)
-    if (facet.first == iIID) return facet.second;
+  for (const OfferedFacet& facet : m_Facets)
+    if (facet.iid == iIID) return facet.facet;
   return nullptr;
 }
 
@@ -197,11 +198,18 @@ HRESULT Node::NodeQuery(const IID& iIID, void** oObject) {
   }
   if (Lacks(iIID)) return E_NOINTERFACE;
   void* found = nullptr;
-  if (iIID == CLSID_QOVBaseUnknown || iIID == IID_IUnknown) found = RootObject();
-  for (const auto& facet : m_Facets)
-    if (found == nullptr && facet.first == iIID) found = facet.second;
+  SimIdentity* through = nullptr;
+  if (iIID == CLSID_QOVBaseUnknown || iIID == IID_IUnknown) {
+    found = RootObject();
+    through = RootIdentity();
+  }
+  for (const OfferedFacet& facet : m_Facets)
+    if (found == nullptr && facet.iid == iIID) {
+      found = facet.facet;
+      through = facet.identity;
+    }
   if (found != nullptr) {
-    AddRefThrough(found);
+    AddRefThrough(*through);
     *oObject = found;
     return fault == Fault::FailHandBack ? E_NOINTERFACE : S_OK;
   }
@@ -244,8 +252,8 @@ HRESULT ModelEventsFacet::Dispatch(QOVModify& iNotification) {
 
 PlainNode::PlainNode(const char* iKind, const std::string& iLabel)
     : SimRoot<QOVBaseUnknown>(iKind, iLabel) {
-  Offer(IID_QOVIAlias, static_cast<QOVIAlias*>(&m_AliasFacet));
-  Offer(IID_QOVIModelEvents, static_cast<QOVIModelEvents*>(&m_Events));
+  Offer(IID_QOVIAlias, static_cast<QOVIAlias*>(&m_AliasFacet), &m_AliasFacet);
+  Offer(IID_QOVIModelEvents, static_cast<QOVIModelEvents*>(&m_Events), &m_Events);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -299,8 +307,8 @@ void ExpectSelectors(int iSelA, int iSelB) {
 }  // namespace
 
 Product::Product(const std::string& iLabel) : PlainNode("Product", iLabel) {
-  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_Reference));
-  Offer(IID_QOVIPLMNavReference, static_cast<QOVIPLMNavReference*>(&m_Reference));
+  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_Reference), &m_Reference);
+  Offer(IID_QOVIPLMNavReference, static_cast<QOVIPLMNavReference*>(&m_Reference), &m_Reference);
 }
 
 HRESULT Product::ReferenceFacet::ListChildEntities(QOVListPtrQOVIPLMNavEntity& oList,
@@ -327,9 +335,10 @@ HRESULT Product::ReferenceFacet::ListOccurrences(void* iFirst,
 }
 
 RepRef::RepRef(const std::string& iLabel) : PlainNode("RepRef", iLabel) {
-  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_RepReference));
-  Offer(IID_QOVIPLMNavRepReference, static_cast<QOVIPLMNavRepReference*>(&m_RepReference));
-  Offer(IID_QOVIPLMNavReference, static_cast<QOVIPLMNavReference*>(&m_Reference));
+  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_RepReference), &m_RepReference);
+  Offer(IID_QOVIPLMNavRepReference, static_cast<QOVIPLMNavRepReference*>(&m_RepReference),
+        &m_RepReference);
+  Offer(IID_QOVIPLMNavReference, static_cast<QOVIPLMNavReference*>(&m_Reference), &m_Reference);
   SetLateType("BSMReference");
 }
 
@@ -364,8 +373,8 @@ HRESULT RepRef::ReferenceFacet::ListOccurrences(void* iFirst,
 
 Instance::Instance(const std::string& iLabel, Product* iReference)
     : PlainNode("Instance", iLabel), reference(iReference) {
-  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_Instance));
-  Offer(IID_QOVIPLMNavInstance, static_cast<QOVIPLMNavInstance*>(&m_Instance));
+  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_Instance), &m_Instance);
+  Offer(IID_QOVIPLMNavInstance, static_cast<QOVIPLMNavInstance*>(&m_Instance), &m_Instance);
 }
 
 HRESULT Instance::InstanceFacet::GetReference(QOVBaseUnknown*& oRef) {
@@ -376,8 +385,9 @@ HRESULT Instance::InstanceFacet::GetReference(QOVBaseUnknown*& oRef) {
 
 RepInstance::RepInstance(const std::string& iLabel, RepRef* iReference)
     : PlainNode("RepInstance", iLabel), reference(iReference) {
-  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_RepInstance));
-  Offer(IID_QOVIPLMNavRepInstance, static_cast<QOVIPLMNavRepInstance*>(&m_RepInstance));
+  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_RepInstance), &m_RepInstance);
+  Offer(IID_QOVIPLMNavRepInstance, static_cast<QOVIPLMNavRepInstance*>(&m_RepInstance),
+        &m_RepInstance);
 }
 
 HRESULT RepInstance::RepInstanceFacet::GetRepReference(QOVBaseUnknown*& oRepRef) {
@@ -388,8 +398,8 @@ HRESULT RepInstance::RepInstanceFacet::GetRepReference(QOVBaseUnknown*& oRepRef)
 
 Occurrence::Occurrence(const std::string& iLabel, Node* iStandsFor)
     : PlainNode("Occurrence", iLabel), standsFor(iStandsFor) {
-  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_Occurrence));
-  Offer(IID_QOVIPLMNavOccurrence, static_cast<QOVIPLMNavOccurrence*>(&m_Occurrence));
+  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_Occurrence), &m_Occurrence);
+  Offer(IID_QOVIPLMNavOccurrence, static_cast<QOVIPLMNavOccurrence*>(&m_Occurrence), &m_Occurrence);
 }
 
 HRESULT Occurrence::OccurrenceFacet::ListChildOccurrences(QOVListPtrQOVIPLMNavOccurrence& oList) {
@@ -410,8 +420,8 @@ HRESULT Occurrence::OccurrenceFacet::GetReference(QOVBaseUnknown*& oRef) {
 LightObjectNode::LightObjectNode(const char* iKind, const std::string& iLabel,
                                  const std::string& iUUID)
     : PlainNode(iKind, iLabel), uuid(QOVUnicodeString(iUUID.c_str()).Wide()) {
-  Offer(IID_QOVITPSLightObj, static_cast<QOVITPSLightObj*>(&m_LightObj));
-  Offer(IID_QOVIVisProperties, static_cast<QOVIVisProperties*>(&m_VisProperties));
+  Offer(IID_QOVITPSLightObj, static_cast<QOVITPSLightObj*>(&m_LightObj), &m_LightObj);
+  Offer(IID_QOVIVisProperties, static_cast<QOVIVisProperties*>(&m_VisProperties), &m_VisProperties);
 }
 
 HRESULT LightObjectNode::LightObjFacet::GetLightSet(QOVITPSLightSet*& oLightSet) {
@@ -510,10 +520,10 @@ HRESULT MemberList::ListFacet::GetItem(unsigned int iIndex, IUnknown** oItem) {
 
 LightSet::LightSet(const std::string& iLabel, const std::string& iUUID)
     : LightObjectNode("LightSet", iLabel, iUUID) {
-  Offer(IID_QOVITPSLightSet, static_cast<QOVITPSLightSet*>(&m_LightSet));
-  Offer(IID_QOVIKORSetVisuForDisplay, static_cast<QOVIKORSetVisuForDisplay*>(&m_Visu));
-  Offer(IID_QOVITPSSetEnable, static_cast<QOVITPSSetEnable*>(&m_Enable));
-  Offer(IID_QOVITPSSetMembers, static_cast<QOVITPSSetMembers*>(&m_Members));
+  Offer(IID_QOVITPSLightSet, static_cast<QOVITPSLightSet*>(&m_LightSet), &m_LightSet);
+  Offer(IID_QOVIKORSetVisuForDisplay, static_cast<QOVIKORSetVisuForDisplay*>(&m_Visu), &m_Visu);
+  Offer(IID_QOVITPSSetEnable, static_cast<QOVITPSSetEnable*>(&m_Enable), &m_Enable);
+  Offer(IID_QOVITPSSetMembers, static_cast<QOVITPSSetMembers*>(&m_Members), &m_Members);
   const char names[] = "ABCD";
   for (int i = 0; i < 4; ++i) {
     lists[i] = new MemberList(iLabel + ".list" + names[i]);
@@ -768,7 +778,7 @@ std::map<std::string, int32_t> Overload::Codes() const {
 }
 
 SceneState::SceneState(const std::string& iLabel) : PlainNode("SceneState", iLabel) {
-  Offer(IID_QOVIUSMState, static_cast<QOVIUSMState*>(&m_State));
+  Offer(IID_QOVIUSMState, static_cast<QOVIUSMState*>(&m_State), &m_State);
 }
 
 SceneState::~SceneState() {
