@@ -33,17 +33,24 @@ class Node;
 class LightSet;
 
 // Reached from any root or facet pointer of a node, without a host call.
+//
+// It also keeps the life of the interface pointer it stands for: the references taken through
+// it, and whether it is dead, that is whether the references taken through it were all given
+// back (a pointer that the host gives unreferenced lives as long as its giver).
 class QOVHostExport SimIdentity {
  public:
   virtual Node* SimNode() = 0;
+  // The interface pointer a caller holds for this identity.
+  virtual void* InterfacePointer() = 0;
 
  protected:
   ~SimIdentity() = default;
 
  private:
   friend class Node;
-  // The references taken through this pointer and not yet given back.
-  uint32_t m_HeldThrough = 0;
+  uint32_t m_HeldThrough = 0;  // references taken through this pointer, not yet given back
+  bool m_Dead = false;
+  bool m_Lent = false;  // given unreferenced, by a giver that lives as long as the node
 };
 
 // The node behind a root-class pointer, or null for an object that is not the stand-in's.
@@ -64,6 +71,7 @@ class QOVHostExport NodeImplementation : public QOVBaseUnknown, public SimIdenti
   QOVBaseUnknown* GetImpl(int iFlag) override;
   int IsEqual(QOVBaseUnknown* iOther) override;
   Node* SimNode() override { return &m_Owner; }
+  void* InterfacePointer() override { return static_cast<QOVBaseUnknown*>(this); }
   void SetIsA(const std::string& iIsA) { m_IsA = iIsA; }
 
  private:
@@ -105,6 +113,14 @@ class QOVHostExport Node {
   // a violation at that call; the node's count is given back all the same.
   ULONG AddRefThrough(SimIdentity& ioPointer);
   ULONG ReleaseThrough(SimIdentity& ioPointer);
+  // The host hands a pointer out referenced, or lends it unreferenced: either makes it live.
+  ULONG Hand(SimIdentity& ioPointer);
+  void Lend(SimIdentity& ioPointer);
+  // Every call on an interface pointer: a dead one is a violation at that call.
+  void Use(SimIdentity& iPointer, const char* iOp);
+  bool IsDead(SimIdentity& iPointer) const { return iPointer.m_Dead; }
+  // Before the node is destroyed: its pointers' memory is whole again.
+  void Revive();
   // The references held through one of the node's pointers.
   uint32_t HeldThrough(const void* iPointer) const;
   virtual SimIdentity* RootIdentity() = 0;
@@ -124,6 +140,8 @@ class QOVHostExport Node {
   // Offers a facet for an interface id; the pointer is of that interface's type, the identity
   // the facet's own.
   void Offer(const IID& iIID, void* iFacet, SimIdentity* iIdentity);
+  // A facet that no query gives (the host hands it out itself): its life is kept all the same.
+  void Track(void* iFacet, SimIdentity* iIdentity);
 
  private:
   std::string m_Kind;
@@ -136,9 +154,17 @@ class QOVHostExport Node {
     SimIdentity* identity;
   };
   std::vector<OfferedFacet> m_Facets;
+  std::vector<OfferedFacet> m_Tracked;
   std::vector<IID> m_Lacking;
   NodeImplementation m_Implementation{*this};
 };
+
+// The host hands one of its interface pointers out referenced (it lives again if it was
+// dead), or lends it unreferenced for as long as its object lives (a test that calls a facet
+// it took with FacetFor, without a reference, lends it first).
+QOVHostExport void HandOut(QOVBaseUnknown* iPointer);
+QOVHostExport void HandOut(IUnknown* iPointer);
+QOVHostExport void LendOut(QOVBaseUnknown* iPointer);
 
 // The root object of a node, on a given root-class base.
 template <class Base>
@@ -153,7 +179,12 @@ class QOVHostExport SimRoot : public Base, public Node, public SimIdentity {
   ULONG Release() override { return ReleaseThrough(*this); }
   SimIdentity* RootIdentity() override { return this; }
   ULONG SharedAddRef() override { return Base::AddRef(); }
-  ULONG SharedRelease() override { return Base::Release(); }
+  ULONG SharedRelease() override {
+    // The last reference: the pointers' memory is whole again before it is freed.
+    if (Base::m_RefCount == 1) Revive();
+    return Base::Release();
+  }
+  void* InterfacePointer() override { return static_cast<Base*>(this); }
   QOVBaseUnknown* GetImpl(int iFlag) override { return GiveImplementation(iFlag); }
   const char* IsA() const override { return Kind().c_str(); }
   int IsEqual(QOVBaseUnknown* iOther) override { return NodeOf(iOther) == this ? 1 : 0; }
@@ -174,7 +205,11 @@ class QOVHostExport Facet : public Itf, public SimIdentity {
   }
   ULONG AddRef() override { return m_Owner.AddRefThrough(*this); }
   ULONG Release() override { return m_Owner.ReleaseThrough(*this); }
-  QOVBaseUnknown* GetImpl(int iFlag) override { return m_Owner.GiveImplementation(iFlag); }
+  QOVBaseUnknown* GetImpl(int iFlag) override {
+    m_Owner.Use(*this, "GetImpl");
+    return m_Owner.GiveImplementation(iFlag);
+  }
+  void* InterfacePointer() override { return static_cast<Itf*>(this); }
   const char* IsA() const override { return m_Owner.Kind().c_str(); }
   int IsEqual(QOVBaseUnknown* iOther) override { return NodeOf(iOther) == &m_Owner ? 1 : 0; }
   Node* SimNode() override { return &m_Owner; }
@@ -195,6 +230,7 @@ class QOVHostExport UFacet : public Itf, public SimIdentity {
   ULONG AddRef() override { return m_Owner.AddRefThrough(*this); }
   ULONG Release() override { return m_Owner.ReleaseThrough(*this); }
   Node* SimNode() override { return &m_Owner; }
+  void* InterfacePointer() override { return static_cast<Itf*>(this); }
 
  protected:
   Node& m_Owner;

@@ -274,6 +274,11 @@ void Violations::Record(const std::string& iOp, const std::string& iArgument,
   TheViolations().push_back({iOp, iArgument, iReceived, iDue, TheJournal().position});
 }
 
+void RecordBeforeCall(const std::string& iOp, const std::string& iArgument,
+                      const std::string& iReceived, const std::string& iDue) {
+  TheViolations().push_back({iOp, iArgument, iReceived, iDue, TheJournal().position + 1});
+}
+
 void FaultPlan::Add(const FaultRule& iRule) { TheJournal().rules.push_back({iRule, 0}); }
 void FaultPlan::AtCall(std::size_t iPosition, Fault iAction) {
   TheJournal().atPosition = iPosition;

@@ -35,6 +35,10 @@ Fault EnterDescribed(const char* iOp, Describe iDescribe) {
   return Enter(iOp, target, args);
 }
 
+// Records a violation of the call about to be journaled (found before its entry).
+void RecordBeforeCall(const std::string& iOp, const std::string& iArgument,
+                      const std::string& iReceived, const std::string& iDue);
+
 // A fault that makes the operation fail, handing back or not.
 inline bool Fails(Fault iFault) { return iFault == Fault::Fail || iFault == Fault::FailHandBack; }
 

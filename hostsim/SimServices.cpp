@@ -26,6 +26,7 @@ HRESULT QOVUSMMonitor::GetCurrentState(QOVBaseUnknown* iContext, QOVIUSMState*& 
   if (state == nullptr) return E_FAIL;
   // The monitor keeps the state; the caller gets no reference of its own.
   oState = static_cast<QOVIUSMState*>(state->FacetFor(IID_QOVIUSMState));
+  qovsim::LendOut(oState);
   return S_OK;
 }
 
@@ -127,6 +128,7 @@ class StreamService : public SimRoot<QOVBaseUnknown> {
     using UFacet::UFacet;
     HRESULT FindLightSet(const QOVBaseUnknown_var& iRep, QOVBaseUnknown*& oLightSet,
                          unsigned char& oFound) override {
+      m_Owner.Use(*this, "FindLightSet");
       Node* site = SiteOf(iRep);
       const Fault fault = EnterDescribed("QOVITPSStreamUnstreamServices::FindLightSet",
                                          [&](std::string& oTarget, std::string& oArgs) {
@@ -161,7 +163,9 @@ class StreamService : public SimRoot<QOVBaseUnknown> {
 
 class LightSetServices : public SimRoot<QOVBaseUnknown> {
  public:
-  LightSetServices() : SimRoot<QOVBaseUnknown>("LightSetServices", "set loading services") {}
+  LightSetServices() : SimRoot<QOVBaseUnknown>("LightSetServices", "set loading services") {
+    Track(static_cast<QOVITPSLightSetServices*>(&m_Service), &m_Service);
+  }
   QOVITPSLightSetServices* Interface() { return &m_Service; }
 
  private:
@@ -171,6 +175,7 @@ class LightSetServices : public SimRoot<QOVBaseUnknown> {
     HRESULT LoadLightSet(const QOVBaseUnknown_var& iRepInst, QOVBaseUnknown_var& oLightSet,
                          unsigned char& oFlag, unsigned char iModeA, unsigned char iModeB,
                          unsigned char iModeC) override {
+      m_Owner.Use(*this, "LoadLightSet");
       Node* site = SiteOf(iRepInst);
       const Fault fault = EnterDescribed(
           "QOVITPSLightSetServices::LoadLightSet", [&](std::string& oTarget, std::string& oArgs) {
@@ -209,7 +214,9 @@ class LightSetServices : public SimRoot<QOVBaseUnknown> {
 
 class RepRefFilter : public SimRoot<QOVBaseUnknown> {
  public:
-  RepRefFilter() : SimRoot<QOVBaseUnknown>("RepRefFilter", "representation filter") {}
+  RepRefFilter() : SimRoot<QOVBaseUnknown>("RepRefFilter", "representation filter") {
+    Track(static_cast<QOVIKORRepRefFilter*>(&m_Filter), &m_Filter);
+  }
   QOVIKORRepRefFilter* Interface() { return &m_Filter; }
 
  private:
@@ -217,6 +224,7 @@ class RepRefFilter : public SimRoot<QOVBaseUnknown> {
    public:
     using UFacet::UFacet;
     unsigned char IsRepRefExcluded(const QOVBaseUnknown_var& iRepRef) override {
+      m_Owner.Use(*this, "IsRepRefExcluded");
       Node* rep = SiteOf(iRepRef);
       const Fault fault = EnterDescribed("QOVIKORRepRefFilter::IsRepRefExcluded",
                                          [&](std::string& oTarget, std::string& oArgs) {
@@ -279,7 +287,7 @@ HRESULT QOVTPSInstantiateComponentBase(QOVTPSComponent iComponent, void** oObjec
   }
   if (iComponent != QOVTPSLightSetServicesComponent) return E_FAIL;
   auto* services = new qovsim::LightSetServices();
-  services->Interface()->AddRef();
+  qovsim::HandOut(services->Interface());
   return qovsim::GiveComponent(services->Interface(), oObject, fault);
 }
 
@@ -299,6 +307,6 @@ HRESULT QOVKORInstantiateComponentBase(QOVKORComponent iComponent, void** oObjec
   }
   if (iComponent != QOVKORRepRefFilterComponent) return E_FAIL;
   auto* filter = new qovsim::RepRefFilter();
-  filter->Interface()->AddRef();
+  qovsim::HandOut(filter->Interface());
   return qovsim::GiveComponent(filter->Interface(), oObject, fault);
 }

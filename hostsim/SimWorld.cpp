@@ -10,7 +10,37 @@
 
 #include "SimInternal.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QOVSIM_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QOVSIM_ASAN 1
+#endif
+#endif
+#if QOVSIM_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace qovsim {
+
+namespace {
+// The first bytes of a dead interface pointer (its table of virtual functions) are poisoned
+// under AddressSanitizer, which then stops at the next call through it.
+void Poison(SimIdentity& iPointer) {
+#if QOVSIM_ASAN
+  ASAN_POISON_MEMORY_REGION(iPointer.InterfacePointer(), sizeof(void*));
+#else
+  (void)iPointer;
+#endif
+}
+void Unpoison(void* iPointer) {
+#if QOVSIM_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(iPointer, sizeof(void*));
+#else
+  (void)iPointer;
+#endif
+}
+}  // namespace
 
 namespace {
 
@@ -29,7 +59,7 @@ HRESULT FillList(const char* iOp, QOVRawCollPV& oList, const std::vector<Item*>&
   }
   for (Item* item : iItems) {
     Interface* facet = iFacetOf(item);
-    facet->AddRef();
+    HandOut(facet);
     oList.Append(facet);
   }
   return iFault == Fault::FailHandBack ? E_FAIL : S_OK;
@@ -87,6 +117,30 @@ Node* NodeOf(IUnknown* iObject) {
   return identity != nullptr ? identity->SimNode() : nullptr;
 }
 
+namespace {
+template <class Object>
+SimIdentity& IdentityOfFacet(Object* iPointer) {
+  // A dead pointer's table is poisoned: the host reads it again only once it is whole.
+  Unpoison(iPointer);
+  SimIdentity* identity = IdentityOf(iPointer);
+  if (identity == nullptr) throw std::logic_error("not an interface pointer of the stand-in");
+  return *identity;
+}
+}  // namespace
+
+void HandOut(QOVBaseUnknown* iPointer) {
+  SimIdentity& identity = IdentityOfFacet(iPointer);
+  identity.SimNode()->Hand(identity);
+}
+void HandOut(IUnknown* iPointer) {
+  SimIdentity& identity = IdentityOfFacet(iPointer);
+  identity.SimNode()->Hand(identity);
+}
+void LendOut(QOVBaseUnknown* iPointer) {
+  SimIdentity& identity = IdentityOfFacet(iPointer);
+  identity.SimNode()->Lend(identity);
+}
+
 Node::Node(const char* iKind, const std::string& iLabel)
     : m_Kind(iKind), m_Label(iLabel), m_Alias(iLabel.c_str()) {
   m_Implementation.SetIsA(m_Kind + "Impl");
@@ -113,8 +167,47 @@ ULONG NodeImplementation::AddRef() { return m_Owner.AddRefThrough(*this); }
 ULONG NodeImplementation::Release() { return m_Owner.ReleaseThrough(*this); }
 
 ULONG Node::AddRefThrough(SimIdentity& ioPointer) {
+  Use(ioPointer, "AddRef");
   ++ioPointer.m_HeldThrough;
   return SharedAddRef();
+}
+
+ULONG Node::Hand(SimIdentity& ioPointer) {
+  if (ioPointer.m_Dead) Unpoison(ioPointer.InterfacePointer());
+  ioPointer.m_Dead = false;
+  ++ioPointer.m_HeldThrough;
+  return SharedAddRef();
+}
+
+void Node::Lend(SimIdentity& ioPointer) {
+  if (ioPointer.m_Dead) Unpoison(ioPointer.InterfacePointer());
+  ioPointer.m_Dead = false;
+  ioPointer.m_Lent = true;
+}
+
+void Node::Use(SimIdentity& iPointer, const char* iOp) {
+  if (!iPointer.m_Dead) return;
+  RecordBeforeCall(iOp, "the interface pointer (" + m_Label + ")",
+                   "dead: the references taken through it were given back",
+                   "a pointer that holds a reference, or one the host lent");
+  // Recorded once: the pointer is taken as live again.
+  iPointer.m_Dead = false;
+}
+
+void Node::Revive() {
+  for (const OfferedFacet& facet : m_Tracked)
+    if (facet.identity->m_Dead) {
+      Unpoison(facet.facet);
+      facet.identity->m_Dead = false;
+    }
+  for (const OfferedFacet& facet : m_Facets)
+    if (facet.identity->m_Dead) {
+      Unpoison(facet.facet);
+      facet.identity->m_Dead = false;
+    }
+  if (m_Implementation.m_Dead) Unpoison(&m_Implementation);
+  m_Implementation.m_Dead = false;
+  RootIdentity()->m_Dead = false;
 }
 
 ULONG Node::ReleaseThrough(SimIdentity& ioPointer) {
@@ -124,12 +217,15 @@ ULONG Node::ReleaseThrough(SimIdentity& ioPointer) {
   const uint32_t count = QOVLedgerAccess::Count(root);
   if (count == 0 || (count <= MostHeldByOwners() && count <= Ledger::HeldByOwners(root)))
     return SharedRelease();
-  if (ioPointer.m_HeldThrough == 0)
+  if (ioPointer.m_HeldThrough == 0) {
     Violations::Record("Release", "the pointer released through (" + m_Label + ")",
                        "a pointer that holds no reference",
                        "the pointer the reference was taken through");
-  else
-    --ioPointer.m_HeldThrough;
+  } else if (--ioPointer.m_HeldThrough == 0 && !ioPointer.m_Lent) {
+    ioPointer.m_Dead = true;
+    // The root's memory is the object's own: it is freed with the object's last reference.
+    if (&ioPointer != RootIdentity()) Poison(ioPointer);
+  }
   return SharedRelease();
 }
 
@@ -151,6 +247,9 @@ Node::~Node() = default;
 
 void Node::Offer(const IID& iIID, void* iFacet, SimIdentity* iIdentity) {
   m_Facets.push_back({iIID, iFacet, iIdentity});
+}
+void Node::Track(void* iFacet, SimIdentity* iIdentity) {
+  m_Tracked.push_back({IID{}, iFacet, iIdentity});
 }
 
 void* Node::FacetFor(const IID& iIID) const {
@@ -209,7 +308,7 @@ HRESULT Node::NodeQuery(const IID& iIID, void** oObject) {
       through = facet.identity;
     }
   if (found != nullptr) {
-    AddRefThrough(*through);
+    Hand(*through);
     *oObject = found;
     return fault == Fault::FailHandBack ? E_NOINTERFACE : S_OK;
   }
@@ -220,17 +319,20 @@ HRESULT Node::NodeQuery(const IID& iIID, void** oObject) {
 }
 
 HRESULT AliasFacet::SetAlias(const QOVUnicodeString& iAlias) {
+  m_Owner.Use(*this, "SetAlias");
   if (Fails(Enter("QOVIAlias::SetAlias", m_Owner.Label()))) return E_FAIL;
   m_Owner.SetAlias(iAlias.CastToCharPtr());
   return S_OK;
 }
 
 QOVUnicodeString AliasFacet::GetAlias() {
+  m_Owner.Use(*this, "GetAlias");
   if (Enter("QOVIAlias::GetAlias", m_Owner.Label()) != Fault::None) return QOVUnicodeString();
   return m_Owner.Alias();
 }
 
 HRESULT ModelEventsFacet::Dispatch(QOVModify& iNotification) {
+  m_Owner.Use(*this, "Dispatch");
   const std::string object = LabelOf(iNotification.GetObject());
   const Fault fault =
       EnterDescribed("QOVIModelEvents::Dispatch", [&](std::string& oTarget, std::string& oArgs) {
@@ -313,6 +415,7 @@ Product::Product(const std::string& iLabel) : PlainNode("Product", iLabel) {
 
 HRESULT Product::ReferenceFacet::ListChildEntities(QOVListPtrQOVIPLMNavEntity& oList,
                                                    const int& iSelA, const int& iSelB) {
+  m_Owner.Use(*this, "ListChildEntities");
   const Fault fault = EnterDescribed("QOVIPLMNavReference::ListChildEntities",
                                      [&](std::string& oTarget, std::string& oArgs) {
                                        oTarget = m_Owner.Label();
@@ -331,6 +434,7 @@ HRESULT Product::ReferenceFacet::ListChildEntities(QOVListPtrQOVIPLMNavEntity& o
 
 HRESULT Product::ReferenceFacet::ListOccurrences(void* iFirst,
                                                  QOVListPtrQOVIPLMNavOccurrence& oList) {
+  m_Owner.Use(*this, "ListOccurrences");
   return ListOccurrencesOf(m_Owner, iFirst, oList);
 }
 
@@ -343,6 +447,7 @@ RepRef::RepRef(const std::string& iLabel) : PlainNode("RepRef", iLabel) {
 }
 
 HRESULT RepRef::RepReferenceFacet::ListRepInstances(QOVListPtrQOVIPLMNavRepInstance& oList) {
+  m_Owner.Use(*this, "ListRepInstances");
   const char* op = "QOVIPLMNavRepReference::ListRepInstances";
   const Fault fault = Enter(op, m_Owner.Label());
   RepRef& rep = static_cast<RepRef&>(m_Owner);
@@ -355,6 +460,7 @@ HRESULT RepRef::RepReferenceFacet::ListRepInstances(QOVListPtrQOVIPLMNavRepInsta
 
 HRESULT RepRef::ReferenceFacet::ListChildEntities(QOVListPtrQOVIPLMNavEntity& oList,
                                                   const int& iSelA, const int& iSelB) {
+  m_Owner.Use(*this, "ListChildEntities");
   const Fault fault = EnterDescribed("QOVIPLMNavReference::ListChildEntities",
                                      [&](std::string& oTarget, std::string& oArgs) {
                                        oTarget = m_Owner.Label();
@@ -368,6 +474,7 @@ HRESULT RepRef::ReferenceFacet::ListChildEntities(QOVListPtrQOVIPLMNavEntity& oL
 
 HRESULT RepRef::ReferenceFacet::ListOccurrences(void* iFirst,
                                                 QOVListPtrQOVIPLMNavOccurrence& oList) {
+  m_Owner.Use(*this, "ListOccurrences");
   return ListOccurrencesOf(m_Owner, iFirst, oList);
 }
 
@@ -378,6 +485,7 @@ Instance::Instance(const std::string& iLabel, Product* iReference)
 }
 
 HRESULT Instance::InstanceFacet::GetReference(QOVBaseUnknown*& oRef) {
+  m_Owner.Use(*this, "GetReference");
   const char* op = "QOVIPLMNavInstance::GetReference";
   return GiveReferenced(op, static_cast<Instance&>(m_Owner).reference, oRef,
                         Enter(op, m_Owner.Label()));
@@ -391,6 +499,7 @@ RepInstance::RepInstance(const std::string& iLabel, RepRef* iReference)
 }
 
 HRESULT RepInstance::RepInstanceFacet::GetRepReference(QOVBaseUnknown*& oRepRef) {
+  m_Owner.Use(*this, "GetRepReference");
   const char* op = "QOVIPLMNavRepInstance::GetRepReference";
   return GiveReferenced(op, static_cast<RepInstance&>(m_Owner).reference, oRepRef,
                         Enter(op, m_Owner.Label()));
@@ -403,12 +512,14 @@ Occurrence::Occurrence(const std::string& iLabel, Node* iStandsFor)
 }
 
 HRESULT Occurrence::OccurrenceFacet::ListChildOccurrences(QOVListPtrQOVIPLMNavOccurrence& oList) {
+  m_Owner.Use(*this, "ListChildOccurrences");
   const char* op = "QOVIPLMNavOccurrence::ListChildOccurrences";
   const Fault fault = Enter(op, m_Owner.Label());
   return FillList(op, oList, static_cast<Occurrence&>(m_Owner).children, fault, &OccurrenceOf);
 }
 
 HRESULT Occurrence::OccurrenceFacet::GetReference(QOVBaseUnknown*& oRef) {
+  m_Owner.Use(*this, "GetReference");
   const char* op = "QOVIPLMNavOccurrence::GetReference";
   return GiveReferenced(op, static_cast<Occurrence&>(m_Owner).standsFor, oRef,
                         Enter(op, m_Owner.Label()));
@@ -425,6 +536,7 @@ LightObjectNode::LightObjectNode(const char* iKind, const std::string& iLabel,
 }
 
 HRESULT LightObjectNode::LightObjFacet::GetLightSet(QOVITPSLightSet*& oLightSet) {
+  m_Owner.Use(*this, "GetLightSet");
   const char* op = "QOVITPSLightObj::GetLightSet";
   const Fault fault = Enter(op, m_Owner.Label());
   ExpectNullOnEntry(op, "oLightSet", oLightSet);
@@ -435,12 +547,13 @@ HRESULT LightObjectNode::LightObjFacet::GetLightSet(QOVITPSLightSet*& oLightSet)
   }
   LightSet* set = static_cast<LightObjectNode&>(m_Owner).SetOf();
   if (set == nullptr) return E_FAIL;
-  set->SetInterface()->AddRef();
+  HandOut(set->SetInterface());
   oLightSet = set->SetInterface();
   return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
 HRESULT LightObjectNode::LightObjFacet::GetUUID(unsigned short*& oUUID) {
+  m_Owner.Use(*this, "GetUUID");
   const char* op = "QOVITPSLightObj::GetUUID";
   const Fault fault = Enter(op, m_Owner.Label());
   ExpectNullOnEntry(op, "oUUID", oUUID);
@@ -460,6 +573,7 @@ HRESULT LightObjectNode::LightObjFacet::GetUUID(unsigned short*& oUUID) {
 HRESULT LightObjectNode::VisPropertiesFacet::GetPropertiesAtt(QOVVisPropertiesValues& oValues,
                                                               QOVVisPropertyType iType, int iA,
                                                               unsigned int iB, int iC) {
+  m_Owner.Use(*this, "GetPropertiesAtt");
   const Fault fault = EnterDescribed(
       "QOVIVisProperties::GetPropertiesAtt", [&](std::string& oTarget, std::string& oArgs) {
         oTarget = m_Owner.Label();
@@ -480,9 +594,12 @@ HRESULT LightObjectNode::VisPropertiesFacet::GetPropertiesAtt(QOVVisPropertiesVa
   return S_OK;
 }
 
-MemberList::MemberList(const std::string& iLabel) : SimRoot<QOVBaseUnknown>("MemberList", iLabel) {}
+MemberList::MemberList(const std::string& iLabel) : SimRoot<QOVBaseUnknown>("MemberList", iLabel) {
+  Track(static_cast<QOVITPSMemberList*>(&m_List), &m_List);
+}
 
 HRESULT MemberList::ListFacet::GetCount(unsigned int* oCount) {
+  m_Owner.Use(*this, "GetCount");
   const Fault fault = Enter("QOVITPSMemberList::GetCount", m_Owner.Label());
   if (oCount != nullptr)
     ExpectValue("QOVITPSMemberList::GetCount", "oCount", *oCount, 0, "0 before the call");
@@ -493,6 +610,7 @@ HRESULT MemberList::ListFacet::GetCount(unsigned int* oCount) {
 }
 
 HRESULT MemberList::ListFacet::GetItem(unsigned int iIndex, IUnknown** oItem) {
+  m_Owner.Use(*this, "GetItem");
   const char* op = "QOVITPSMemberList::GetItem";
   const Fault fault = EnterDescribed(op, [&](std::string& oTarget, std::string& oArgs) {
     oTarget = m_Owner.Label();
@@ -536,12 +654,14 @@ LightSet::~LightSet() {
 }
 
 HRESULT LightSet::LightSetFacet::GetOwner(QOVBaseUnknown*& oOwner) {
+  m_Owner.Use(*this, "GetOwner");
   const char* op = "QOVITPSLightSet::GetOwner";
   return GiveReferenced(op, static_cast<LightSet&>(m_Owner).owner, oOwner,
                         Enter(op, m_Owner.Label()));
 }
 
 HRESULT LightSet::VisuFacet::GetVisuForDisplay(unsigned char& oVisu) {
+  m_Owner.Use(*this, "GetVisuForDisplay");
   const Fault fault = Enter("QOVIKORSetVisuForDisplay::GetVisuForDisplay", m_Owner.Label());
   if (Fails(fault)) return E_FAIL;
   if (fault == Fault::None) oVisu = static_cast<LightSet&>(m_Owner).visu;
@@ -549,6 +669,7 @@ HRESULT LightSet::VisuFacet::GetVisuForDisplay(unsigned char& oVisu) {
 }
 
 HRESULT LightSet::VisuFacet::SetVisuForDisplay(unsigned char iVisu) {
+  m_Owner.Use(*this, "SetVisuForDisplay");
   if (EnterDescribed("QOVIKORSetVisuForDisplay::SetVisuForDisplay",
                      [&](std::string& oTarget, std::string& oArgs) {
                        oTarget = m_Owner.Label();
@@ -560,6 +681,7 @@ HRESULT LightSet::VisuFacet::SetVisuForDisplay(unsigned char iVisu) {
 }
 
 HRESULT LightSet::EnableFacet::GetEnable(unsigned char& oEnable) {
+  m_Owner.Use(*this, "GetEnable");
   const Fault fault = Enter("QOVITPSSetEnable::GetEnable", m_Owner.Label());
   if (Fails(fault)) return E_FAIL;
   if (fault == Fault::None) oEnable = static_cast<LightSet&>(m_Owner).enable;
@@ -567,6 +689,7 @@ HRESULT LightSet::EnableFacet::GetEnable(unsigned char& oEnable) {
 }
 
 HRESULT LightSet::EnableFacet::SetEnable(unsigned char iEnable) {
+  m_Owner.Use(*this, "SetEnable");
   LightSet& set = static_cast<LightSet&>(m_Owner);
   set.m_EnableToApply = iEnable;
   if (EnterDescribed("QOVITPSSetEnable::SetEnable", [&](std::string& oTarget, std::string& oArgs) {
@@ -579,6 +702,7 @@ HRESULT LightSet::EnableFacet::SetEnable(unsigned char iEnable) {
 }
 
 HRESULT LightSet::EnableFacet::ApplyEnable(unsigned char iEnable) {
+  m_Owner.Use(*this, "ApplyEnable");
   if (EnterDescribed("QOVITPSSetEnable::ApplyEnable",
                      [&](std::string& oTarget, std::string& oArgs) {
                        oTarget = m_Owner.Label();
@@ -602,12 +726,13 @@ HRESULT LightSet::MembersFacet::GiveList(int iIndex, const char* iOp, QOVITPSMem
     return S_OK;
   }
   MemberList* list = static_cast<LightSet&>(m_Owner).lists[iIndex];
-  list->Interface()->AddRef();
+  HandOut(list->Interface());
   *oList = list->Interface();
   return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
 HRESULT LightSet::MembersFacet::GetMemberCount(unsigned int* oCount) {
+  m_Owner.Use(*this, "GetMemberCount");
   unsigned int count = 0;
   for (MemberList* list : static_cast<LightSet&>(m_Owner).lists)
     count += static_cast<unsigned int>(list->items.size());
@@ -615,20 +740,25 @@ HRESULT LightSet::MembersFacet::GetMemberCount(unsigned int* oCount) {
   return S_OK;
 }
 HRESULT LightSet::MembersFacet::GetMemberListA(QOVITPSMemberList** oList) {
+  m_Owner.Use(*this, "GetMemberListA");
   return GiveList(0, "QOVITPSSetMembers::GetMemberListA", oList);
 }
 HRESULT LightSet::MembersFacet::GetMemberListB(QOVITPSMemberList** oList) {
+  m_Owner.Use(*this, "GetMemberListB");
   return GiveList(1, "QOVITPSSetMembers::GetMemberListB", oList);
 }
 HRESULT LightSet::MembersFacet::GetMemberListC(QOVITPSMemberList** oList) {
+  m_Owner.Use(*this, "GetMemberListC");
   return GiveList(2, "QOVITPSSetMembers::GetMemberListC", oList);
 }
 HRESULT LightSet::MembersFacet::GetMemberListD(QOVITPSMemberList** oList) {
+  m_Owner.Use(*this, "GetMemberListD");
   return GiveList(3, "QOVITPSSetMembers::GetMemberListD", oList);
 }
 HRESULT LightSet::MembersFacet::AddMember(IUnknown*) { return E_NOTIMPL; }
 HRESULT LightSet::MembersFacet::RemoveMember(IUnknown*) { return E_NOTIMPL; }
 HRESULT LightSet::MembersFacet::HasMember(IUnknown*, unsigned char* oHas) {
+  m_Owner.Use(*this, "HasMember");
   if (oHas != nullptr) *oHas = 0;
   return E_NOTIMPL;
 }
@@ -801,6 +931,7 @@ Overload* SceneState::Find(Node* iPhysical) const {
 
 HRESULT SceneState::StateFacet::GetOverload(QOVBaseUnknown* iPhysicalObject,
                                             QOVUSMOverload*& oOverload, int iMode) {
+  m_Owner.Use(*this, "GetOverload");
   const Fault fault =
       EnterDescribed("QOVIUSMState::GetOverload", [&](std::string& oTarget, std::string& oArgs) {
         oTarget = m_Owner.Label();

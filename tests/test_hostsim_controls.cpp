@@ -61,7 +61,10 @@ TEST_P(FaultPlanRules, FireOnTheCallsTheyName) {
     results += SUCCEEDED(result) && found != nullptr ? 'S' : 'F';
     if (found != nullptr) static_cast<QOVBaseUnknown*>(found)->Release();
   }
-  const QOVUnicodeString alias = static_cast<QOVIAlias*>(a.FacetFor(IID_QOVIAlias))->GetAlias();
+  // A's alias is asked through a pointer the test holds no reference on, which the host lends.
+  auto* aliasOfA = static_cast<QOVIAlias*>(a.FacetFor(IID_QOVIAlias));
+  qovsim::LendOut(aliasOfA);
+  const QOVUnicodeString alias = aliasOfA->GetAlias();
   results += alias == QOVUnicodeString("A") ? 'S' : 'F';
 
   EXPECT_EQ(results, c.results);
@@ -309,6 +312,31 @@ TEST_F(ReferenceLedger, ReleaseThroughAnotherPointerOfTheObjectIsAViolation) {
   EXPECT_EQ(thing.HeldThrough(found), 1u);
 }
 
+// Once the references taken through an interface pointer are given back, the pointer is
+// dead: a call on it is a violation at that call, and under AddressSanitizer the pointer's
+// memory is poisoned, so that the sanitizer stops there.
+TEST_F(ReferenceLedger, CallOnADeadPointerIsCaughtWhereItHappens) {
+  qovsim::PlainNode& thing = world->AddThing("Thing");
+  void* found = nullptr;
+  ASSERT_EQ(thing.RootObject()->QueryInterface(IID_QOVIAlias, &found), S_OK);
+  auto* alias = static_cast<QOVIAlias*>(found);
+  EXPECT_STREQ(alias->GetAlias().CastToCharPtr(), "Thing");
+  alias->Release();
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_DEATH(alias->GetAlias(), "use-after-poison");
+#else
+  alias->GetAlias();
+  EXPECT_THAT(Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("call 3, GetAlias: the interface pointer (Thing) is dead")));
+#endif
+  // Handed out again by a query, the pointer lives.
+  found = nullptr;
+  ASSERT_EQ(thing.RootObject()->QueryInterface(IID_QOVIAlias, &found), S_OK);
+  EXPECT_EQ(found, static_cast<void*>(alias));
+  EXPECT_STREQ(alias->GetAlias().CastToCharPtr(), "Thing");
+  alias->Release();
+}
+
 struct OwnedCase {
   const char* name;
   // An object that an owner inside the stand-in holds, and its label.
@@ -355,7 +383,10 @@ INSTANTIATE_TEST_SUITE_P(
                   [](qovsim::World& w) { return w.AddThing("Thing").RootObject(); }, "Thing Thing"},
         OwnedCase{"HeldByTheWorldReleasedThroughAFacet",
                   [](qovsim::World& w) -> QOVBaseUnknown* {
-                    return static_cast<QOVIAlias*>(w.AddRep("Rep").FacetFor(IID_QOVIAlias));
+                    // Lent: the test calls it without holding a reference.
+                    auto* alias = static_cast<QOVIAlias*>(w.AddRep("Rep").FacetFor(IID_QOVIAlias));
+                    qovsim::LendOut(alias);
+                    return alias;
                   },
                   "RepRef Rep"},
         OwnedCase{"OverloadHeldByItsState",

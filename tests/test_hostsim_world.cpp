@@ -81,12 +81,10 @@ TEST_F(ProductScenario, OccurrenceTreeFollowsEveryInstanceDownEveryLevel) {
   EXPECT_EQ(
       As<QOVIPLMNavOccurrence>(second, IID_QOVIPLMNavOccurrence)->ListChildOccurrences(children),
       S_OK);
-  EXPECT_THAT(TakeLabels<QOVIPLMNavOccurrence>(children), ElementsAre("Root/B/Rep.1"));
-  ASSERT_EQ(second.children.size(), 1u);
+  ASSERT_EQ(children.Size(), 1);
   QOVBaseUnknown* standsFor = nullptr;
-  EXPECT_EQ(As<QOVIPLMNavOccurrence>(*second.children[0], IID_QOVIPLMNavOccurrence)
-                ->GetReference(standsFor),
-            S_OK);
+  EXPECT_EQ(static_cast<QOVIPLMNavOccurrence*>(children[1])->GetReference(standsFor), S_OK);
+  EXPECT_THAT(TakeLabels<QOVIPLMNavOccurrence>(children), ElementsAre("Root/B/Rep.1"));
   EXPECT_EQ(qovsim::NodeOf(standsFor), rep);
   standsFor->Release();
 }
