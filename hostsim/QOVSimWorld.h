@@ -53,6 +53,10 @@ class QOVHostExport SimIdentity {
   bool m_Lent = false;  // given unreferenced, by a giver that lives as long as the node
 };
 
+// The most references that owners have ever held on one object. A release that leaves more
+// references than this cannot take an owner's, so it needs no look at the owners.
+QOVHostExport uint32_t MostHeldByOwners();
+
 // The node behind a root-class pointer, or null for an object that is not the stand-in's.
 QOVHostExport Node* NodeOf(QOVBaseUnknown* iObject);
 QOVHostExport Node* NodeOf(IUnknown* iObject);
@@ -111,13 +115,28 @@ class QOVHostExport Node {
   // taken through it, on top of the node's count: a reference is given back through the
   // pointer it was taken through. A release through a pointer that holds none is recorded as
   // a violation at that call; the node's count is given back all the same.
-  ULONG AddRefThrough(SimIdentity& ioPointer);
-  ULONG ReleaseThrough(SimIdentity& ioPointer);
+  ULONG AddRefThrough(SimIdentity& ioPointer) {
+    Use(ioPointer, "AddRef");
+    ++ioPointer.m_HeldThrough;
+    return SharedAddRef();
+  }
+  ULONG ReleaseThrough(SimIdentity& ioPointer) {
+    // The common case: the pointer keeps a reference, and the object more than its owners
+    // could hold.
+    if (ioPointer.m_HeldThrough > 1 && m_RootCount != nullptr &&
+        *m_RootCount > MostHeldByOwners()) {
+      --ioPointer.m_HeldThrough;
+      return SharedRelease();
+    }
+    return ReleaseThroughSlowly(ioPointer);
+  }
   // The host hands a pointer out referenced, or lends it unreferenced: either makes it live.
   ULONG Hand(SimIdentity& ioPointer);
   void Lend(SimIdentity& ioPointer);
   // Every call on an interface pointer: a dead one is a violation at that call.
-  void Use(SimIdentity& iPointer, const char* iOp);
+  void Use(SimIdentity& iPointer, const char* iOp) {
+    if (iPointer.m_Dead) UseDead(iPointer, iOp);
+  }
   bool IsDead(SimIdentity& iPointer) const { return iPointer.m_Dead; }
   // Before the node is destroyed: its pointers' memory is whole again.
   void Revive();
@@ -135,6 +154,14 @@ class QOVHostExport Node {
   LightSet* loadableSet = nullptr;
   // The representation filter leaves this object out.
   bool excludedByFilter = false;
+
+ protected:
+  // Where the root keeps its count (set by the root's own class).
+  const uint32_t* m_RootCount = nullptr;
+
+ private:
+  ULONG ReleaseThroughSlowly(SimIdentity& ioPointer);
+  void UseDead(SimIdentity& iPointer, const char* iOp);
 
  protected:
   // Offers a facet for an interface id; the pointer is of that interface's type, the identity
@@ -170,7 +197,9 @@ QOVHostExport void LendOut(QOVBaseUnknown* iPointer);
 template <class Base>
 class QOVHostExport SimRoot : public Base, public Node, public SimIdentity {
  public:
-  SimRoot(const char* iKind, const std::string& iLabel) : Node(iKind, iLabel) {}
+  SimRoot(const char* iKind, const std::string& iLabel) : Node(iKind, iLabel) {
+    m_RootCount = &this->m_RefCount;
+  }
 
   HRESULT QueryInterface(const IID& iIID, void** oObject) override {
     return NodeQuery(iIID, oObject);

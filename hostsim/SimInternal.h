@@ -80,11 +80,4 @@ inline void ExpectEmptyOnEntry(const char* iOp, const char* iArgument, int iSize
                        "an empty list, which the host fills");
 }
 
-// ---------------------------------------------------------------------------------------------
-// Ledger
-// ---------------------------------------------------------------------------------------------
-// The most references that owners have ever held on one object. A release that leaves more
-// references than this cannot take an owner's, so it needs no look at the owners.
-uint32_t MostHeldByOwners();
-
 }  // namespace qovsim

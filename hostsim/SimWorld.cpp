@@ -166,12 +166,6 @@ HRESULT NodeImplementation::QueryInterface(const IID& iIID, void** oObject) {
 ULONG NodeImplementation::AddRef() { return m_Owner.AddRefThrough(*this); }
 ULONG NodeImplementation::Release() { return m_Owner.ReleaseThrough(*this); }
 
-ULONG Node::AddRefThrough(SimIdentity& ioPointer) {
-  Use(ioPointer, "AddRef");
-  ++ioPointer.m_HeldThrough;
-  return SharedAddRef();
-}
-
 ULONG Node::Hand(SimIdentity& ioPointer) {
   if (ioPointer.m_Dead) Unpoison(ioPointer.InterfacePointer());
   ioPointer.m_Dead = false;
@@ -185,8 +179,7 @@ void Node::Lend(SimIdentity& ioPointer) {
   ioPointer.m_Lent = true;
 }
 
-void Node::Use(SimIdentity& iPointer, const char* iOp) {
-  if (!iPointer.m_Dead) return;
+void Node::UseDead(SimIdentity& iPointer, const char* iOp) {
   RecordBeforeCall(iOp, "the interface pointer (" + m_Label + ")",
                    "dead: the references taken through it were given back",
                    "a pointer that holds a reference, or one the host lent");
@@ -210,7 +203,7 @@ void Node::Revive() {
   RootIdentity()->m_Dead = false;
 }
 
-ULONG Node::ReleaseThrough(SimIdentity& ioPointer) {
+ULONG Node::ReleaseThroughSlowly(SimIdentity& ioPointer) {
   // A release that the root refuses (below zero, or taking an owner's reference) gives back
   // nothing, through this pointer either.
   QOVBaseUnknown* root = RootObject();
