@@ -50,7 +50,7 @@ class QOVHostExport SimIdentity {
   friend class Node;
   uint32_t m_HeldThrough = 0;  // references taken through this pointer, not yet given back
   bool m_Dead = false;
-  bool m_Lent = false;  // given unreferenced, by a giver that lives as long as the node
+  uint32_t m_Lenders = 0;  // givers alive that gave it unreferenced
 };
 
 // The most references that owners have ever held on one object. A release that leaves more
@@ -133,6 +133,11 @@ class QOVHostExport Node {
   // The host hands a pointer out referenced, or lends it unreferenced: either makes it live.
   ULONG Hand(SimIdentity& ioPointer);
   void Lend(SimIdentity& ioPointer);
+  // Lent by a giver that does not live as long as the object: once the giver is gone, the
+  // pointer is dead unless a reference was taken through it.
+  void LendUntil(SimIdentity& ioPointer, Node& ioGiver);
+  // The giver is going: what it lent and nobody took a reference through dies.
+  void EndLoans();
   // Every call on an interface pointer: a dead one is a violation at that call.
   void Use(SimIdentity& iPointer, const char* iOp) {
     if (iPointer.m_Dead) UseDead(iPointer, iOp);
@@ -182,9 +187,13 @@ class QOVHostExport Node {
   };
   std::vector<OfferedFacet> m_Facets;
   std::vector<OfferedFacet> m_Tracked;
+  std::vector<SimIdentity*> m_Loans;  // what this node lent, while it lives
   std::vector<IID> m_Lacking;
   NodeImplementation m_Implementation{*this};
 };
+
+// What a giver lends unreferenced: valid while the giver lives.
+QOVHostExport void LendOutWhile(QOVBaseUnknown* iPointer, Node& ioGiver);
 
 // The host hands one of its interface pointers out referenced (it lives again if it was
 // dead), or lends it unreferenced for as long as its object lives (a test that calls a facet
@@ -230,6 +239,7 @@ class QOVHostExport Facet : public Itf, public SimIdentity {
  public:
   explicit Facet(Node& iOwner) : Itf(QOVBaseUnknown::FacetTag{}), m_Owner(iOwner) {}
   HRESULT QueryInterface(const IID& iIID, void** oObject) override {
+    m_Owner.Use(*this, "QueryInterface");
     return m_Owner.NodeQuery(iIID, oObject);
   }
   ULONG AddRef() override { return m_Owner.AddRefThrough(*this); }
@@ -254,6 +264,7 @@ class QOVHostExport UFacet : public Itf, public SimIdentity {
   explicit UFacet(Node& iOwner) : m_Owner(iOwner) {}
   virtual ~UFacet() = default;
   HRESULT QueryInterface(const IID& iIID, void** oObject) override {
+    m_Owner.Use(*this, "QueryInterface");
     return m_Owner.NodeQuery(iIID, oObject);
   }
   ULONG AddRef() override { return m_Owner.AddRefThrough(*this); }

@@ -117,6 +117,7 @@ HRESULT GiveComponent(void* iInterface, void** oObject, Fault iFault) {
 
 class StreamService : public SimRoot<QOVBaseUnknown> {
  public:
+  ~StreamService() override { EndLoans(); }
   StreamService() : SimRoot<QOVBaseUnknown>("StreamService", "stream service") {
     Offer(IID_QOVITPSStreamUnstreamServices,
           static_cast<QOVITPSStreamUnstreamServices*>(&m_Service), &m_Service);
@@ -153,9 +154,12 @@ class StreamService : public SimRoot<QOVBaseUnknown> {
         oFound = 0;
         return S_OK;
       }
-      // The service gives the set it keeps, without a reference for the caller.
+      // The service gives the set without a reference for the caller, through a pointer that
+      // is valid while the service lives: the caller takes its own reference before it lets
+      // the service go.
       oFound = 1;
-      oLightSet = site->storedSet->RootObject();
+      oLightSet = site->storedSet->SetInterface();
+      LendOutWhile(oLightSet, m_Owner);
       return S_OK;
     }
   } m_Service{*this};

@@ -140,6 +140,10 @@ void LendOut(QOVBaseUnknown* iPointer) {
   SimIdentity& identity = IdentityOfFacet(iPointer);
   identity.SimNode()->Lend(identity);
 }
+void LendOutWhile(QOVBaseUnknown* iPointer, Node& ioGiver) {
+  SimIdentity& identity = IdentityOfFacet(iPointer);
+  identity.SimNode()->LendUntil(identity, ioGiver);
+}
 
 Node::Node(const char* iKind, const std::string& iLabel)
     : m_Kind(iKind), m_Label(iLabel), m_Alias(iLabel.c_str()) {
@@ -161,6 +165,7 @@ QOVBaseUnknown* Node::GiveImplementation(int iFlag) {
 NodeImplementation::NodeImplementation(Node& iOwner)
     : QOVBaseUnknown(FacetTag{}), m_Owner(iOwner) {}
 HRESULT NodeImplementation::QueryInterface(const IID& iIID, void** oObject) {
+  m_Owner.Use(*this, "QueryInterface");
   return m_Owner.NodeQuery(iIID, oObject);
 }
 ULONG NodeImplementation::AddRef() { return m_Owner.AddRefThrough(*this); }
@@ -176,7 +181,24 @@ ULONG Node::Hand(SimIdentity& ioPointer) {
 void Node::Lend(SimIdentity& ioPointer) {
   if (ioPointer.m_Dead) Unpoison(ioPointer.InterfacePointer());
   ioPointer.m_Dead = false;
-  ioPointer.m_Lent = true;
+  ++ioPointer.m_Lenders;
+}
+
+void Node::LendUntil(SimIdentity& ioPointer, Node& ioGiver) {
+  Lend(ioPointer);
+  ioGiver.m_Loans.push_back(&ioPointer);
+}
+
+void Node::EndLoans() {
+  for (SimIdentity* lent : m_Loans) {
+    if (lent->m_Lenders > 0) --lent->m_Lenders;
+    if (lent->m_Lenders == 0 && lent->m_HeldThrough == 0 && !lent->m_Dead) {
+      lent->m_Dead = true;
+      Node* owner = lent->SimNode();
+      if (lent != owner->RootIdentity()) Poison(*lent);
+    }
+  }
+  m_Loans.clear();
 }
 
 void Node::UseDead(SimIdentity& iPointer, const char* iOp) {
@@ -214,7 +236,7 @@ ULONG Node::ReleaseThroughSlowly(SimIdentity& ioPointer) {
     Violations::Record("Release", "the pointer released through (" + m_Label + ")",
                        "a pointer that holds no reference",
                        "the pointer the reference was taken through");
-  } else if (--ioPointer.m_HeldThrough == 0 && !ioPointer.m_Lent) {
+  } else if (--ioPointer.m_HeldThrough == 0 && ioPointer.m_Lenders == 0) {
     ioPointer.m_Dead = true;
     // The root's memory is the object's own: it is freed with the object's last reference.
     if (&ioPointer != RootIdentity()) Poison(ioPointer);

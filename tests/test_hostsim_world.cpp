@@ -200,8 +200,10 @@ TEST_F(Components, StreamServiceFindsTheStoredSetWithoutAReference) {
   EXPECT_EQ(service->FindLightSet(QOVBaseUnknown_var(repInst->RootObject()), lightSet, isFound),
             S_OK);
   EXPECT_EQ(isFound, 1);
-  EXPECT_EQ(lightSet, set->RootObject());
+  EXPECT_EQ(qovsim::NodeOf(lightSet), set);
   EXPECT_EQ(Ledger::RefCountOf(set->RootObject()), 1u);
+  // The answer is valid while the service lives: a reference taken now keeps it.
+  const QOVBaseUnknown_var kept(lightSet);
 
   lightSet = nullptr;
   isFound = 0;
@@ -212,6 +214,33 @@ TEST_F(Components, StreamServiceFindsTheStoredSetWithoutAReference) {
               ElementsAre("QOVITPSStreamUnstreamServices::FindLightSet [stream service] Rep.1",
                           "QOVITPSStreamUnstreamServices::FindLightSet [stream service] Rep.2"));
   service->Release();
+  void* alias = nullptr;
+  EXPECT_EQ(kept->QueryInterface(IID_QOVIAlias, &alias), S_OK);
+  static_cast<QOVIAlias*>(alias)->Release();
+}
+
+// An answer that nobody took a reference on dies with the service that gave it.
+TEST_F(Components, FoundSetDiesWithTheServiceUnlessReferenced) {
+  void* found = nullptr;
+  ASSERT_EQ(QOVInstantiateComponent("QOVETPSStreamUnstreamServices",
+                                    IID_QOVITPSStreamUnstreamServices, &found),
+            S_OK);
+  auto* service = static_cast<QOVITPSStreamUnstreamServices*>(found);
+  QOVBaseUnknown* lightSet = nullptr;
+  unsigned char isFound = 0;
+  ASSERT_EQ(service->FindLightSet(QOVBaseUnknown_var(repInst->RootObject()), lightSet, isFound),
+            S_OK);
+  ASSERT_NE(lightSet, nullptr);
+  service->Release();
+  void* alias = nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_DEATH(lightSet->QueryInterface(IID_QOVIAlias, &alias), "use-after-poison");
+#else
+  EXPECT_EQ(lightSet->QueryInterface(IID_QOVIAlias, &alias), S_OK);
+  static_cast<QOVIAlias*>(alias)->Release();
+  EXPECT_THAT(Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("QueryInterface: the interface pointer (Set) is dead")));
+#endif
 }
 
 TEST_F(Components, OnlyTheStreamServiceIsInstantiatedByName) {
