@@ -118,15 +118,15 @@ class QOVHostExport Node {
   ULONG AddRefThrough(SimIdentity& ioPointer) {
     Use(ioPointer, "AddRef");
     ++ioPointer.m_HeldThrough;
-    return SharedAddRef();
+    return m_Root != nullptr ? m_Root->QOVBaseUnknown::AddRef() : SharedAddRef();
   }
   ULONG ReleaseThrough(SimIdentity& ioPointer) {
     // The common case: the pointer keeps a reference, and the object more than its owners
-    // could hold.
-    if (ioPointer.m_HeldThrough > 1 && m_RootCount != nullptr &&
+    // could hold (so it is not destroyed either).
+    if (ioPointer.m_HeldThrough > 1 && m_Root != nullptr && *m_RootCount > 1 &&
         *m_RootCount > MostHeldByOwners()) {
       --ioPointer.m_HeldThrough;
-      return SharedRelease();
+      return m_Root->QOVBaseUnknown::Release();
     }
     return ReleaseThroughSlowly(ioPointer);
   }
@@ -161,7 +161,8 @@ class QOVHostExport Node {
   bool excludedByFilter = false;
 
  protected:
-  // Where the root keeps its count (set by the root's own class).
+  // The root, and where it keeps its count (set by the root's own class).
+  QOVBaseUnknown* m_Root = nullptr;
   const uint32_t* m_RootCount = nullptr;
 
  private:
@@ -207,6 +208,7 @@ template <class Base>
 class QOVHostExport SimRoot : public Base, public Node, public SimIdentity {
  public:
   SimRoot(const char* iKind, const std::string& iLabel) : Node(iKind, iLabel) {
+    m_Root = this;
     m_RootCount = &this->m_RefCount;
   }
 
