@@ -41,6 +41,7 @@ HRESULT UpdateRepInstOfRepRefBare(QOVUSMOverload* iOverload) {
     BareTraceSwitch();
     NotifyOwnerBare(set);
   }
+  for (QOVBaseUnknown* set : sets) set->Release();
   return 0;
 }
 
