@@ -131,6 +131,8 @@ void ReleaseEntries(QOVRawCollPV& ioList) {
 // The answer of the stream service for one site: the set appended unless already there.
 bool TakeAnswer(QOVBaseUnknown* iSet, unsigned char iFound, std::vector<QOVBaseUnknown*>& ioSets) {
   if (iFound == 0 || BareHolds(ioSets, iSet)) return false;
+  // The answer is valid while the service lives: the reference is taken before it goes.
+  iSet->AddRef();
   ioSets.push_back(iSet);
   return true;
 }

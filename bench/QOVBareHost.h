@@ -44,8 +44,9 @@ unsigned char BareShowOf(IUnknown* iObject);
 void BareWriteRecord(QOVUSMProperty* iProperty, const QOVUnicodeString& iUuid, int32_t iCode);
 // The code the overload holds for the object, 0 when it holds none.
 int32_t BareCodeOf(IUnknown* iObject, QOVUSMOverload* iOverload);
-// Appends the sets found under a representation reference (not referenced: the host keeps
-// them), by the instance way or the occurrence way as the reference answers.
+// Appends the sets found under a representation reference, each referenced for the caller
+// (the service's answer lives only as long as the service), by the instance way or the
+// occurrence way as the reference answers.
 void BareSetsOf(QOVBaseUnknown* iRepRef, std::vector<QOVBaseUnknown*>& ioSets);
 // Writes both enable flags of a set.
 void BareWriteEnable(IUnknown* iSet, unsigned char iEnable);

@@ -71,6 +71,7 @@ HRESULT GrabRepRefBare(QOVUSMOverload* iOverload) {
   std::vector<QOVBaseUnknown*> sets;
   BareSetsOf(repRef, sets);
   for (QOVBaseUnknown* set : sets) GrabSetBare(set, iOverload);
+  for (QOVBaseUnknown* set : sets) set->Release();
   return 0;
 }
 

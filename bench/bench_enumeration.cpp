@@ -133,6 +133,7 @@ HRESULT GetSetRepRefListFromCtxBare(QOVBaseUnknown* iCtx,
   for (QOVBaseUnknown* repRef : repRefs.items) {
     std::vector<QOVBaseUnknown*> sets;
     BareSetsOf(repRef, sets);
+    for (QOVBaseUnknown* set : sets) set->Release();
     if (sets.empty()) continue;
     // The caller's list holds handles; its own search looks for an equal one.
     const QOVBaseUnknown_var handle(repRef);

@@ -47,6 +47,7 @@ HRESULT UpdateRepInstOfRepRefBare(QOVUSMOverload* iOverload) {
     BareTraceSwitch();
     NotifyOwnerBare(set);
   }
+  for (QOVBaseUnknown* set : sets) set->Release();
   return 0;
 }
 

@@ -179,8 +179,13 @@ class QOVTypedVar {
     QOVBaseUnknown* object = iObject;
     if (object == nullptr) return;
     void* found = nullptr;
-    if (SUCCEEDED(object->QueryInterface(QOVInterfaceIdOf<T>::Get(), &found)))
+    const HRESULT result = object->QueryInterface(QOVInterfaceIdOf<T>::Get(), &found);
+    if (SUCCEEDED(result)) {
       m_Object = static_cast<T*>(found);
+    } else if (found != nullptr) {
+      // A failing query that still handed back an interface: its reference is ours to give.
+      static_cast<T*>(found)->Release();
+    }
   }
   QOVTypedVar(const QOVTypedVar& iOther) : m_Object(iOther.m_Object) {
     if (m_Object != nullptr) m_Object->AddRef();
@@ -245,6 +250,9 @@ class QOVHostExport QOVUnicodeString {
 // ---------------------------------------------------------------------------------------------
 // Lists, indexed 1 to Size()
 // ---------------------------------------------------------------------------------------------
+// Told by a list search that starts elsewhere than at position 1.
+QOVHostExport void QOVListLocateStart(int iFrom);
+
 template <class T>
 class QOVListVal {
  public:
@@ -254,9 +262,13 @@ class QOVListVal {
     return m_Items.at(static_cast<std::size_t>(iPosition - 1));
   }
   void Append(const T& iItem) { m_Items.push_back(iItem); }
-  // Position of the first entry equal to iItem, searching from iFrom; 0 when none.
+  // Position of the first entry equal to iItem, searching from iFrom; 0 when none. The
+  // runtime's callers search from position 1; any other start is reported to the runtime, and
+  // one below 1 finds nothing.
   int Locate(const T& iItem, int iFrom = 1) const {
-    for (int i = iFrom < 1 ? 1 : iFrom; i <= Size(); ++i)
+    if (iFrom != 1) QOVListLocateStart(iFrom);
+    if (iFrom < 1) return 0;
+    for (int i = iFrom; i <= Size(); ++i)
       if (m_Items[static_cast<std::size_t>(i - 1)] == iItem) return i;
     return 0;
   }

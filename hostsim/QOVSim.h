@@ -72,12 +72,50 @@ class QOVHostExport Journal {
 };
 
 // ---------------------------------------------------------------------------------------------
+// Contract violations
+// ---------------------------------------------------------------------------------------------
+// A value that a caller passed where the contract fixes another, or a use of an object that the
+// contract forbids (a call on a dead interface pointer, a release through the wrong pointer or
+// below zero). Recorded at the call, like an over-release in the ledger; a test fails on any.
+struct QOVHostExport Violation {
+  std::string op;        // the operation called, as the journal names it
+  std::string argument;  // the argument (or the use) at fault
+  std::string received;  // what the caller passed
+  std::string due;       // what the contract expects there
+  std::size_t position;  // the journal's position when it was recorded (0: before any call)
+  // "call 12, QOVIUSMState::GetOverload: iMode is 0; the contract expects 1 (...)"
+  std::string Text() const;
+};
+
+class QOVHostExport Violations {
+ public:
+  typedef std::size_t Checkpoint;
+  // The number recorded so far: the violations after a mark are those a test caused.
+  static Checkpoint Mark();
+  static std::vector<Violation> Since(Checkpoint iMark);
+  static bool NoneSince(Checkpoint iMark) { return Since(iMark).empty(); }
+  // One line per violation since the mark, for a failure message.
+  static std::string TextSince(Checkpoint iMark);
+  // For a test that provokes violations on purpose: takes those since the mark out, and gives
+  // their texts.
+  static std::vector<std::string> TakeSince(Checkpoint iMark);
+
+  static void Record(const std::string& iOp, const std::string& iArgument,
+                     const std::string& iReceived, const std::string& iDue);
+};
+
+// ---------------------------------------------------------------------------------------------
 // Fault plan
 // ---------------------------------------------------------------------------------------------
 enum class Fault {
   None,
-  Fail,     // the operation returns a negative result (an interface query finds nothing)
+  Fail,     // the operation returns a negative result (an interface query finds nothing) and
+            // leaves the caller's out-parameters as they were
   NullOut,  // the operation succeeds but leaves its out-pointer null (or gives an empty result)
+  // The operation fails, yet hands back what its out-parameter would carry on success: a
+  // referenced object, or a buffer the caller frees. An answer the contract gives unreferenced
+  // (a found set, the current state) is never handed back this way: the call just fails.
+  FailHandBack,
 };
 
 struct FaultRule {
@@ -97,6 +135,15 @@ class QOVHostExport FaultPlan {
   static int Fired();
   // Short text of what fired, for a sweep's failure message.
   static std::string FiredText();
+
+  // The iNth non-throwing operator new from now on (scalar or array, anywhere in the process)
+  // gives null; 0 disarms. Only a program that links the test allocation hook has such news
+  // counted (the test programs do).
+  static void FailNothrowNew(std::size_t iNth);
+  // The non-throwing news counted since the last Clear.
+  static std::size_t NothrowNews();
+  // Entry point of the allocation hook: counts one non-throwing new and says whether it fails.
+  static bool NothrowNewFails();
 };
 
 // Every host operation calls this first: it journals the call and answers the fault to act.

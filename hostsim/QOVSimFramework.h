@@ -19,8 +19,10 @@ class QOVHostExport SceneFramework {
   };
 
   // Asks the dictionary for the enumerator of "USMEnum_Vorex", creates an iterator on the
-  // context, takes each object through QOVUSMObject::SetObject until Next gives E_FAIL (or
-  // any other failure), then deletes the iterator. iNexts receives every Next result.
+  // context, takes each object through QOVUSMObject::SetObject until Next gives E_FAIL, then
+  // deletes the iterator. Another failure is passed by (its object is not kept); a thousand
+  // in a row are recorded as a violation and end the enumeration. iNexts receives every Next
+  // result.
   static std::vector<QOVBaseUnknown_var> Enumerate(Node& iContext,
                                                    std::vector<HRESULT>* oNexts = nullptr);
 

@@ -4,6 +4,12 @@
 // answers. Facets share the root's count and identity. The world holds one reference on each
 // node it built; links between nodes are plain pointers and own nothing, so the object graph
 // has no reference cycle and a balanced ledger means every object was destroyed.
+//
+// Identity is the runtime's: two pointers are the same object when they belong to one node,
+// whichever interface or the implementation each is. The root class's IsEqual says so, handle
+// equality (and so a list's Locate) asks it, and a scene state keeps its overloads by object,
+// so any pointer of a physical object finds its overload. GetImpl(0) gives the node's
+// implementation object, which is none of its interface pointers.
 #pragma once
 
 #include <map>
@@ -27,17 +33,55 @@ class Node;
 class LightSet;
 
 // Reached from any root or facet pointer of a node, without a host call.
+//
+// It also keeps the life of the interface pointer it stands for: the references taken through
+// it, and whether it is dead, that is whether the references taken through it were all given
+// back (a pointer that the host gives unreferenced lives as long as its giver).
 class QOVHostExport SimIdentity {
  public:
   virtual Node* SimNode() = 0;
+  // The interface pointer a caller holds for this identity.
+  virtual void* InterfacePointer() = 0;
 
  protected:
   ~SimIdentity() = default;
+
+ private:
+  friend class Node;
+  uint32_t m_HeldThrough = 0;  // references taken through this pointer, not yet given back
+  bool m_Dead = false;
+  uint32_t m_Lenders = 0;  // givers alive that gave it unreferenced
 };
+
+// The most references that owners have ever held on one object. A release that leaves more
+// references than this cannot take an owner's, so it needs no look at the owners.
+QOVHostExport uint32_t MostHeldByOwners();
 
 // The node behind a root-class pointer, or null for an object that is not the stand-in's.
 QOVHostExport Node* NodeOf(QOVBaseUnknown* iObject);
 QOVHostExport Node* NodeOf(IUnknown* iObject);
+
+// The implementation object behind a node's interfaces: what GetImpl(0) gives on any of them.
+// It is a root-class object of its own, distinct from every interface pointer, with an IsA of
+// its own ("<kind>Impl"); it shares the node's identity and count, and is not counted in the
+// ledger as an object of its own.
+class QOVHostExport NodeImplementation : public QOVBaseUnknown, public SimIdentity {
+ public:
+  explicit NodeImplementation(Node& iOwner);
+  HRESULT QueryInterface(const IID& iIID, void** oObject) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+  const char* IsA() const override { return m_IsA.c_str(); }
+  QOVBaseUnknown* GetImpl(int iFlag) override;
+  int IsEqual(QOVBaseUnknown* iOther) override;
+  Node* SimNode() override { return &m_Owner; }
+  void* InterfacePointer() override { return static_cast<QOVBaseUnknown*>(this); }
+  void SetIsA(const std::string& iIsA) { m_IsA = iIsA; }
+
+ private:
+  Node& m_Owner;
+  std::string m_IsA;
+};
 
 class QOVHostExport Node {
  public:
@@ -64,6 +108,52 @@ class QOVHostExport Node {
   Node& SetAlias(const std::string& iAlias);
   const QOVUnicodeString& Alias() const { return m_Alias; }
 
+  // What GetImpl(0) gives on the node's interfaces.
+  QOVBaseUnknown* Implementation() { return &m_Implementation; }
+
+  // Each pointer of the node (its root, a facet, its implementation) counts the references
+  // taken through it, on top of the node's count: a reference is given back through the
+  // pointer it was taken through. A release through a pointer that holds none is recorded as
+  // a violation at that call; the node's count is given back all the same.
+  ULONG AddRefThrough(SimIdentity& ioPointer) {
+    Use(ioPointer, "AddRef");
+    ++ioPointer.m_HeldThrough;
+    return m_Root != nullptr ? m_Root->QOVBaseUnknown::AddRef() : SharedAddRef();
+  }
+  ULONG ReleaseThrough(SimIdentity& ioPointer) {
+    // The common case: the pointer keeps a reference, and the object more than its owners
+    // could hold (so it is not destroyed either).
+    if (ioPointer.m_HeldThrough > 1 && m_Root != nullptr && *m_RootCount > 1 &&
+        *m_RootCount > MostHeldByOwners()) {
+      --ioPointer.m_HeldThrough;
+      return m_Root->QOVBaseUnknown::Release();
+    }
+    return ReleaseThroughSlowly(ioPointer);
+  }
+  // The host hands a pointer out referenced, or lends it unreferenced: either makes it live.
+  ULONG Hand(SimIdentity& ioPointer);
+  void Lend(SimIdentity& ioPointer);
+  // Lent by a giver that does not live as long as the object: once the giver is gone, the
+  // pointer is dead unless a reference was taken through it.
+  void LendUntil(SimIdentity& ioPointer, Node& ioGiver);
+  // The giver is going: what it lent and nobody took a reference through dies.
+  void EndLoans();
+  // Every call on an interface pointer: a dead one is a violation at that call.
+  void Use(SimIdentity& iPointer, const char* iOp) {
+    if (iPointer.m_Dead) UseDead(iPointer, iOp);
+  }
+  bool IsDead(SimIdentity& iPointer) const { return iPointer.m_Dead; }
+  // Before the node is destroyed: its pointers' memory is whole again.
+  void Revive();
+  // The references held through one of the node's pointers.
+  uint32_t HeldThrough(const void* iPointer) const;
+  virtual SimIdentity* RootIdentity() = 0;
+  // The node's count, without a pointer's.
+  virtual ULONG SharedAddRef() = 0;
+  virtual ULONG SharedRelease() = 0;
+  // GetImpl on one of the node's interfaces: journaled, checked, faulted.
+  QOVBaseUnknown* GiveImplementation(int iFlag);
+
   // Where annotation sets are found and loaded: at a representation instance or occurrence.
   LightSet* storedSet = nullptr;
   LightSet* loadableSet = nullptr;
@@ -71,31 +161,71 @@ class QOVHostExport Node {
   bool excludedByFilter = false;
 
  protected:
-  // Offers a facet for an interface id; the pointer is of that interface's type.
-  void Offer(const IID& iIID, void* iFacet);
+  // The root, and where it keeps its count (set by the root's own class).
+  QOVBaseUnknown* m_Root = nullptr;
+  const uint32_t* m_RootCount = nullptr;
+
+ private:
+  ULONG ReleaseThroughSlowly(SimIdentity& ioPointer);
+  void UseDead(SimIdentity& iPointer, const char* iOp);
+
+ protected:
+  // Offers a facet for an interface id; the pointer is of that interface's type, the identity
+  // the facet's own.
+  void Offer(const IID& iIID, void* iFacet, SimIdentity* iIdentity);
+  // A facet that no query gives (the host hands it out itself): its life is kept all the same.
+  void Track(void* iFacet, SimIdentity* iIdentity);
 
  private:
   std::string m_Kind;
   std::string m_Label;
   std::string m_LateType;
   QOVUnicodeString m_Alias;
-  std::vector<std::pair<IID, void*>> m_Facets;
+  struct OfferedFacet {
+    IID iid;
+    void* facet;
+    SimIdentity* identity;
+  };
+  std::vector<OfferedFacet> m_Facets;
+  std::vector<OfferedFacet> m_Tracked;
+  std::vector<SimIdentity*> m_Loans;  // what this node lent, while it lives
   std::vector<IID> m_Lacking;
+  NodeImplementation m_Implementation{*this};
 };
+
+// What a giver lends unreferenced: valid while the giver lives.
+QOVHostExport void LendOutWhile(QOVBaseUnknown* iPointer, Node& ioGiver);
+
+// The host hands one of its interface pointers out referenced (it lives again if it was
+// dead), or lends it unreferenced for as long as its object lives (a test that calls a facet
+// it took with FacetFor, without a reference, lends it first).
+QOVHostExport void HandOut(QOVBaseUnknown* iPointer);
+QOVHostExport void HandOut(IUnknown* iPointer);
+QOVHostExport void LendOut(QOVBaseUnknown* iPointer);
 
 // The root object of a node, on a given root-class base.
 template <class Base>
 class QOVHostExport SimRoot : public Base, public Node, public SimIdentity {
  public:
-  SimRoot(const char* iKind, const std::string& iLabel) : Node(iKind, iLabel) {}
+  SimRoot(const char* iKind, const std::string& iLabel) : Node(iKind, iLabel) {
+    m_Root = this;
+    m_RootCount = &this->m_RefCount;
+  }
 
   HRESULT QueryInterface(const IID& iIID, void** oObject) override {
     return NodeQuery(iIID, oObject);
   }
-  QOVBaseUnknown* GetImpl(int) override {
-    if (Enter("QOVBaseUnknown::GetImpl", Label()) != Fault::None) return nullptr;
-    return this;
+  ULONG AddRef() override { return AddRefThrough(*this); }
+  ULONG Release() override { return ReleaseThrough(*this); }
+  SimIdentity* RootIdentity() override { return this; }
+  ULONG SharedAddRef() override { return Base::AddRef(); }
+  ULONG SharedRelease() override {
+    // The last reference: the pointers' memory is whole again before it is freed.
+    if (Base::m_RefCount == 1) Revive();
+    return Base::Release();
   }
+  void* InterfacePointer() override { return static_cast<Base*>(this); }
+  QOVBaseUnknown* GetImpl(int iFlag) override { return GiveImplementation(iFlag); }
   const char* IsA() const override { return Kind().c_str(); }
   int IsEqual(QOVBaseUnknown* iOther) override { return NodeOf(iOther) == this ? 1 : 0; }
   QOVBaseUnknown* RootObject() override { return this; }
@@ -111,14 +241,16 @@ class QOVHostExport Facet : public Itf, public SimIdentity {
  public:
   explicit Facet(Node& iOwner) : Itf(QOVBaseUnknown::FacetTag{}), m_Owner(iOwner) {}
   HRESULT QueryInterface(const IID& iIID, void** oObject) override {
+    m_Owner.Use(*this, "QueryInterface");
     return m_Owner.NodeQuery(iIID, oObject);
   }
-  ULONG AddRef() override { return m_Owner.RootObject()->AddRef(); }
-  ULONG Release() override { return m_Owner.RootObject()->Release(); }
-  QOVBaseUnknown* GetImpl(int) override {
-    if (Enter("QOVBaseUnknown::GetImpl", m_Owner.Label()) != Fault::None) return nullptr;
-    return m_Owner.RootObject();
+  ULONG AddRef() override { return m_Owner.AddRefThrough(*this); }
+  ULONG Release() override { return m_Owner.ReleaseThrough(*this); }
+  QOVBaseUnknown* GetImpl(int iFlag) override {
+    m_Owner.Use(*this, "GetImpl");
+    return m_Owner.GiveImplementation(iFlag);
   }
+  void* InterfacePointer() override { return static_cast<Itf*>(this); }
   const char* IsA() const override { return m_Owner.Kind().c_str(); }
   int IsEqual(QOVBaseUnknown* iOther) override { return NodeOf(iOther) == &m_Owner ? 1 : 0; }
   Node* SimNode() override { return &m_Owner; }
@@ -134,11 +266,13 @@ class QOVHostExport UFacet : public Itf, public SimIdentity {
   explicit UFacet(Node& iOwner) : m_Owner(iOwner) {}
   virtual ~UFacet() = default;
   HRESULT QueryInterface(const IID& iIID, void** oObject) override {
+    m_Owner.Use(*this, "QueryInterface");
     return m_Owner.NodeQuery(iIID, oObject);
   }
-  ULONG AddRef() override { return m_Owner.RootObject()->AddRef(); }
-  ULONG Release() override { return m_Owner.RootObject()->Release(); }
+  ULONG AddRef() override { return m_Owner.AddRefThrough(*this); }
+  ULONG Release() override { return m_Owner.ReleaseThrough(*this); }
   Node* SimNode() override { return &m_Owner; }
+  void* InterfacePointer() override { return static_cast<Itf*>(this); }
 
  protected:
   Node& m_Owner;
@@ -318,6 +452,8 @@ class QOVHostExport LightSet : public LightObjectNode {
   QOVITPSLightSet* SetInterface() { return &m_LightSet; }
 
  private:
+  // The value the last SetEnable was given, which ApplyEnable must follow; -1: none.
+  int m_EnableToApply = -1;
   class LightSetFacet : public Facet<QOVITPSLightSet> {
    public:
     using Facet::Facet;

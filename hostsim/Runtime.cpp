@@ -22,7 +22,7 @@ QOVBaseUnknown::~QOVBaseUnknown() {
 
 HRESULT QOVBaseUnknown::QueryInterface(const IID& iIID, void** oObject) {
   if (oObject == nullptr) return E_INVALIDARG;
-  *oObject = nullptr;
+  qovsim::ExpectNullOnEntry("QueryInterface", "oObject", *oObject);
   bool answers = iIID == CLSID_QOVBaseUnknown || iIID == IID_IUnknown;
   // An object answers the interfaces its class description derives from (a BOA extension
   // implements its interface directly).
@@ -43,6 +43,10 @@ ULONG QOVBaseUnknown::Release() {
   if (m_RefCount == 0 || (m_Counted && m_RefCount <= qovsim::MostHeldByOwners() &&
                           m_RefCount <= qovsim::Ledger::HeldByOwners(this))) {
     qovsim::Ledger::OverRelease(this);
+    qovsim::Violations::Record(
+        "Release", "the reference count (" + qovsim::LabelOf(this) + ")",
+        std::to_string(m_RefCount) + (m_RefCount == 0 ? "" : ", every one held by its owners"),
+        "a reference the caller took");
     return m_RefCount;
   }
   const ULONG left = --m_RefCount;
@@ -75,7 +79,11 @@ int QOVBaseUnknown::IsAKindOf(const char* iClassName) const {
   const QOVMetaClass* meta = GetMetaObject();
   return meta != nullptr && meta->IsAKindOf(iClassName);
 }
-QOVBaseUnknown* QOVBaseUnknown::GetImpl(int) { return m_Impl != nullptr ? m_Impl : this; }
+QOVBaseUnknown* QOVBaseUnknown::GetImpl(int iFlag) {
+  qovsim::ExpectValue("QOVBaseUnknown::GetImpl", "iFlag", iFlag, 0,
+                      "the implementation behind the interface");
+  return m_Impl != nullptr ? m_Impl : this;
+}
 void QOVBaseUnknown::SetImpl(QOVBaseUnknown* iImpl) { m_Impl = iImpl; }
 int QOVBaseUnknown::IsNull() const { return 0; }
 int QOVBaseUnknown::IsEqual(QOVBaseUnknown* iOther) { return iOther == this ? 1 : 0; }
@@ -265,6 +273,8 @@ QOVUnicodeString::QOVUnicodeString(const char* iNarrow) {
 }
 
 void QOVUnicodeString::BuildFromWChar(const unsigned short* iText) {
+  QOVSIM_EXPECT("QOVUnicodeString::BuildFromWChar", "iText", iText != nullptr, "null",
+                "a zero-terminated 16-bit text");
   std::size_t length = 0;
   if (iText != nullptr)
     while (iText[length] != 0) ++length;
@@ -311,14 +321,23 @@ int g_stage = 0;
 }
 
 const char* QOVGetEnv(const char* iName) {
-  if (qovsim::EnterDescribed("QOVGetEnv", [iName](std::string&, std::string& oArgs) {
-        oArgs = iName != nullptr ? iName : "";
-      }) != qovsim::Fault::None)
-    return nullptr;
+  const qovsim::Fault fault = qovsim::EnterDescribed(
+      "QOVGetEnv",
+      [iName](std::string&, std::string& oArgs) { oArgs = iName != nullptr ? iName : ""; });
+  QOVSIM_EXPECT("QOVGetEnv", "iName", iName != nullptr && *iName != 0, "empty",
+                "the name of an environment variable");
+  if (fault != qovsim::Fault::None) return nullptr;
   return iName != nullptr ? std::getenv(iName) : nullptr;
 }
 
-int QOVDevelopmentStage(int) { return g_stage; }
+int QOVDevelopmentStage(int iFlag) {
+  qovsim::ExpectValue("QOVDevelopmentStage", "iFlag", iFlag, 0, "the development-stage query");
+  return g_stage;
+}
+
+void QOVListLocateStart(int iFrom) {
+  qovsim::ExpectValue("QOVListVal::Locate", "iFrom", iFrom, 1, "a search from the first entry");
+}
 
 void qovsim::SetDevelopmentStage(int iStage) { g_stage = iStage; }
 

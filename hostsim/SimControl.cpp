@@ -23,11 +23,6 @@
 #include "QOVVisualization.h"
 #include "SimInternal.h"
 
-// Reads the count the root class keeps.
-struct QOVLedgerAccess {
-  static uint32_t Count(QOVBaseUnknown* iObject) { return iObject->m_RefCount; }
-};
-
 namespace qovsim {
 
 // ---------------------------------------------------------------------------------------------
@@ -178,6 +173,8 @@ struct JournalState {
   Fault atAction = Fault::None;
   int fired = 0;
   std::string firedText;
+  std::size_t nothrowNews = 0;    // non-throwing news counted since the last Clear
+  std::size_t nothrowFailAt = 0;  // the count at which one gives null; 0: none
 };
 
 JournalState& TheJournal() {
@@ -193,6 +190,8 @@ const char* FaultName(Fault iFault) {
       return "fail";
     case Fault::NullOut:
       return "null out-pointer";
+    case Fault::FailHandBack:
+      return "fail and hand back";
   }
   return "?";
 }
@@ -232,6 +231,54 @@ std::size_t Journal::Count(const std::string& iOp) {
   return count;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Contract violations
+// ---------------------------------------------------------------------------------------------
+namespace {
+std::vector<Violation>& TheViolations() {
+  static std::vector<Violation>* violations = new std::vector<Violation>();
+  return *violations;
+}
+}  // namespace
+
+std::string Violation::Text() const {
+  std::string text =
+      position == 0 ? std::string("before any call") : "call " + std::to_string(position);
+  return text + ", " + op + ": " + argument + " is " + received + "; the contract expects " + due;
+}
+
+Violations::Checkpoint Violations::Mark() { return TheViolations().size(); }
+
+std::vector<Violation> Violations::Since(Checkpoint iMark) {
+  const std::vector<Violation>& all = TheViolations();
+  if (iMark >= all.size()) return {};
+  return std::vector<Violation>(all.begin() + static_cast<std::ptrdiff_t>(iMark), all.end());
+}
+
+std::string Violations::TextSince(Checkpoint iMark) {
+  std::string text = "contract violations:\n";
+  for (const Violation& violation : Since(iMark)) text += "  " + violation.Text() + "\n";
+  return text;
+}
+
+std::vector<std::string> Violations::TakeSince(Checkpoint iMark) {
+  std::vector<std::string> texts;
+  for (const Violation& violation : Since(iMark)) texts.push_back(violation.Text());
+  std::vector<Violation>& all = TheViolations();
+  if (iMark < all.size()) all.resize(iMark);
+  return texts;
+}
+
+void Violations::Record(const std::string& iOp, const std::string& iArgument,
+                        const std::string& iReceived, const std::string& iDue) {
+  TheViolations().push_back({iOp, iArgument, iReceived, iDue, TheJournal().position});
+}
+
+void RecordBeforeCall(const std::string& iOp, const std::string& iArgument,
+                      const std::string& iReceived, const std::string& iDue) {
+  TheViolations().push_back({iOp, iArgument, iReceived, iDue, TheJournal().position + 1});
+}
+
 void FaultPlan::Add(const FaultRule& iRule) { TheJournal().rules.push_back({iRule, 0}); }
 void FaultPlan::AtCall(std::size_t iPosition, Fault iAction) {
   TheJournal().atPosition = iPosition;
@@ -244,8 +291,26 @@ void FaultPlan::Clear() {
   journal.atAction = Fault::None;
   journal.fired = 0;
   journal.firedText.clear();
+  journal.nothrowFailAt = 0;
+  journal.nothrowNews = 0;
 }
 int FaultPlan::Fired() { return TheJournal().fired; }
+
+void FaultPlan::FailNothrowNew(std::size_t iNth) {
+  JournalState& journal = TheJournal();
+  journal.nothrowFailAt = iNth == 0 ? 0 : journal.nothrowNews + iNth;
+}
+std::size_t FaultPlan::NothrowNews() { return TheJournal().nothrowNews; }
+bool FaultPlan::NothrowNewFails() {
+  JournalState& journal = TheJournal();
+  ++journal.nothrowNews;
+  if (journal.nothrowFailAt == 0 || journal.nothrowNews != journal.nothrowFailAt) return false;
+  journal.nothrowFailAt = 0;
+  ++journal.fired;
+  if (!journal.firedText.empty()) journal.firedText += "; ";
+  journal.firedText += "non-throwing new " + std::to_string(journal.nothrowNews) + " made to fail";
+  return true;
+}
 std::string FaultPlan::FiredText() { return TheJournal().firedText; }
 
 bool CallDetailsUnread() {

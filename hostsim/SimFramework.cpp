@@ -3,6 +3,10 @@
 
 namespace qovsim {
 
+namespace {
+const std::size_t kMostFailingNexts = 1000;
+}
+
 std::vector<QOVBaseUnknown_var> SceneFramework::Enumerate(Node& iContext,
                                                           std::vector<HRESULT>* oNexts) {
   std::vector<QOVBaseUnknown_var> objects;
@@ -15,11 +19,22 @@ std::vector<QOVBaseUnknown_var> SceneFramework::Enumerate(Node& iContext,
   QOVUSMObjIterator* iterator = nullptr;
   enumerator->CreateIterator(iContext.RootObject(), iterator);
   if (iterator != nullptr) {
+    // Next is called until it gives E_FAIL, whatever comes before; an iterator that keeps
+    // failing otherwise without end breaks the contract, and is left after a bound.
+    std::size_t failuresInARow = 0;
     for (;;) {
       QOVUSMObject object;
       const HRESULT result = iterator->Next(&object);
       if (oNexts != nullptr) oNexts->push_back(result);
-      if (FAILED(result)) break;
+      if (result == E_FAIL) break;
+      if (FAILED(result)) {
+        if (++failuresInARow < kMostFailingNexts) continue;
+        Violations::Record("QOVUSMObjIterator::Next", "the result",
+                           std::to_string(kMostFailingNexts) + " failures in a row",
+                           "E_FAIL once nothing is left to hand out");
+        break;
+      }
+      failuresInARow = 0;
       objects.push_back(object.GetObject());
     }
     delete iterator;

@@ -7,6 +7,14 @@
 
 #include "QOVSim.h"
 
+// Reads the fields the root class keeps: the count, and the places of the TIE's binding.
+struct QOVLedgerAccess {
+  static uint32_t Count(QOVBaseUnknown* iObject) { return iObject->m_RefCount; }
+  static QOVBaseUnknown** ImplPlace(QOVBaseUnknown* iObject) { return &iObject->m_Impl; }
+  static QOVBaseUnknown** ExtendedPlace(QOVBaseUnknown* iObject) { return &iObject->m_Extended; }
+  static uint32_t* CountPlace(QOVBaseUnknown* iObject) { return &iObject->m_RefCount; }
+};
+
 namespace qovsim {
 
 // ---------------------------------------------------------------------------------------------
@@ -27,11 +35,49 @@ Fault EnterDescribed(const char* iOp, Describe iDescribe) {
   return Enter(iOp, target, args);
 }
 
+// Records a violation of the call about to be journaled (found before its entry).
+void RecordBeforeCall(const std::string& iOp, const std::string& iArgument,
+                      const std::string& iReceived, const std::string& iDue);
+
+// A fault that makes the operation fail, handing back or not.
+inline bool Fails(Fault iFault) { return iFault == Fault::Fail || iFault == Fault::FailHandBack; }
+
 // ---------------------------------------------------------------------------------------------
-// Ledger
+// Contract checks
 // ---------------------------------------------------------------------------------------------
-// The most references that owners have ever held on one object. A release that leaves more
-// references than this cannot take an owner's, so it needs no look at the owners.
-uint32_t MostHeldByOwners();
+// Each records a violation when the caller's value is not the one the contract fixes; iWhy says
+// what the value means, for the message.
+inline void ExpectValue(const char* iOp, const char* iArgument, long long iReceived, long long iDue,
+                        const char* iWhy) {
+  if (iReceived != iDue)
+    Violations::Record(iOp, iArgument, std::to_string(iReceived),
+                       std::to_string(iDue) + " (" + iWhy + ")");
+}
+inline void ExpectText(const char* iOp, const char* iArgument, const char* iReceived,
+                       const char* iDue) {
+  const std::string received = iReceived != nullptr ? iReceived : "";
+  if (iReceived == nullptr || received != iDue)
+    Violations::Record(iOp, iArgument,
+                       iReceived != nullptr ? "\"" + received + "\"" : std::string("null"),
+                       "\"" + std::string(iDue) + "\"");
+}
+// A condition on the caller's values; the texts are only made when it does not hold, so that
+// a check costs a test and nothing more.
+#define QOVSIM_EXPECT(iOp, iArgument, iHolds, iReceived, iDue)                    \
+  do {                                                                            \
+    if (!(iHolds)) ::qovsim::Violations::Record(iOp, iArgument, iReceived, iDue); \
+  } while (0)
+// An out-pointer the caller sets to null before the call.
+inline void ExpectNullOnEntry(const char* iOp, const char* iArgument, const void* iReceived) {
+  if (iReceived != nullptr)
+    Violations::Record(iOp, iArgument, "not null on entry",
+                       "null: the caller sets an out-pointer to null before the call");
+}
+// A host list that the caller creates empty and the host fills.
+inline void ExpectEmptyOnEntry(const char* iOp, const char* iArgument, int iSize) {
+  if (iSize != 0)
+    Violations::Record(iOp, iArgument, "a list of " + std::to_string(iSize) + " entries",
+                       "an empty list, which the host fills");
+}
 
 }  // namespace qovsim

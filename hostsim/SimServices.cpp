@@ -9,16 +9,24 @@
 // ---------------------------------------------------------------------------------------------
 // Scene framework
 // ---------------------------------------------------------------------------------------------
-HRESULT QOVUSMMonitor::GetCurrentState(QOVBaseUnknown*, QOVIUSMState*& oState) {
-  const qovsim::Fault fault = qovsim::Enter("QOVUSMMonitor::GetCurrentState", "");
-  oState = nullptr;
-  if (fault == qovsim::Fault::Fail) return E_FAIL;
-  if (fault == qovsim::Fault::NullOut) return S_OK;
+HRESULT QOVUSMMonitor::GetCurrentState(QOVBaseUnknown* iContext, QOVIUSMState*& oState) {
+  const char* op = "QOVUSMMonitor::GetCurrentState";
+  const qovsim::Fault fault = qovsim::EnterDescribed(
+      op, [iContext](std::string&, std::string& oArgs) { oArgs = qovsim::LabelOf(iContext); });
+  qovsim::ExpectNullOnEntry(op, "iContext", iContext);
+  qovsim::ExpectNullOnEntry(op, "oState", oState);
+  // The state is given unreferenced: a failure never hands it back.
+  if (qovsim::Fails(fault)) return E_FAIL;
+  if (fault == qovsim::Fault::NullOut) {
+    oState = nullptr;
+    return S_OK;
+  }
   qovsim::World* world = qovsim::World::Current();
   qovsim::SceneState* state = world != nullptr ? world->CurrentState() : nullptr;
   if (state == nullptr) return E_FAIL;
   // The monitor keeps the state; the caller gets no reference of its own.
   oState = static_cast<QOVIUSMState*>(state->FacetFor(IID_QOVIUSMState));
+  qovsim::LendOut(oState);
   return S_OK;
 }
 
@@ -47,14 +55,16 @@ QOVVisPropertiesValues::QOVVisPropertiesValues() : m_Show(QOVShowAttributShow), 
 
 HRESULT QOVVisPropertiesValues::GetShow(QOVShowAttribut& oShow) {
   const qovsim::Fault fault = qovsim::Enter("QOVVisPropertiesValues::GetShow", "");
-  if (fault == qovsim::Fault::Fail || !m_HasShow) return E_FAIL;
+  if (qovsim::Fails(fault) || !m_HasShow) return E_FAIL;
   if (fault == qovsim::Fault::None) oShow = m_Show;
   return S_OK;
 }
 
 HRESULT QOVVisPropertiesValues::GetShowAttr(QOVShowAttribut& oShow) {
   const qovsim::Fault fault = qovsim::Enter("QOVVisPropertiesValues::GetShowAttr", "");
-  if (fault == qovsim::Fault::Fail) return E_FAIL;
+  qovsim::ExpectValue("QOVVisPropertiesValues::GetShowAttr", "oShow", oShow, 0,
+                      "0 before the call");
+  if (qovsim::Fails(fault)) return E_FAIL;
   if (fault == qovsim::Fault::None) oShow = m_Show;
   return S_OK;
 }
@@ -63,14 +73,23 @@ HRESULT QOVVisPropertiesValues::SetShowAttr(QOVShowAttribut iShow) {
   if (qovsim::EnterDescribed("QOVVisPropertiesValues::SetShowAttr",
                              [iShow](std::string&, std::string& oArgs) {
                                oArgs = std::to_string(iShow);
-                             }) == qovsim::Fault::Fail)
+                             }) != qovsim::Fault::None)
     return E_FAIL;
+  QOVSIM_EXPECT("QOVVisPropertiesValues::SetShowAttr", "iShow",
+                iShow == QOVShowAttributShow || iShow == QOVShowAttributNoShow,
+                std::to_string(iShow), "0 (shown) or 1 (hidden)");
   FillShow(iShow);
   return S_OK;
 }
 
 QOVModify::QOVModify(QOVBaseUnknown* iObject, const IID& iId, int iFlag)
-    : m_Object(iObject), m_Id(iId), m_Flag(iFlag) {}
+    : m_Object(iObject), m_Id(iId), m_Flag(iFlag) {
+  const char* op = "QOVModify::QOVModify";
+  QOVSIM_EXPECT(op, "iObject", iObject != nullptr, "null", "the changed object");
+  QOVSIM_EXPECT(op, "iId", iId == QOVBaseUnknown::ClassId(), qovsim::InterfaceName(iId),
+                "QOVBaseUnknown::ClassId()");
+  qovsim::ExpectValue(op, "iFlag", iFlag, 1, "a modification");
+}
 QOVModify::~QOVModify() = default;
 
 // ---------------------------------------------------------------------------------------------
@@ -84,11 +103,24 @@ Node* SiteOf(const QOVBaseUnknown_var& iObject) {
   return NodeOf(static_cast<QOVBaseUnknown*>(iObject));
 }
 
+bool IsRepInstanceOrOccurrence(Node* iSite) {
+  return iSite != nullptr && (iSite->FacetFor(IID_QOVIPLMNavRepInstance) != nullptr ||
+                              iSite->FacetFor(IID_QOVIPLMNavOccurrence) != nullptr);
+}
+
+// The end of a component factory: the new component referenced through the out-pointer, given
+// with success, or with a failure that hands back.
+HRESULT GiveComponent(void* iInterface, void** oObject, Fault iFault) {
+  *oObject = iInterface;
+  return iFault == Fault::FailHandBack ? E_FAIL : S_OK;
+}
+
 class StreamService : public SimRoot<QOVBaseUnknown> {
  public:
+  ~StreamService() override { EndLoans(); }
   StreamService() : SimRoot<QOVBaseUnknown>("StreamService", "stream service") {
     Offer(IID_QOVITPSStreamUnstreamServices,
-          static_cast<QOVITPSStreamUnstreamServices*>(&m_Service));
+          static_cast<QOVITPSStreamUnstreamServices*>(&m_Service), &m_Service);
   }
 
  private:
@@ -97,23 +129,37 @@ class StreamService : public SimRoot<QOVBaseUnknown> {
     using UFacet::UFacet;
     HRESULT FindLightSet(const QOVBaseUnknown_var& iRep, QOVBaseUnknown*& oLightSet,
                          unsigned char& oFound) override {
+      m_Owner.Use(*this, "FindLightSet");
       Node* site = SiteOf(iRep);
       const Fault fault = EnterDescribed("QOVITPSStreamUnstreamServices::FindLightSet",
                                          [&](std::string& oTarget, std::string& oArgs) {
                                            oTarget = m_Owner.Label();
                                            oArgs = site != nullptr ? site->Label() : "null";
                                          });
-      oLightSet = nullptr;
-      oFound = 0;
-      if (fault == Fault::Fail) return E_FAIL;
+      const char* op = "QOVITPSStreamUnstreamServices::FindLightSet";
+      QOVSIM_EXPECT(op, "iRep", IsRepInstanceOrOccurrence(site),
+                    site != nullptr ? site->Kind() : "null",
+                    "a representation instance or an occurrence");
+      ExpectNullOnEntry(op, "oLightSet", oLightSet);
+      ExpectValue(op, "oFound", oFound, 0, "0 before the call");
+      // The set is given unreferenced: a failure never hands it back.
+      if (Fails(fault)) return E_FAIL;
       if (fault == Fault::NullOut) {
+        oLightSet = nullptr;
         oFound = 1;
         return S_OK;
       }
-      if (site == nullptr || site->storedSet == nullptr) return S_OK;
-      // The service gives the set it keeps, without a reference for the caller.
+      if (site == nullptr || site->storedSet == nullptr) {
+        oLightSet = nullptr;
+        oFound = 0;
+        return S_OK;
+      }
+      // The service gives the set without a reference for the caller, through a pointer that
+      // is valid while the service lives: the caller takes its own reference before it lets
+      // the service go.
       oFound = 1;
-      oLightSet = site->storedSet->RootObject();
+      oLightSet = site->storedSet->SetInterface();
+      LendOutWhile(oLightSet, m_Owner);
       return S_OK;
     }
   } m_Service{*this};
@@ -121,7 +167,9 @@ class StreamService : public SimRoot<QOVBaseUnknown> {
 
 class LightSetServices : public SimRoot<QOVBaseUnknown> {
  public:
-  LightSetServices() : SimRoot<QOVBaseUnknown>("LightSetServices", "set loading services") {}
+  LightSetServices() : SimRoot<QOVBaseUnknown>("LightSetServices", "set loading services") {
+    Track(static_cast<QOVITPSLightSetServices*>(&m_Service), &m_Service);
+  }
   QOVITPSLightSetServices* Interface() { return &m_Service; }
 
  private:
@@ -131,6 +179,7 @@ class LightSetServices : public SimRoot<QOVBaseUnknown> {
     HRESULT LoadLightSet(const QOVBaseUnknown_var& iRepInst, QOVBaseUnknown_var& oLightSet,
                          unsigned char& oFlag, unsigned char iModeA, unsigned char iModeB,
                          unsigned char iModeC) override {
+      m_Owner.Use(*this, "LoadLightSet");
       Node* site = SiteOf(iRepInst);
       const Fault fault = EnterDescribed(
           "QOVITPSLightSetServices::LoadLightSet", [&](std::string& oTarget, std::string& oArgs) {
@@ -139,15 +188,29 @@ class LightSetServices : public SimRoot<QOVBaseUnknown> {
                     std::to_string(iModeA) + "," + std::to_string(iModeB) + "," +
                     std::to_string(iModeC);
           });
+      const char* op = "QOVITPSLightSetServices::LoadLightSet";
+      QOVSIM_EXPECT(op, "iRepInst", IsRepInstanceOrOccurrence(site),
+                    site != nullptr ? site->Kind() : "null",
+                    "a representation instance (or the occurrence that stands for it)");
+      QOVSIM_EXPECT(op, "oLightSet", oLightSet.IsNull(), "a handle that is not empty",
+                    "an empty handle, which the call fills");
+      ExpectValue(op, "oFlag", oFlag, 0, "0 before the call");
+      ExpectValue(op, "iModeA", iModeA, 0, "the first loading mode");
+      ExpectValue(op, "iModeB", iModeB, 1, "the second loading mode");
+      ExpectValue(op, "iModeC", iModeC, 1, "the third loading mode");
       if (fault == Fault::Fail) return E_FAIL;
-      if (fault == Fault::NullOut) return S_OK;
+      if (fault == Fault::NullOut) {
+        oLightSet = nullptr;
+        return S_OK;
+      }
       if (site == nullptr) return E_FAIL;
       LightSet* set = site->storedSet != nullptr ? site->storedSet : site->loadableSet;
       if (set == nullptr) return E_FAIL;
+      oLightSet = set->RootObject();
+      if (fault == Fault::FailHandBack) return E_FAIL;
       // Once loaded, the set is found at its site too.
       site->storedSet = set;
       oFlag = 1;
-      oLightSet = set->RootObject();
       return S_OK;
     }
   } m_Service{*this};
@@ -155,7 +218,9 @@ class LightSetServices : public SimRoot<QOVBaseUnknown> {
 
 class RepRefFilter : public SimRoot<QOVBaseUnknown> {
  public:
-  RepRefFilter() : SimRoot<QOVBaseUnknown>("RepRefFilter", "representation filter") {}
+  RepRefFilter() : SimRoot<QOVBaseUnknown>("RepRefFilter", "representation filter") {
+    Track(static_cast<QOVIKORRepRefFilter*>(&m_Filter), &m_Filter);
+  }
   QOVIKORRepRefFilter* Interface() { return &m_Filter; }
 
  private:
@@ -163,13 +228,17 @@ class RepRefFilter : public SimRoot<QOVBaseUnknown> {
    public:
     using UFacet::UFacet;
     unsigned char IsRepRefExcluded(const QOVBaseUnknown_var& iRepRef) override {
+      m_Owner.Use(*this, "IsRepRefExcluded");
       Node* rep = SiteOf(iRepRef);
       const Fault fault = EnterDescribed("QOVIKORRepRefFilter::IsRepRefExcluded",
                                          [&](std::string& oTarget, std::string& oArgs) {
                                            oTarget = m_Owner.Label();
                                            oArgs = rep != nullptr ? rep->Label() : "null";
                                          });
-      if (fault == Fault::Fail) return 1;
+      QOVSIM_EXPECT("QOVIKORRepRefFilter::IsRepRefExcluded", "iRepRef",
+                    rep != nullptr && rep->FacetFor(IID_QOVIPLMNavRepReference) != nullptr,
+                    rep != nullptr ? rep->Kind() : "null", "a representation reference");
+      if (Fails(fault)) return 1;
       return rep != nullptr && rep->excludedByFilter ? 1 : 0;
     }
   } m_Filter{*this};
@@ -179,17 +248,29 @@ class RepRefFilter : public SimRoot<QOVBaseUnknown> {
 }  // namespace qovsim
 
 HRESULT QOVInstantiateComponent(const char* iClassName, const IID& iIID, void** oObject) {
+  const char* op = "QOVInstantiateComponent";
   const char* name = iClassName != nullptr ? iClassName : "";
-  const qovsim::Fault fault = qovsim::EnterDescribed(
-      "QOVInstantiateComponent", [name](std::string&, std::string& oArgs) { oArgs = name; });
+  const qovsim::Fault fault =
+      qovsim::EnterDescribed(op, [name](std::string&, std::string& oArgs) { oArgs = name; });
+  qovsim::ExpectText(op, "iClassName", iClassName, "QOVETPSStreamUnstreamServices");
+  QOVSIM_EXPECT(op, "iIID", iIID == IID_QOVITPSStreamUnstreamServices, qovsim::InterfaceName(iIID),
+                "the id of QOVITPSStreamUnstreamServices");
   if (oObject == nullptr) return E_INVALIDARG;
-  *oObject = nullptr;
+  qovsim::ExpectNullOnEntry(op, "oObject", *oObject);
   if (fault == qovsim::Fault::Fail) return E_FAIL;
-  if (fault == qovsim::Fault::NullOut) return S_OK;
+  if (fault == qovsim::Fault::NullOut) {
+    *oObject = nullptr;
+    return S_OK;
+  }
   if (std::strcmp(name, "QOVETPSStreamUnstreamServices") != 0) return E_FAIL;
   auto* service = new qovsim::StreamService();
   service->AddRef();
-  const HRESULT result = service->NodeQuery(iIID, oObject);
+  void* found = nullptr;
+  HRESULT result = service->NodeQuery(iIID, &found);
+  if (SUCCEEDED(result))
+    result = qovsim::GiveComponent(found, oObject, fault);
+  else if (found != nullptr)
+    static_cast<QOVITPSStreamUnstreamServices*>(found)->Release();  // a query that handed back
   service->Release();
   return result;
 }
@@ -198,28 +279,38 @@ HRESULT QOVTPSInstantiateComponentBase(QOVTPSComponent iComponent, void** oObjec
   const qovsim::Fault fault = qovsim::EnterDescribed(
       "QOVTPSInstantiateComponentBase",
       [iComponent](std::string&, std::string& oArgs) { oArgs = std::to_string(iComponent); });
+  const char* op = "QOVTPSInstantiateComponentBase";
+  qovsim::ExpectValue(op, "iComponent", iComponent, QOVTPSLightSetServicesComponent,
+                      "QOVTPSLightSetServicesComponent, the set loading services");
   if (oObject == nullptr) return E_INVALIDARG;
-  *oObject = nullptr;
+  qovsim::ExpectNullOnEntry(op, "oObject", *oObject);
   if (fault == qovsim::Fault::Fail) return E_FAIL;
-  if (fault == qovsim::Fault::NullOut) return S_OK;
+  if (fault == qovsim::Fault::NullOut) {
+    *oObject = nullptr;
+    return S_OK;
+  }
   if (iComponent != QOVTPSLightSetServicesComponent) return E_FAIL;
   auto* services = new qovsim::LightSetServices();
-  services->AddRef();
-  *oObject = services->Interface();
-  return S_OK;
+  qovsim::HandOut(services->Interface());
+  return qovsim::GiveComponent(services->Interface(), oObject, fault);
 }
 
 HRESULT QOVKORInstantiateComponentBase(QOVKORComponent iComponent, void** oObject) {
   const qovsim::Fault fault = qovsim::EnterDescribed(
       "QOVKORInstantiateComponentBase",
       [iComponent](std::string&, std::string& oArgs) { oArgs = std::to_string(iComponent); });
+  const char* op = "QOVKORInstantiateComponentBase";
+  qovsim::ExpectValue(op, "iComponent", iComponent, QOVKORRepRefFilterComponent,
+                      "QOVKORRepRefFilterComponent, the representation filter");
   if (oObject == nullptr) return E_INVALIDARG;
-  *oObject = nullptr;
+  qovsim::ExpectNullOnEntry(op, "oObject", *oObject);
   if (fault == qovsim::Fault::Fail) return E_FAIL;
-  if (fault == qovsim::Fault::NullOut) return S_OK;
+  if (fault == qovsim::Fault::NullOut) {
+    *oObject = nullptr;
+    return S_OK;
+  }
   if (iComponent != QOVKORRepRefFilterComponent) return E_FAIL;
   auto* filter = new qovsim::RepRefFilter();
-  filter->AddRef();
-  *oObject = filter->Interface();
-  return S_OK;
+  qovsim::HandOut(filter->Interface());
+  return qovsim::GiveComponent(filter->Interface(), oObject, fault);
 }

@@ -10,16 +10,48 @@
 
 #include "SimInternal.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QOVSIM_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QOVSIM_ASAN 1
+#endif
+#endif
+#if QOVSIM_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace qovsim {
+
+namespace {
+// The first bytes of a dead interface pointer (its table of virtual functions) are poisoned
+// under AddressSanitizer, which then stops at the next call through it.
+void Poison(SimIdentity& iPointer) {
+#if QOVSIM_ASAN
+  ASAN_POISON_MEMORY_REGION(iPointer.InterfacePointer(), sizeof(void*));
+#else
+  (void)iPointer;
+#endif
+}
+void Unpoison(void* iPointer) {
+#if QOVSIM_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(iPointer, sizeof(void*));
+#else
+  (void)iPointer;
+#endif
+}
+}  // namespace
 
 namespace {
 
 World* g_world = nullptr;
 
 // Fills a pointer list with referenced entries, or with one null entry for a null-out fault.
+// The caller gives the list empty. A failure that hands back fills it all the same.
 template <class Interface, class Item>
-HRESULT FillList(QOVRawCollPV& oList, const std::vector<Item*>& iItems, Fault iFault,
-                 Interface* (*iFacetOf)(Item*)) {
+HRESULT FillList(const char* iOp, QOVRawCollPV& oList, const std::vector<Item*>& iItems,
+                 Fault iFault, Interface* (*iFacetOf)(Item*)) {
+  ExpectEmptyOnEntry(iOp, "oList", oList.Size());
   if (iFault == Fault::Fail) return E_FAIL;
   if (iFault == Fault::NullOut) {
     oList.Append(nullptr);
@@ -27,10 +59,10 @@ HRESULT FillList(QOVRawCollPV& oList, const std::vector<Item*>& iItems, Fault iF
   }
   for (Item* item : iItems) {
     Interface* facet = iFacetOf(item);
-    facet->AddRef();
+    HandOut(facet);
     oList.Append(facet);
   }
-  return S_OK;
+  return iFault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
 template <class Interface>
@@ -85,16 +117,159 @@ Node* NodeOf(IUnknown* iObject) {
   return identity != nullptr ? identity->SimNode() : nullptr;
 }
 
+namespace {
+template <class Object>
+SimIdentity& IdentityOfFacet(Object* iPointer) {
+  // A dead pointer's table is poisoned: the host reads it again only once it is whole.
+  Unpoison(iPointer);
+  SimIdentity* identity = IdentityOf(iPointer);
+  if (identity == nullptr) throw std::logic_error("not an interface pointer of the stand-in");
+  return *identity;
+}
+}  // namespace
+
+void HandOut(QOVBaseUnknown* iPointer) {
+  SimIdentity& identity = IdentityOfFacet(iPointer);
+  identity.SimNode()->Hand(identity);
+}
+void HandOut(IUnknown* iPointer) {
+  SimIdentity& identity = IdentityOfFacet(iPointer);
+  identity.SimNode()->Hand(identity);
+}
+void LendOut(QOVBaseUnknown* iPointer) {
+  SimIdentity& identity = IdentityOfFacet(iPointer);
+  identity.SimNode()->Lend(identity);
+}
+void LendOutWhile(QOVBaseUnknown* iPointer, Node& ioGiver) {
+  SimIdentity& identity = IdentityOfFacet(iPointer);
+  identity.SimNode()->LendUntil(identity, ioGiver);
+}
+
 Node::Node(const char* iKind, const std::string& iLabel)
-    : m_Kind(iKind), m_Label(iLabel), m_Alias(iLabel.c_str()) {}
+    : m_Kind(iKind), m_Label(iLabel), m_Alias(iLabel.c_str()) {
+  m_Implementation.SetIsA(m_Kind + "Impl");
+}
+
+QOVBaseUnknown* Node::GiveImplementation(int iFlag) {
+  const Fault fault =
+      EnterDescribed("QOVBaseUnknown::GetImpl", [&](std::string& oTarget, std::string& oArgs) {
+        oTarget = m_Label;
+        oArgs = std::to_string(iFlag);
+      });
+  ExpectValue("QOVBaseUnknown::GetImpl", "iFlag", iFlag, 0,
+              "the implementation behind the interface");
+  if (fault != Fault::None) return nullptr;
+  return &m_Implementation;
+}
+
+NodeImplementation::NodeImplementation(Node& iOwner)
+    : QOVBaseUnknown(FacetTag{}), m_Owner(iOwner) {}
+HRESULT NodeImplementation::QueryInterface(const IID& iIID, void** oObject) {
+  m_Owner.Use(*this, "QueryInterface");
+  return m_Owner.NodeQuery(iIID, oObject);
+}
+ULONG NodeImplementation::AddRef() { return m_Owner.AddRefThrough(*this); }
+ULONG NodeImplementation::Release() { return m_Owner.ReleaseThrough(*this); }
+
+ULONG Node::Hand(SimIdentity& ioPointer) {
+  if (ioPointer.m_Dead) Unpoison(ioPointer.InterfacePointer());
+  ioPointer.m_Dead = false;
+  ++ioPointer.m_HeldThrough;
+  return SharedAddRef();
+}
+
+void Node::Lend(SimIdentity& ioPointer) {
+  if (ioPointer.m_Dead) Unpoison(ioPointer.InterfacePointer());
+  ioPointer.m_Dead = false;
+  ++ioPointer.m_Lenders;
+}
+
+void Node::LendUntil(SimIdentity& ioPointer, Node& ioGiver) {
+  Lend(ioPointer);
+  ioGiver.m_Loans.push_back(&ioPointer);
+}
+
+void Node::EndLoans() {
+  for (SimIdentity* lent : m_Loans) {
+    if (lent->m_Lenders > 0) --lent->m_Lenders;
+    if (lent->m_Lenders == 0 && lent->m_HeldThrough == 0 && !lent->m_Dead) {
+      lent->m_Dead = true;
+      Node* owner = lent->SimNode();
+      if (lent != owner->RootIdentity()) Poison(*lent);
+    }
+  }
+  m_Loans.clear();
+}
+
+void Node::UseDead(SimIdentity& iPointer, const char* iOp) {
+  RecordBeforeCall(iOp, "the interface pointer (" + m_Label + ")",
+                   "dead: the references taken through it were given back",
+                   "a pointer that holds a reference, or one the host lent");
+  // Recorded once: the pointer is taken as live again.
+  iPointer.m_Dead = false;
+}
+
+void Node::Revive() {
+  for (const OfferedFacet& facet : m_Tracked)
+    if (facet.identity->m_Dead) {
+      Unpoison(facet.facet);
+      facet.identity->m_Dead = false;
+    }
+  for (const OfferedFacet& facet : m_Facets)
+    if (facet.identity->m_Dead) {
+      Unpoison(facet.facet);
+      facet.identity->m_Dead = false;
+    }
+  if (m_Implementation.m_Dead) Unpoison(&m_Implementation);
+  m_Implementation.m_Dead = false;
+  RootIdentity()->m_Dead = false;
+}
+
+ULONG Node::ReleaseThroughSlowly(SimIdentity& ioPointer) {
+  // A release that the root refuses (below zero, or taking an owner's reference) gives back
+  // nothing, through this pointer either.
+  QOVBaseUnknown* root = RootObject();
+  const uint32_t count = QOVLedgerAccess::Count(root);
+  if (count == 0 || (count <= MostHeldByOwners() && count <= Ledger::HeldByOwners(root)))
+    return SharedRelease();
+  if (ioPointer.m_HeldThrough == 0) {
+    Violations::Record("Release", "the pointer released through (" + m_Label + ")",
+                       "a pointer that holds no reference",
+                       "the pointer the reference was taken through");
+  } else if (--ioPointer.m_HeldThrough == 0 && ioPointer.m_Lenders == 0) {
+    ioPointer.m_Dead = true;
+    // The root's memory is the object's own: it is freed with the object's last reference.
+    if (&ioPointer != RootIdentity()) Poison(ioPointer);
+  }
+  return SharedRelease();
+}
+
+uint32_t Node::HeldThrough(const void* iPointer) const {
+  if (iPointer == static_cast<const void*>(const_cast<Node*>(this)->RootObject()))
+    return const_cast<Node*>(this)->RootIdentity()->m_HeldThrough;
+  if (iPointer == static_cast<const void*>(&m_Implementation))
+    return m_Implementation.m_HeldThrough;
+  for (const OfferedFacet& facet : m_Facets)
+    if (facet.facet == iPointer) return facet.identity->m_HeldThrough;
+  return 0;
+}
+QOVBaseUnknown* NodeImplementation::GetImpl(int iFlag) { return m_Owner.GiveImplementation(iFlag); }
+int NodeImplementation::IsEqual(QOVBaseUnknown* iOther) {
+  return NodeOf(iOther) == &m_Owner ? 1 : 0;
+}
 
 Node::~Node() = default;
 
-void Node::Offer(const IID& iIID, void* iFacet) { m_Facets.emplace_back(iIID, iFacet); }
+void Node::Offer(const IID& iIID, void* iFacet, SimIdentity* iIdentity) {
+  m_Facets.push_back({iIID, iFacet, iIdentity});
+}
+void Node::Track(void* iFacet, SimIdentity* iIdentity) {
+  m_Tracked.push_back({IID{}, iFacet, iIdentity});
+}
 
 void* Node::FacetFor(const IID& iIID) const {
-  for (const auto& facet : m_Facets)
-    if (facet.first == iIID) return facet.second;
+  for (const OfferedFacet& facet : m_Facets)
+    if (facet.iid == iIID) return facet.facet;
   return nullptr;
 }
 
@@ -124,50 +299,68 @@ Node& Node::SetAlias(const std::string& iAlias) {
 
 HRESULT Node::NodeQuery(const IID& iIID, void** oObject) {
   if (oObject == nullptr) return E_INVALIDARG;
-  *oObject = nullptr;
+  ExpectNullOnEntry("QueryInterface", "oObject", *oObject);
   const Fault fault =
       EnterDescribed("QueryInterface", [&](std::string& oTarget, std::string& oArgs) {
         oTarget = m_Label;
         oArgs = InterfaceName(iIID);
       });
   if (fault == Fault::Fail) return E_NOINTERFACE;
-  if (fault == Fault::NullOut) return S_OK;
-  if (Lacks(iIID)) return E_NOINTERFACE;
-  if (iIID == CLSID_QOVBaseUnknown || iIID == IID_IUnknown) {
-    RootObject()->AddRef();
-    *oObject = RootObject();
+  if (fault == Fault::NullOut) {
+    *oObject = nullptr;
     return S_OK;
   }
-  for (const auto& facet : m_Facets)
-    if (facet.first == iIID) {
-      RootObject()->AddRef();
-      *oObject = facet.second;
-      return S_OK;
+  if (Lacks(iIID)) return E_NOINTERFACE;
+  void* found = nullptr;
+  SimIdentity* through = nullptr;
+  if (iIID == CLSID_QOVBaseUnknown || iIID == IID_IUnknown) {
+    found = RootObject();
+    through = RootIdentity();
+  }
+  for (const OfferedFacet& facet : m_Facets)
+    if (found == nullptr && facet.iid == iIID) {
+      found = facet.facet;
+      through = facet.identity;
     }
+  if (found != nullptr) {
+    Hand(*through);
+    *oObject = found;
+    return fault == Fault::FailHandBack ? E_NOINTERFACE : S_OK;
+  }
+  if (fault == Fault::FailHandBack) return E_NOINTERFACE;
   if (!m_LateType.empty())
     return Dictionary::CreateExtension(m_LateType.c_str(), iIID, RootObject(), oObject);
   return E_NOINTERFACE;
 }
 
 HRESULT AliasFacet::SetAlias(const QOVUnicodeString& iAlias) {
-  if (Enter("QOVIAlias::SetAlias", m_Owner.Label()) == Fault::Fail) return E_FAIL;
+  m_Owner.Use(*this, "SetAlias");
+  if (Fails(Enter("QOVIAlias::SetAlias", m_Owner.Label()))) return E_FAIL;
   m_Owner.SetAlias(iAlias.CastToCharPtr());
   return S_OK;
 }
 
 QOVUnicodeString AliasFacet::GetAlias() {
+  m_Owner.Use(*this, "GetAlias");
   if (Enter("QOVIAlias::GetAlias", m_Owner.Label()) != Fault::None) return QOVUnicodeString();
   return m_Owner.Alias();
 }
 
 HRESULT ModelEventsFacet::Dispatch(QOVModify& iNotification) {
+  m_Owner.Use(*this, "Dispatch");
   const std::string object = LabelOf(iNotification.GetObject());
   const Fault fault =
       EnterDescribed("QOVIModelEvents::Dispatch", [&](std::string& oTarget, std::string& oArgs) {
         oTarget = m_Owner.Label();
         oArgs = object + " flag=" + std::to_string(iNotification.GetFlag());
       });
-  if (fault == Fault::Fail) return E_FAIL;
+  // The notification names the changed object by its implementation.
+  QOVSIM_EXPECT(
+      "QOVIModelEvents::Dispatch", "the notification's object",
+      iNotification.GetObject() == m_Owner.Implementation(),
+      iNotification.GetObject() == nullptr ? std::string("null") : object,
+      "GetImpl(0) of the object whose model events dispatch it (" + m_Owner.Label() + ")");
+  if (Fails(fault)) return E_FAIL;
   if (World* world = World::Current())
     world->Notify({m_Owner.Label(), object, iNotification.GetId() == QOVBaseUnknown::ClassId(),
                    iNotification.GetFlag()});
@@ -176,8 +369,8 @@ HRESULT ModelEventsFacet::Dispatch(QOVModify& iNotification) {
 
 PlainNode::PlainNode(const char* iKind, const std::string& iLabel)
     : SimRoot<QOVBaseUnknown>(iKind, iLabel) {
-  Offer(IID_QOVIAlias, static_cast<QOVIAlias*>(&m_AliasFacet));
-  Offer(IID_QOVIModelEvents, static_cast<QOVIModelEvents*>(&m_Events));
+  Offer(IID_QOVIAlias, static_cast<QOVIAlias*>(&m_AliasFacet), &m_AliasFacet);
+  Offer(IID_QOVIModelEvents, static_cast<QOVIModelEvents*>(&m_Events), &m_Events);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -197,113 +390,154 @@ QOVIPLMNavOccurrence* OccurrenceOf(Occurrence* iItem) {
   return FacetOf<QOVIPLMNavOccurrence>(iItem, IID_QOVIPLMNavOccurrence);
 }
 
-HRESULT ListOccurrencesOf(Node& iNode, QOVListPtrQOVIPLMNavOccurrence& oList) {
-  const Fault fault = Enter("QOVIPLMNavReference::ListOccurrences", iNode.Label());
+HRESULT ListOccurrencesOf(Node& iNode, void* iFirst, QOVListPtrQOVIPLMNavOccurrence& oList) {
+  const char* op = "QOVIPLMNavReference::ListOccurrences";
+  const Fault fault = Enter(op, iNode.Label());
+  ExpectNullOnEntry(op, "iFirst", iFirst);
   World* world = World::Current();
   const std::vector<Occurrence*> occurrences =
       world != nullptr ? world->OccurrencesOf(&iNode) : std::vector<Occurrence*>();
-  return FillList(oList, occurrences, fault, &OccurrenceOf);
+  return FillList(op, oList, occurrences, fault, &OccurrenceOf);
 }
 
-HRESULT GiveReferenced(Node* iNode, QOVBaseUnknown*& oObject, Fault iFault) {
-  oObject = nullptr;
-  if (iFault == Fault::Fail) return E_FAIL;
-  if (iFault == Fault::NullOut || iNode == nullptr) return S_OK;
+// Gives a node referenced through an out-pointer (null when there is none). A failure leaves
+// the out-pointer as it was, unless it hands back.
+HRESULT GiveReferenced(const char* iOp, Node* iNode, QOVBaseUnknown*& oObject, Fault iFault) {
+  ExpectNullOnEntry(iOp, "the out-pointer", oObject);
+  if (iFault == Fault::Fail || (iFault == Fault::FailHandBack && iNode == nullptr)) return E_FAIL;
+  if (iFault == Fault::NullOut || iNode == nullptr) {
+    oObject = nullptr;
+    return S_OK;
+  }
   oObject = iNode->RootObject();
   oObject->AddRef();
-  return S_OK;
+  return iFault == Fault::FailHandBack ? E_FAIL : S_OK;
+}
+
+// The selectors a reference is listed with: (1, 3) representation instances, (1, 1) instances.
+void ExpectSelectors(int iSelA, int iSelB) {
+  QOVSIM_EXPECT("QOVIPLMNavReference::ListChildEntities", "iSelA, iSelB",
+                iSelA == 1 && (iSelB == 3 || iSelB == 1),
+                std::to_string(iSelA) + ", " + std::to_string(iSelB),
+                "1, 3 (representation instances) or 1, 1 (instances)");
 }
 }  // namespace
 
 Product::Product(const std::string& iLabel) : PlainNode("Product", iLabel) {
-  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_Reference));
-  Offer(IID_QOVIPLMNavReference, static_cast<QOVIPLMNavReference*>(&m_Reference));
+  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_Reference), &m_Reference);
+  Offer(IID_QOVIPLMNavReference, static_cast<QOVIPLMNavReference*>(&m_Reference), &m_Reference);
 }
 
 HRESULT Product::ReferenceFacet::ListChildEntities(QOVListPtrQOVIPLMNavEntity& oList,
                                                    const int& iSelA, const int& iSelB) {
+  m_Owner.Use(*this, "ListChildEntities");
   const Fault fault = EnterDescribed("QOVIPLMNavReference::ListChildEntities",
                                      [&](std::string& oTarget, std::string& oArgs) {
                                        oTarget = m_Owner.Label();
                                        oArgs = std::to_string(iSelA) + "," + std::to_string(iSelB);
                                      });
+  ExpectSelectors(iSelA, iSelB);
+  const char* op = "QOVIPLMNavReference::ListChildEntities";
   Product& product = static_cast<Product&>(m_Owner);
   if (product.occurrenceWay) return E_FAIL;
   if (iSelA == 1 && iSelB == 3)
-    return FillList(oList, product.repInstances, fault, &EntityOfRepInstance);
-  if (iSelA == 1 && iSelB == 1) return FillList(oList, product.instances, fault, &EntityOfInstance);
-  return fault == Fault::Fail ? E_FAIL : S_OK;
+    return FillList(op, oList, product.repInstances, fault, &EntityOfRepInstance);
+  if (iSelA == 1 && iSelB == 1)
+    return FillList(op, oList, product.instances, fault, &EntityOfInstance);
+  return Fails(fault) ? E_FAIL : S_OK;
 }
 
-HRESULT Product::ReferenceFacet::ListOccurrences(void*, QOVListPtrQOVIPLMNavOccurrence& oList) {
-  return ListOccurrencesOf(m_Owner, oList);
+HRESULT Product::ReferenceFacet::ListOccurrences(void* iFirst,
+                                                 QOVListPtrQOVIPLMNavOccurrence& oList) {
+  m_Owner.Use(*this, "ListOccurrences");
+  return ListOccurrencesOf(m_Owner, iFirst, oList);
 }
 
 RepRef::RepRef(const std::string& iLabel) : PlainNode("RepRef", iLabel) {
-  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_RepReference));
-  Offer(IID_QOVIPLMNavRepReference, static_cast<QOVIPLMNavRepReference*>(&m_RepReference));
-  Offer(IID_QOVIPLMNavReference, static_cast<QOVIPLMNavReference*>(&m_Reference));
+  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_RepReference), &m_RepReference);
+  Offer(IID_QOVIPLMNavRepReference, static_cast<QOVIPLMNavRepReference*>(&m_RepReference),
+        &m_RepReference);
+  Offer(IID_QOVIPLMNavReference, static_cast<QOVIPLMNavReference*>(&m_Reference), &m_Reference);
   SetLateType("BSMReference");
 }
 
 HRESULT RepRef::RepReferenceFacet::ListRepInstances(QOVListPtrQOVIPLMNavRepInstance& oList) {
-  const Fault fault = Enter("QOVIPLMNavRepReference::ListRepInstances", m_Owner.Label());
+  m_Owner.Use(*this, "ListRepInstances");
+  const char* op = "QOVIPLMNavRepReference::ListRepInstances";
+  const Fault fault = Enter(op, m_Owner.Label());
   RepRef& rep = static_cast<RepRef&>(m_Owner);
-  if (!rep.listsInstances) return E_FAIL;
-  return FillList(oList, rep.instances, fault, &RepInstanceOf);
+  if (!rep.listsInstances) {
+    ExpectEmptyOnEntry(op, "oList", oList.Size());
+    return E_FAIL;
+  }
+  return FillList(op, oList, rep.instances, fault, &RepInstanceOf);
 }
 
-HRESULT RepRef::ReferenceFacet::ListChildEntities(QOVListPtrQOVIPLMNavEntity&, const int& iSelA,
-                                                  const int& iSelB) {
+HRESULT RepRef::ReferenceFacet::ListChildEntities(QOVListPtrQOVIPLMNavEntity& oList,
+                                                  const int& iSelA, const int& iSelB) {
+  m_Owner.Use(*this, "ListChildEntities");
   const Fault fault = EnterDescribed("QOVIPLMNavReference::ListChildEntities",
                                      [&](std::string& oTarget, std::string& oArgs) {
                                        oTarget = m_Owner.Label();
                                        oArgs = std::to_string(iSelA) + "," + std::to_string(iSelB);
                                      });
-  if (fault == Fault::Fail || static_cast<RepRef&>(m_Owner).occurrenceWay) return E_FAIL;
+  ExpectSelectors(iSelA, iSelB);
+  ExpectEmptyOnEntry("QOVIPLMNavReference::ListChildEntities", "oList", oList.Size());
+  if (Fails(fault) || static_cast<RepRef&>(m_Owner).occurrenceWay) return E_FAIL;
   return S_OK;
 }
 
-HRESULT RepRef::ReferenceFacet::ListOccurrences(void*, QOVListPtrQOVIPLMNavOccurrence& oList) {
-  return ListOccurrencesOf(m_Owner, oList);
+HRESULT RepRef::ReferenceFacet::ListOccurrences(void* iFirst,
+                                                QOVListPtrQOVIPLMNavOccurrence& oList) {
+  m_Owner.Use(*this, "ListOccurrences");
+  return ListOccurrencesOf(m_Owner, iFirst, oList);
 }
 
 Instance::Instance(const std::string& iLabel, Product* iReference)
     : PlainNode("Instance", iLabel), reference(iReference) {
-  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_Instance));
-  Offer(IID_QOVIPLMNavInstance, static_cast<QOVIPLMNavInstance*>(&m_Instance));
+  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_Instance), &m_Instance);
+  Offer(IID_QOVIPLMNavInstance, static_cast<QOVIPLMNavInstance*>(&m_Instance), &m_Instance);
 }
 
 HRESULT Instance::InstanceFacet::GetReference(QOVBaseUnknown*& oRef) {
-  const Fault fault = Enter("QOVIPLMNavInstance::GetReference", m_Owner.Label());
-  return GiveReferenced(static_cast<Instance&>(m_Owner).reference, oRef, fault);
+  m_Owner.Use(*this, "GetReference");
+  const char* op = "QOVIPLMNavInstance::GetReference";
+  return GiveReferenced(op, static_cast<Instance&>(m_Owner).reference, oRef,
+                        Enter(op, m_Owner.Label()));
 }
 
 RepInstance::RepInstance(const std::string& iLabel, RepRef* iReference)
     : PlainNode("RepInstance", iLabel), reference(iReference) {
-  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_RepInstance));
-  Offer(IID_QOVIPLMNavRepInstance, static_cast<QOVIPLMNavRepInstance*>(&m_RepInstance));
+  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_RepInstance), &m_RepInstance);
+  Offer(IID_QOVIPLMNavRepInstance, static_cast<QOVIPLMNavRepInstance*>(&m_RepInstance),
+        &m_RepInstance);
 }
 
 HRESULT RepInstance::RepInstanceFacet::GetRepReference(QOVBaseUnknown*& oRepRef) {
-  const Fault fault = Enter("QOVIPLMNavRepInstance::GetRepReference", m_Owner.Label());
-  return GiveReferenced(static_cast<RepInstance&>(m_Owner).reference, oRepRef, fault);
+  m_Owner.Use(*this, "GetRepReference");
+  const char* op = "QOVIPLMNavRepInstance::GetRepReference";
+  return GiveReferenced(op, static_cast<RepInstance&>(m_Owner).reference, oRepRef,
+                        Enter(op, m_Owner.Label()));
 }
 
 Occurrence::Occurrence(const std::string& iLabel, Node* iStandsFor)
     : PlainNode("Occurrence", iLabel), standsFor(iStandsFor) {
-  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_Occurrence));
-  Offer(IID_QOVIPLMNavOccurrence, static_cast<QOVIPLMNavOccurrence*>(&m_Occurrence));
+  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_Occurrence), &m_Occurrence);
+  Offer(IID_QOVIPLMNavOccurrence, static_cast<QOVIPLMNavOccurrence*>(&m_Occurrence), &m_Occurrence);
 }
 
 HRESULT Occurrence::OccurrenceFacet::ListChildOccurrences(QOVListPtrQOVIPLMNavOccurrence& oList) {
-  const Fault fault = Enter("QOVIPLMNavOccurrence::ListChildOccurrences", m_Owner.Label());
-  return FillList(oList, static_cast<Occurrence&>(m_Owner).children, fault, &OccurrenceOf);
+  m_Owner.Use(*this, "ListChildOccurrences");
+  const char* op = "QOVIPLMNavOccurrence::ListChildOccurrences";
+  const Fault fault = Enter(op, m_Owner.Label());
+  return FillList(op, oList, static_cast<Occurrence&>(m_Owner).children, fault, &OccurrenceOf);
 }
 
 HRESULT Occurrence::OccurrenceFacet::GetReference(QOVBaseUnknown*& oRef) {
-  const Fault fault = Enter("QOVIPLMNavOccurrence::GetReference", m_Owner.Label());
-  return GiveReferenced(static_cast<Occurrence&>(m_Owner).standsFor, oRef, fault);
+  m_Owner.Use(*this, "GetReference");
+  const char* op = "QOVIPLMNavOccurrence::GetReference";
+  return GiveReferenced(op, static_cast<Occurrence&>(m_Owner).standsFor, oRef,
+                        Enter(op, m_Owner.Label()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -312,84 +546,117 @@ HRESULT Occurrence::OccurrenceFacet::GetReference(QOVBaseUnknown*& oRef) {
 LightObjectNode::LightObjectNode(const char* iKind, const std::string& iLabel,
                                  const std::string& iUUID)
     : PlainNode(iKind, iLabel), uuid(QOVUnicodeString(iUUID.c_str()).Wide()) {
-  Offer(IID_QOVITPSLightObj, static_cast<QOVITPSLightObj*>(&m_LightObj));
-  Offer(IID_QOVIVisProperties, static_cast<QOVIVisProperties*>(&m_VisProperties));
+  Offer(IID_QOVITPSLightObj, static_cast<QOVITPSLightObj*>(&m_LightObj), &m_LightObj);
+  Offer(IID_QOVIVisProperties, static_cast<QOVIVisProperties*>(&m_VisProperties), &m_VisProperties);
 }
 
 HRESULT LightObjectNode::LightObjFacet::GetLightSet(QOVITPSLightSet*& oLightSet) {
-  oLightSet = nullptr;
-  const Fault fault = Enter("QOVITPSLightObj::GetLightSet", m_Owner.Label());
+  m_Owner.Use(*this, "GetLightSet");
+  const char* op = "QOVITPSLightObj::GetLightSet";
+  const Fault fault = Enter(op, m_Owner.Label());
+  ExpectNullOnEntry(op, "oLightSet", oLightSet);
   if (fault == Fault::Fail) return E_FAIL;
-  if (fault == Fault::NullOut) return S_OK;
+  if (fault == Fault::NullOut) {
+    oLightSet = nullptr;
+    return S_OK;
+  }
   LightSet* set = static_cast<LightObjectNode&>(m_Owner).SetOf();
   if (set == nullptr) return E_FAIL;
-  set->AddRef();
+  HandOut(set->SetInterface());
   oLightSet = set->SetInterface();
-  return S_OK;
+  return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
 HRESULT LightObjectNode::LightObjFacet::GetUUID(unsigned short*& oUUID) {
-  oUUID = nullptr;
-  const Fault fault = Enter("QOVITPSLightObj::GetUUID", m_Owner.Label());
-  if (fault == Fault::NullOut) return S_OK;
+  m_Owner.Use(*this, "GetUUID");
+  const char* op = "QOVITPSLightObj::GetUUID";
+  const Fault fault = Enter(op, m_Owner.Label());
+  ExpectNullOnEntry(op, "oUUID", oUUID);
+  if (fault == Fault::Fail) return E_FAIL;
+  if (fault == Fault::NullOut) {
+    oUUID = nullptr;
+    return S_OK;
+  }
   const std::u16string& text = static_cast<LightObjectNode&>(m_Owner).uuid;
   oUUID = new unsigned short[text.size() + 1];
   for (std::size_t i = 0; i < text.size(); ++i) oUUID[i] = text[i];
   oUUID[text.size()] = 0;
-  // A failing call still hands its buffer over: the caller frees it either way.
-  return fault == Fault::Fail ? E_FAIL : S_OK;
+  // A failure that hands back still gives the buffer: the caller frees it either way.
+  return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
 HRESULT LightObjectNode::VisPropertiesFacet::GetPropertiesAtt(QOVVisPropertiesValues& oValues,
                                                               QOVVisPropertyType iType, int iA,
                                                               unsigned int iB, int iC) {
+  m_Owner.Use(*this, "GetPropertiesAtt");
   const Fault fault = EnterDescribed(
       "QOVIVisProperties::GetPropertiesAtt", [&](std::string& oTarget, std::string& oArgs) {
         oTarget = m_Owner.Label();
         oArgs = "type=" + std::to_string(iType) + " " + std::to_string(iA) + "," +
                 std::to_string(iB) + "," + std::to_string(iC);
       });
-  if (fault == Fault::Fail) return E_FAIL;
+  const char* op = "QOVIVisProperties::GetPropertiesAtt";
+  QOVSIM_EXPECT(op, "oValues", !oValues.HasShow(), "values that already hold a show attribute",
+                "default-constructed values, which the call fills");
+  ExpectValue(op, "iType", iType, QOVVisPropertyShow, "the type that carries the show attribute");
+  ExpectValue(op, "iA", iA, 0, "the show query");
+  ExpectValue(op, "iB", iB, 0, "the show query");
+  ExpectValue(op, "iC", iC, 0, "the show query");
+  if (Fails(fault)) return E_FAIL;
   if (fault == Fault::NullOut) return S_OK;
   if (iType == QOVVisPropertyShow)
     oValues.FillShow(static_cast<QOVShowAttribut>(static_cast<LightObjectNode&>(m_Owner).show));
   return S_OK;
 }
 
-MemberList::MemberList(const std::string& iLabel) : SimRoot<QOVBaseUnknown>("MemberList", iLabel) {}
+MemberList::MemberList(const std::string& iLabel) : SimRoot<QOVBaseUnknown>("MemberList", iLabel) {
+  Track(static_cast<QOVITPSMemberList*>(&m_List), &m_List);
+}
 
 HRESULT MemberList::ListFacet::GetCount(unsigned int* oCount) {
+  m_Owner.Use(*this, "GetCount");
   const Fault fault = Enter("QOVITPSMemberList::GetCount", m_Owner.Label());
-  if (fault == Fault::Fail) return E_FAIL;
+  if (oCount != nullptr)
+    ExpectValue("QOVITPSMemberList::GetCount", "oCount", *oCount, 0, "0 before the call");
+  if (Fails(fault)) return E_FAIL;
   if (fault == Fault::NullOut || oCount == nullptr) return S_OK;
   *oCount = static_cast<unsigned int>(static_cast<MemberList&>(m_Owner).items.size());
   return S_OK;
 }
 
 HRESULT MemberList::ListFacet::GetItem(unsigned int iIndex, IUnknown** oItem) {
-  *oItem = nullptr;
-  const Fault fault =
-      EnterDescribed("QOVITPSMemberList::GetItem", [&](std::string& oTarget, std::string& oArgs) {
-        oTarget = m_Owner.Label();
-        oArgs = std::to_string(iIndex);
-      });
-  if (fault == Fault::Fail) return E_FAIL;
-  if (fault == Fault::NullOut) return S_OK;
+  m_Owner.Use(*this, "GetItem");
+  const char* op = "QOVITPSMemberList::GetItem";
+  const Fault fault = EnterDescribed(op, [&](std::string& oTarget, std::string& oArgs) {
+    oTarget = m_Owner.Label();
+    oArgs = std::to_string(iIndex);
+  });
+  ExpectNullOnEntry(op, "oItem", *oItem);
   const auto& items = static_cast<MemberList&>(m_Owner).items;
+  QOVSIM_EXPECT(op, "iIndex", iIndex < items.size(), std::to_string(iIndex),
+                "an index from 0 to count - 1 (count " + std::to_string(items.size()) + ")");
+  if (fault == Fault::Fail) return E_FAIL;
+  if (fault == Fault::NullOut) {
+    *oItem = nullptr;
+    return S_OK;
+  }
   if (iIndex >= items.size()) return E_INVALIDARG;
-  if (items[iIndex] == nullptr) return S_OK;
+  if (items[iIndex] == nullptr) {
+    *oItem = nullptr;
+    return Fails(fault) ? E_FAIL : S_OK;
+  }
   QOVBaseUnknown* root = items[iIndex]->RootObject();
   root->AddRef();
   *oItem = root;
-  return S_OK;
+  return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
 LightSet::LightSet(const std::string& iLabel, const std::string& iUUID)
     : LightObjectNode("LightSet", iLabel, iUUID) {
-  Offer(IID_QOVITPSLightSet, static_cast<QOVITPSLightSet*>(&m_LightSet));
-  Offer(IID_QOVIKORSetVisuForDisplay, static_cast<QOVIKORSetVisuForDisplay*>(&m_Visu));
-  Offer(IID_QOVITPSSetEnable, static_cast<QOVITPSSetEnable*>(&m_Enable));
-  Offer(IID_QOVITPSSetMembers, static_cast<QOVITPSSetMembers*>(&m_Members));
+  Offer(IID_QOVITPSLightSet, static_cast<QOVITPSLightSet*>(&m_LightSet), &m_LightSet);
+  Offer(IID_QOVIKORSetVisuForDisplay, static_cast<QOVIKORSetVisuForDisplay*>(&m_Visu), &m_Visu);
+  Offer(IID_QOVITPSSetEnable, static_cast<QOVITPSSetEnable*>(&m_Enable), &m_Enable);
+  Offer(IID_QOVITPSSetMembers, static_cast<QOVITPSSetMembers*>(&m_Members), &m_Members);
   const char names[] = "ABCD";
   for (int i = 0; i < 4; ++i) {
     lists[i] = new MemberList(iLabel + ".list" + names[i]);
@@ -402,67 +669,85 @@ LightSet::~LightSet() {
 }
 
 HRESULT LightSet::LightSetFacet::GetOwner(QOVBaseUnknown*& oOwner) {
-  const Fault fault = Enter("QOVITPSLightSet::GetOwner", m_Owner.Label());
-  return GiveReferenced(static_cast<LightSet&>(m_Owner).owner, oOwner, fault);
+  m_Owner.Use(*this, "GetOwner");
+  const char* op = "QOVITPSLightSet::GetOwner";
+  return GiveReferenced(op, static_cast<LightSet&>(m_Owner).owner, oOwner,
+                        Enter(op, m_Owner.Label()));
 }
 
 HRESULT LightSet::VisuFacet::GetVisuForDisplay(unsigned char& oVisu) {
+  m_Owner.Use(*this, "GetVisuForDisplay");
   const Fault fault = Enter("QOVIKORSetVisuForDisplay::GetVisuForDisplay", m_Owner.Label());
-  if (fault == Fault::Fail) return E_FAIL;
+  if (Fails(fault)) return E_FAIL;
   if (fault == Fault::None) oVisu = static_cast<LightSet&>(m_Owner).visu;
   return S_OK;
 }
 
 HRESULT LightSet::VisuFacet::SetVisuForDisplay(unsigned char iVisu) {
+  m_Owner.Use(*this, "SetVisuForDisplay");
   if (EnterDescribed("QOVIKORSetVisuForDisplay::SetVisuForDisplay",
                      [&](std::string& oTarget, std::string& oArgs) {
                        oTarget = m_Owner.Label();
                        oArgs = std::to_string(iVisu);
-                     }) == Fault::Fail)
+                     }) != Fault::None)
     return E_FAIL;
   static_cast<LightSet&>(m_Owner).visu = iVisu;
   return S_OK;
 }
 
 HRESULT LightSet::EnableFacet::GetEnable(unsigned char& oEnable) {
+  m_Owner.Use(*this, "GetEnable");
   const Fault fault = Enter("QOVITPSSetEnable::GetEnable", m_Owner.Label());
-  if (fault == Fault::Fail) return E_FAIL;
+  if (Fails(fault)) return E_FAIL;
   if (fault == Fault::None) oEnable = static_cast<LightSet&>(m_Owner).enable;
   return S_OK;
 }
 
 HRESULT LightSet::EnableFacet::SetEnable(unsigned char iEnable) {
+  m_Owner.Use(*this, "SetEnable");
+  LightSet& set = static_cast<LightSet&>(m_Owner);
+  set.m_EnableToApply = iEnable;
   if (EnterDescribed("QOVITPSSetEnable::SetEnable", [&](std::string& oTarget, std::string& oArgs) {
         oTarget = m_Owner.Label();
         oArgs = std::to_string(iEnable);
-      }) == Fault::Fail)
+      }) != Fault::None)
     return E_FAIL;
-  static_cast<LightSet&>(m_Owner).enable = iEnable;
+  set.enable = iEnable;
   return S_OK;
 }
 
 HRESULT LightSet::EnableFacet::ApplyEnable(unsigned char iEnable) {
+  m_Owner.Use(*this, "ApplyEnable");
   if (EnterDescribed("QOVITPSSetEnable::ApplyEnable",
                      [&](std::string& oTarget, std::string& oArgs) {
                        oTarget = m_Owner.Label();
                        oArgs = std::to_string(iEnable);
-                     }) == Fault::Fail)
+                     }) != Fault::None)
     return E_FAIL;
+  // Applying follows setting, with the same value.
+  LightSet& set = static_cast<LightSet&>(m_Owner);
+  ExpectValue("QOVITPSSetEnable::ApplyEnable", "iEnable", iEnable, set.m_EnableToApply,
+              "the value SetEnable was given just before");
+  set.m_EnableToApply = -1;
   return S_OK;
 }
 
 HRESULT LightSet::MembersFacet::GiveList(int iIndex, const char* iOp, QOVITPSMemberList** oList) {
-  *oList = nullptr;
   const Fault fault = Enter(iOp, m_Owner.Label());
+  ExpectNullOnEntry(iOp, "oList", *oList);
   if (fault == Fault::Fail) return E_FAIL;
-  if (fault == Fault::NullOut) return S_OK;
+  if (fault == Fault::NullOut) {
+    *oList = nullptr;
+    return S_OK;
+  }
   MemberList* list = static_cast<LightSet&>(m_Owner).lists[iIndex];
-  list->AddRef();
+  HandOut(list->Interface());
   *oList = list->Interface();
-  return S_OK;
+  return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
 HRESULT LightSet::MembersFacet::GetMemberCount(unsigned int* oCount) {
+  m_Owner.Use(*this, "GetMemberCount");
   unsigned int count = 0;
   for (MemberList* list : static_cast<LightSet&>(m_Owner).lists)
     count += static_cast<unsigned int>(list->items.size());
@@ -470,20 +755,25 @@ HRESULT LightSet::MembersFacet::GetMemberCount(unsigned int* oCount) {
   return S_OK;
 }
 HRESULT LightSet::MembersFacet::GetMemberListA(QOVITPSMemberList** oList) {
+  m_Owner.Use(*this, "GetMemberListA");
   return GiveList(0, "QOVITPSSetMembers::GetMemberListA", oList);
 }
 HRESULT LightSet::MembersFacet::GetMemberListB(QOVITPSMemberList** oList) {
+  m_Owner.Use(*this, "GetMemberListB");
   return GiveList(1, "QOVITPSSetMembers::GetMemberListB", oList);
 }
 HRESULT LightSet::MembersFacet::GetMemberListC(QOVITPSMemberList** oList) {
+  m_Owner.Use(*this, "GetMemberListC");
   return GiveList(2, "QOVITPSSetMembers::GetMemberListC", oList);
 }
 HRESULT LightSet::MembersFacet::GetMemberListD(QOVITPSMemberList** oList) {
+  m_Owner.Use(*this, "GetMemberListD");
   return GiveList(3, "QOVITPSSetMembers::GetMemberListD", oList);
 }
 HRESULT LightSet::MembersFacet::AddMember(IUnknown*) { return E_NOTIMPL; }
 HRESULT LightSet::MembersFacet::RemoveMember(IUnknown*) { return E_NOTIMPL; }
 HRESULT LightSet::MembersFacet::HasMember(IUnknown*, unsigned char* oHas) {
+  m_Owner.Use(*this, "HasMember");
   if (oHas != nullptr) *oHas = 0;
   return E_NOTIMPL;
 }
@@ -508,7 +798,10 @@ HRESULT Property::SetValue(void* iValue, int iNumber) {
         if (iValue != nullptr)
           oArgs = "code=" + std::to_string(*static_cast<int32_t*>(iValue)) + " " + oArgs;
       });
-  if (fault == Fault::Fail) {
+  QOVSIM_EXPECT("QOVUSMProperty::SetValue", "iValue", iValue != nullptr, "null",
+                "the value buffer, which the property keeps");
+  ExpectValue("QOVUSMProperty::SetValue", "iNumber", iNumber, 1, "one value");
+  if (Fails(fault)) {
     // This stand-in does not keep a buffer it refused; it frees it.
     ::operator delete(iValue);
     return E_FAIL;
@@ -521,7 +814,8 @@ HRESULT Property::SetValue(void* iValue, int iNumber) {
 
 HRESULT Property::GetValue(void*& oValue, int& oNumber) {
   const Fault fault = Enter("QOVUSMProperty::GetValue", Label());
-  if (fault == Fault::Fail) return E_FAIL;
+  ExpectNullOnEntry("QOVUSMProperty::GetValue", "oValue", oValue);
+  if (Fails(fault)) return E_FAIL;
   oNumber = valueNumber;
   oValue = fault == Fault::NullOut ? nullptr : value;
   return S_OK;
@@ -536,7 +830,8 @@ HRESULT Property::SetNameList(QOVListValQOVUnicodeString iNames, int iNumber) {
         oTarget = Label();
         oArgs = "names=" + text + " n=" + std::to_string(iNumber);
       });
-  if (fault == Fault::Fail) return E_FAIL;
+  ExpectValue("QOVUSMProperty::SetNameList", "iNumber", iNumber, 1, "one name list");
+  if (Fails(fault)) return E_FAIL;
   names = std::move(iNames);
   namesNumber = iNumber;
   return S_OK;
@@ -544,7 +839,8 @@ HRESULT Property::SetNameList(QOVListValQOVUnicodeString iNames, int iNumber) {
 
 HRESULT Property::GetNameList(QOVListValQOVUnicodeString& oNames, int& oNumber) {
   const Fault fault = Enter("QOVUSMProperty::GetNameList", Label());
-  if (fault == Fault::Fail) return E_FAIL;
+  ExpectEmptyOnEntry("QOVUSMProperty::GetNameList", "oNames", oNames.Size());
+  if (Fails(fault)) return E_FAIL;
   if (fault == Fault::NullOut) return S_OK;
   for (int i = 1; i <= names.Size(); ++i) oNames.Append(names[i]);
   oNumber = namesNumber;
@@ -585,17 +881,24 @@ HRESULT Overload::GetProperty(const char* iName, QOVBaseUnknown*& oProperty, int
         oTarget = Label();
         oArgs = name + " mode=" + std::to_string(iMode);
       });
-  oProperty = nullptr;
+  const char* op = "QOVUSMOverload::GetProperty";
+  QOVSIM_EXPECT(op, "iName", iName != nullptr && *iName != 0, "empty", "the property's name");
+  QOVSIM_EXPECT(op, "iMode", iMode == 0 || iMode == 1, std::to_string(iMode),
+                "1 (an existing property only) or 0 (the property of that name, created)");
+  ExpectNullOnEntry(op, "oProperty", oProperty);
   if (fault == Fault::Fail) return E_FAIL;
-  if (fault == Fault::NullOut) return S_OK;
+  if (fault == Fault::NullOut) {
+    oProperty = nullptr;
+    return S_OK;
+  }
   Property* property = Find(name);
   if (property == nullptr) {
-    if (iMode != 0) return E_FAIL;
+    if (iMode != 0 || fault == Fault::FailHandBack) return E_FAIL;
     property = &Create(name);
   }
   property->AddRef();
   oProperty = property;
-  return S_OK;
+  return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
 Property* Overload::Find(const std::string& iName) const {
@@ -620,7 +923,7 @@ std::map<std::string, int32_t> Overload::Codes() const {
 }
 
 SceneState::SceneState(const std::string& iLabel) : PlainNode("SceneState", iLabel) {
-  Offer(IID_QOVIUSMState, static_cast<QOVIUSMState*>(&m_State));
+  Offer(IID_QOVIUSMState, static_cast<QOVIUSMState*>(&m_State), &m_State);
 }
 
 SceneState::~SceneState() {
@@ -643,24 +946,31 @@ Overload* SceneState::Find(Node* iPhysical) const {
 
 HRESULT SceneState::StateFacet::GetOverload(QOVBaseUnknown* iPhysicalObject,
                                             QOVUSMOverload*& oOverload, int iMode) {
+  m_Owner.Use(*this, "GetOverload");
   const Fault fault =
       EnterDescribed("QOVIUSMState::GetOverload", [&](std::string& oTarget, std::string& oArgs) {
         oTarget = m_Owner.Label();
         oArgs = LabelOf(iPhysicalObject) + " mode=" + std::to_string(iMode);
       });
-  oOverload = nullptr;
+  const char* op = "QOVIUSMState::GetOverload";
+  QOVSIM_EXPECT(op, "iPhysicalObject", iPhysicalObject != nullptr, "null", "the physical object");
+  ExpectValue(op, "iMode", iMode, 1, "the existing overload only");
+  ExpectNullOnEntry(op, "oOverload", oOverload);
   if (fault == Fault::Fail) return E_FAIL;
-  if (fault == Fault::NullOut) return S_OK;
+  if (fault == Fault::NullOut) {
+    oOverload = nullptr;
+    return S_OK;
+  }
   SceneState& state = static_cast<SceneState&>(m_Owner);
   Node* physical = NodeOf(iPhysicalObject);
   Overload* overload = state.Find(physical);
   if (overload == nullptr) {
-    if (iMode != 0 || physical == nullptr) return E_FAIL;
+    if (iMode != 0 || physical == nullptr || fault == Fault::FailHandBack) return E_FAIL;
     overload = &state.OverloadFor(*physical);
   }
   overload->AddRef();
   oOverload = overload;
-  return S_OK;
+  return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -310,7 +310,7 @@ TEST_F(DumpObjAlias, WritesTheFiveLinesWhateverTheTraceSwitch) {
             "QOVTPSUSMToolbox::DumpObjAlias Obj type = QOVBaseUnknown\n"
             "QOVTPSUSMToolbox::DumpObjAlias Obj IsA = RepRef\n"
             "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl ClassName = QOVBaseUnknown\n"
-            "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl IsA = RepRef\n\n");
+            "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl IsA = RepRefImpl\n\n");
   EXPECT_THAT(ReportTexts(), IsEmpty());
 }
 

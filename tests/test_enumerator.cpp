@@ -48,7 +48,7 @@ std::string ContextLines(const std::string& iAlias, const std::string& iIsA) {
          "\n"
          "QOVEUSMEnumeratorIteratorVorex::Init Context GetImpl ClassName = QOVBaseUnknown\n"
          "QOVEUSMEnumeratorIteratorVorex::Init Context GetImpl IsA = " +
-         iIsA + "\n\n";
+         iIsA + "Impl\n\n";
 }
 
 std::string NextLines(const std::string& iAlias) {
@@ -57,7 +57,7 @@ std::string NextLines(const std::string& iAlias) {
          "QOVEUSMEnumeratorIteratorVorex::Next RepRef ClassName = QOVBaseUnknown\n"
          "QOVEUSMEnumeratorIteratorVorex::Next RepRef IsA = RepRef\n"
          "QOVEUSMEnumeratorIteratorVorex::Next RepRef GetImpl ClassName = QOVBaseUnknown\n"
-         "QOVEUSMEnumeratorIteratorVorex::Next RepRef GetImpl IsA = RepRef\n\n";
+         "QOVEUSMEnumeratorIteratorVorex::Next RepRef GetImpl IsA = RepRefImpl\n\n";
 }
 
 // What set discovery traces when it finds a set at an occurrence of a representation.
@@ -69,7 +69,7 @@ std::string SetFoundAtOccurrence(const std::string& iOccurrence) {
          "QOVTPSUSMToolbox::DumpObjAlias Obj type = QOVBaseUnknown\n"
          "QOVTPSUSMToolbox::DumpObjAlias Obj IsA = Occurrence\n"
          "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl ClassName = QOVBaseUnknown\n"
-         "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl IsA = Occurrence\n\n";
+         "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl IsA = OccurrenceImpl\n\n";
 }
 
 std::vector<std::string> Labels(const std::vector<QOVBaseUnknown_var>& iObjects) {

@@ -491,7 +491,7 @@ class WatchfulOwner : public qovsim::SimRoot<QOVBaseUnknown> {
  public:
   explicit WatchfulOwner(const std::string& iLabel)
       : qovsim::SimRoot<QOVBaseUnknown>("WatchfulOwner", iLabel) {
-    Offer(IID_QOVIModelEvents, static_cast<QOVIModelEvents*>(&m_Events));
+    Offer(IID_QOVIModelEvents, static_cast<QOVIModelEvents*>(&m_Events), &m_Events);
   }
 
   std::function<void()> onDispatch;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,6 +23,7 @@ using qovsim::Fault;
 using qovsim::FaultPlan;
 using qovsim::Journal;
 using qovsim::Ledger;
+using qovsim::Violations;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -59,7 +61,10 @@ TEST_P(FaultPlanRules, FireOnTheCallsTheyName) {
     results += SUCCEEDED(result) && found != nullptr ? 'S' : 'F';
     if (found != nullptr) static_cast<QOVBaseUnknown*>(found)->Release();
   }
-  const QOVUnicodeString alias = static_cast<QOVIAlias*>(a.FacetFor(IID_QOVIAlias))->GetAlias();
+  // A's alias is asked through a pointer the test holds no reference on, which the host lends.
+  auto* aliasOfA = static_cast<QOVIAlias*>(a.FacetFor(IID_QOVIAlias));
+  qovsim::LendOut(aliasOfA);
+  const QOVUnicodeString alias = aliasOfA->GetAlias();
   results += alias == QOVUnicodeString("A") ? 'S' : 'F';
 
   EXPECT_EQ(results, c.results);
@@ -98,7 +103,7 @@ TEST_F(FaultPlanActions, NullOutSucceedsWithANullPointerAndNoReference) {
   auto* facet = static_cast<QOVIPLMNavRepInstance*>(instance.FacetFor(IID_QOVIPLMNavRepInstance));
   FaultPlan::Add({"QOVIPLMNavRepInstance::GetRepReference", "Rep.1", "", 1, Fault::NullOut});
 
-  QOVBaseUnknown* repRef = world->AddThing("Stale").RootObject();
+  QOVBaseUnknown* repRef = nullptr;
   EXPECT_EQ(facet->GetRepReference(repRef), S_OK);
   EXPECT_EQ(repRef, nullptr);
   EXPECT_EQ(Ledger::RefCountOf(rep.RootObject()), 1u);
@@ -116,10 +121,63 @@ TEST_F(FaultPlanActions, NullOutSucceedsWithANullPointerAndNoReference) {
 TEST_F(FaultPlanActions, NullOutQueryGivesNoReference) {
   qovsim::PlainNode& thing = world->AddThing("Thing");
   FaultPlan::Add({"QueryInterface", "Thing", "", 0, Fault::NullOut});
-  void* found = &thing;
+  void* found = nullptr;
   EXPECT_EQ(thing.RootObject()->QueryInterface(IID_QOVIAlias, &found), S_OK);
   EXPECT_EQ(found, nullptr);
   EXPECT_EQ(Ledger::RefCountOf(thing.RootObject()), 1u);
+}
+
+// A failure leaves the caller's out-parameter as it was; one that hands back gives the object
+// referenced all the same, for the caller to release; an out-parameter that was not cleared
+// before the call is the caller's fault, recorded.
+TEST_F(FaultPlanActions, FailureLeavesTheOutPointerAndHandingBackGivesAReference) {
+  qovsim::RepRef& rep = world->AddRep("Rep");
+  qovsim::RepInstance& instance = world->AddRepInstance(rep, "Rep.1");
+  auto* facet = static_cast<QOVIPLMNavRepInstance*>(instance.FacetFor(IID_QOVIPLMNavRepInstance));
+  qovsim::PlainNode& stale = world->AddThing("Stale");
+
+  FaultPlan::Add({"QOVIPLMNavRepInstance::GetRepReference", "", "", 1, Fault::Fail});
+  QOVBaseUnknown* repRef = stale.RootObject();
+  EXPECT_EQ(facet->GetRepReference(repRef), E_FAIL);
+  EXPECT_EQ(repRef, stale.RootObject());
+  EXPECT_THAT(Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("call 1, QOVIPLMNavRepInstance::GetRepReference: the "
+                                    "out-pointer is not null on entry")));
+
+  FaultPlan::Add({"QOVIPLMNavRepInstance::GetRepReference", "", "", 1, Fault::FailHandBack});
+  repRef = nullptr;
+  EXPECT_EQ(facet->GetRepReference(repRef), E_FAIL);
+  ASSERT_EQ(qovsim::NodeOf(repRef), &rep);
+  EXPECT_EQ(Ledger::RefCountOf(rep.RootObject()), 2u);
+  repRef->Release();
+  EXPECT_EQ(FaultPlan::FiredText(),
+            "call 1 QOVIPLMNavRepInstance::GetRepReference [Rep.1] made to fail; call 2 "
+            "QOVIPLMNavRepInstance::GetRepReference [Rep.1] made to fail and hand back");
+}
+
+// What the contract gives unreferenced is never handed back by a failure.
+TEST_F(FaultPlanActions, HandingBackNeverGivesAnUnreferencedAnswer) {
+  world->SetCurrentState(&world->AddState("Scene"));
+  FaultPlan::Add({"QOVUSMMonitor::GetCurrentState", "", "", 1, Fault::FailHandBack});
+  QOVIUSMState* state = nullptr;
+  EXPECT_EQ(QOVUSMMonitor::GetCurrentState(nullptr, state), E_FAIL);
+  EXPECT_EQ(state, nullptr);
+}
+
+// The n-th non-throwing new gives null, once; the counting goes on.
+TEST_F(FaultPlanActions, NthNonThrowingNewGivesNull) {
+  const std::size_t before = FaultPlan::NothrowNews();
+  FaultPlan::FailNothrowNew(2);
+  int* first = new (std::nothrow) int(1);
+  int* second = new (std::nothrow) int(2);
+  int* third = new (std::nothrow) int[3];
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(third, nullptr);
+  EXPECT_EQ(FaultPlan::NothrowNews(), before + 3);
+  EXPECT_EQ(FaultPlan::Fired(), 1);
+  delete first;
+  delete[] third;
 }
 
 TEST_F(FaultPlanActions, ClearForgetsRulesAndWhatFired) {
@@ -184,6 +242,7 @@ TEST_F(CallJournal, DisabledJournalStillCountsPositionsForTheFaultPlan) {
   void* found = nullptr;
   EXPECT_EQ(thing.RootObject()->QueryInterface(IID_QOVIAlias, &found), S_OK);
   static_cast<QOVBaseUnknown*>(found)->Release();
+  found = nullptr;
   EXPECT_EQ(thing.RootObject()->QueryInterface(IID_QOVIAlias, &found), E_NOINTERFACE);
   Journal::SetEnabled(true);
   EXPECT_THAT(Journal::Lines(), IsEmpty());
@@ -226,6 +285,56 @@ TEST_F(ReferenceLedger, ReleaseOfAnUnreferencedObjectIsRecordedNotDeleted) {
   EXPECT_THAT(Ledger::TakeOverReleasesSince(local),
               ElementsAre("release below zero: Thing Lonely"));
   EXPECT_TRUE(Ledger::BalancedSince(local));
+  // A violation at the call, with the count it found.
+  EXPECT_THAT(Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("Release: the reference count (Lonely) is 0; the contract "
+                                    "expects a reference the caller took")));
+}
+
+// A reference is given back through the pointer it was taken through: a release through
+// another pointer of the same object is recorded at that call.
+TEST_F(ReferenceLedger, ReleaseThroughAnotherPointerOfTheObjectIsAViolation) {
+  qovsim::PlainNode& thing = world->AddThing("Thing");
+  void* found = nullptr;
+  ASSERT_EQ(thing.RootObject()->QueryInterface(IID_QOVIAlias, &found), S_OK);
+  EXPECT_EQ(thing.HeldThrough(found), 1u);
+  thing.Implementation()->Release();
+  EXPECT_EQ(Ledger::RefCountOf(thing.RootObject()), 1u);
+  EXPECT_THAT(Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("Release: the pointer released through (Thing) is a pointer "
+                                    "that holds no reference; the contract expects the pointer "
+                                    "the reference was taken through")));
+  // The alias pointer still holds its reference, which the world's destruction does not take.
+  EXPECT_EQ(thing.HeldThrough(found), 1u);
+  static_cast<QOVIAlias*>(found)->AddRef();
+  EXPECT_EQ(thing.HeldThrough(found), 2u);
+  static_cast<QOVIAlias*>(found)->Release();
+  EXPECT_EQ(thing.HeldThrough(found), 1u);
+}
+
+// Once the references taken through an interface pointer are given back, the pointer is
+// dead: a call on it is a violation at that call, and under AddressSanitizer the pointer's
+// memory is poisoned, so that the sanitizer stops there.
+TEST_F(ReferenceLedger, CallOnADeadPointerIsCaughtWhereItHappens) {
+  qovsim::PlainNode& thing = world->AddThing("Thing");
+  void* found = nullptr;
+  ASSERT_EQ(thing.RootObject()->QueryInterface(IID_QOVIAlias, &found), S_OK);
+  auto* alias = static_cast<QOVIAlias*>(found);
+  EXPECT_STREQ(alias->GetAlias().CastToCharPtr(), "Thing");
+  alias->Release();
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_DEATH(alias->GetAlias(), "use-after-poison");
+#else
+  alias->GetAlias();
+  EXPECT_THAT(Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("call 3, GetAlias: the interface pointer (Thing) is dead")));
+#endif
+  // Handed out again by a query, the pointer lives.
+  found = nullptr;
+  ASSERT_EQ(thing.RootObject()->QueryInterface(IID_QOVIAlias, &found), S_OK);
+  EXPECT_EQ(found, static_cast<void*>(alias));
+  EXPECT_STREQ(alias->GetAlias().CastToCharPtr(), "Thing");
+  alias->Release();
 }
 
 struct OwnedCase {
@@ -259,6 +368,12 @@ TEST_P(OwnedObjects, ReleaseTakingTheOwnersReferenceIsAnOverRelease) {
   EXPECT_THAT(Ledger::TakeOverReleasesSince(local),
               ElementsAre(std::string("release below zero: ") + c.entry,
                           std::string("release below zero: ") + c.entry));
+  const std::vector<std::string> found = Violations::TakeSince(violations);
+  EXPECT_EQ(std::count_if(found.begin(), found.end(),
+                          [](const std::string& iText) {
+                            return iText.find("Release: the reference count") != std::string::npos;
+                          }),
+            2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -268,7 +383,10 @@ INSTANTIATE_TEST_SUITE_P(
                   [](qovsim::World& w) { return w.AddThing("Thing").RootObject(); }, "Thing Thing"},
         OwnedCase{"HeldByTheWorldReleasedThroughAFacet",
                   [](qovsim::World& w) -> QOVBaseUnknown* {
-                    return static_cast<QOVIAlias*>(w.AddRep("Rep").FacetFor(IID_QOVIAlias));
+                    // Lent: the test calls it without holding a reference.
+                    auto* alias = static_cast<QOVIAlias*>(w.AddRep("Rep").FacetFor(IID_QOVIAlias));
+                    qovsim::LendOut(alias);
+                    return alias;
                   },
                   "RepRef Rep"},
         OwnedCase{"OverloadHeldByItsState",

@@ -22,6 +22,7 @@ using qovsim::Journal;
 using qovsim::Ledger;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::Not;
 
 // ---------------------------------------------------------------------------------------------
@@ -45,7 +46,7 @@ class SimTestEnumImpl : public QOVBaseUnknown {
   static QOVMetaClass* MetaObject() {
     static QOVMetaClass* meta =
         fct_RetrieveMetaObject("SimTestEnumImpl", QOVLateTypeExtension,
-                               QOVBaseUnknown::MetaObject(), "BSMReference", "SimTests", 1);
+                               QOVBaseUnknown::MetaObject(), "BSMReference", "SimTests", 32);
     return meta;
   }
   static QOVBaseUnknown* CreateInstance() { return new (std::nothrow) SimTestEnumImpl(); }
@@ -123,7 +124,7 @@ class SimTestUpdaterBOA : public QOVIUSMUpdater {
   static QOVMetaClass* MetaObject() {
     static QOVMetaClass* meta =
         fct_RetrieveMetaObject("SimTestUpdaterBOA", QOVBOAExtension, QOVIUSMUpdater::MetaObject(),
-                               "SimTestBOAType", "SimTests", 1);
+                               "SimTestBOAType", "SimTests", 32);
     return meta;
   }
   static QOVBaseUnknown* CreateInstance() { return new (std::nothrow) SimTestUpdaterBOA(); }
@@ -178,9 +179,9 @@ TEST_F(TieExtension, QueryThroughTheLateTypeCreatesTieAndImplementationLastRelea
     TIESimTestEnum* tie = Query(result);
     EXPECT_EQ(result, S_OK);
     ASSERT_NE(tie, nullptr);
-    EXPECT_THAT(
-        Journal::Lines({"QueryInterface", "Tie_Construct"}),
-        ElementsAre("QueryInterface [Rep] QOVIUSMEnumerator", "Tie_Construct QOVIUSMEnumerator"));
+    EXPECT_THAT(Journal::Lines({"QueryInterface", "Tie_Construct"}),
+                ElementsAre("QueryInterface [Rep] QOVIUSMEnumerator",
+                            "Tie_Construct QOVIUSMEnumerator flag=1 kind=4"));
     EXPECT_EQ(Journal::Count("QOVBaseUnknown::operator new"), 2u);
 
     // The caller holds the TIE's one reference; the TIE holds the implementation's; the
@@ -301,6 +302,8 @@ TEST_F(TieExtension, TieWithoutImplementationIsStillCounted) {
   delete tie;
   EXPECT_THAT(Ledger::TakeOverReleasesSince(local),
               ElementsAre("release below zero: an object without implementation"));
+  EXPECT_THAT(qovsim::Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("Tie_Release: the TIE's reference count is 0")));
   EXPECT_TRUE(Ledger::BalancedSince(local)) << Ledger::TableSince(local);
 }
 
@@ -331,7 +334,7 @@ TEST_F(BoaExtension, CreatedThroughTheDictionaryImplementsItsInterface) {
     EXPECT_EQ(same, static_cast<void*>(static_cast<QOVBaseUnknown*>(updater)));
     static_cast<QOVBaseUnknown*>(same)->Release();
   }
-  void* other = &found;
+  void* other = nullptr;
   EXPECT_EQ(updater->QueryInterface(IID_QOVIUSMGrabber, &other), E_NOINTERFACE);
   EXPECT_EQ(other, nullptr);
 
@@ -350,6 +353,7 @@ TEST_F(BoaExtension, ObjectOfThatLateTypeReachesItThroughItsQuery) {
   static_cast<QOVIUSMUpdater*>(found)->Release();
   // Taken away, the interface is not looked for in the dictionary.
   thing.Lack(IID_QOVIUSMUpdater);
+  found = nullptr;
   EXPECT_EQ(thing.RootObject()->QueryInterface(IID_QOVIUSMUpdater, &found), E_NOINTERFACE);
   EXPECT_EQ(SimTestUpdaterBOA::s_Live, 0);
 }
@@ -357,7 +361,7 @@ TEST_F(BoaExtension, ObjectOfThatLateTypeReachesItThroughItsQuery) {
 TEST_F(BoaExtension, NoEntryForThatPairGivesNoInterface) {
   QOVFillDictionary entry(SimTestUpdaterBOA::MetaObject(), QOVIUSMUpdater::MetaObject(),
                           &SimTestUpdaterBOA::Create, nullptr, 1);
-  void* found = &found;
+  void* found = nullptr;
   EXPECT_EQ(Dictionary::CreateExtension("SimTestBOAType", IID_QOVIUSMGrabber, nullptr, &found),
             E_NOINTERFACE);
   EXPECT_EQ(found, nullptr);
@@ -370,7 +374,7 @@ TEST_F(BoaExtension, FailedAllocationGivesOutOfMemory) {
   QOVFillDictionary entry(SimTestUpdaterBOA::MetaObject(), QOVIUSMUpdater::MetaObject(),
                           &SimTestUpdaterBOA::Create, nullptr, 1);
   qovsim::FaultPlan::Add({"QOVBaseUnknown::operator new", "", "", 1, qovsim::Fault::Fail});
-  void* found = &found;
+  void* found = nullptr;
   EXPECT_EQ(Dictionary::CreateExtension("SimTestBOAType", IID_QOVIUSMUpdater, nullptr, &found),
             E_OUTOFMEMORY);
   EXPECT_EQ(found, nullptr);
@@ -382,18 +386,23 @@ TEST_F(BoaExtension, ObjectThatDoesNotAnswerTheEntrysInterfaceIsDestroyed) {
   QOVFillDictionary entry(SimTestUpdaterBOA::MetaObject(), QOVIUSMGrabber::MetaObject(),
                           &SimTestUpdaterBOA::Create, nullptr, 1);
   const Ledger::Checkpoint local = Ledger::Mark();
-  void* found = &found;
+  void* found = nullptr;
   EXPECT_EQ(Dictionary::CreateExtension("SimTestBOAType", IID_QOVIUSMGrabber, nullptr, &found),
             E_NOINTERFACE);
   EXPECT_EQ(found, nullptr);
   EXPECT_EQ(SimTestUpdaterBOA::s_Live, 0);
   EXPECT_TRUE(Ledger::BalancedSince(local)) << Ledger::TableSince(local);
+  EXPECT_THAT(qovsim::Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("QOVFillDictionary: iInterface is an interface description "
+                                    "(kind 8); the contract expects the interface the BOA "
+                                    "extension's description derives from")));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Class descriptions
 // ---------------------------------------------------------------------------------------------
 TEST(ClassDescriptions, RetrievedOnceByNameWithTheirPlaceInTheDictionary) {
+  const qovsim::Violations::Checkpoint violations = qovsim::Violations::Mark();
   QOVMetaClass* first = fct_RetrieveMetaObject("SimTestDescribed", QOVLateTypeExtension,
                                                QOVIUSMGrabber::MetaObject(), "LateA", "FwA", 3);
   QOVMetaClass* again =
@@ -411,6 +420,15 @@ TEST(ClassDescriptions, RetrievedOnceByNameWithTheirPlaceInTheDictionary) {
   QOVMetaClass* other =
       fct_RetrieveMetaObject("SimTestDescribedToo", QOVLateTypeExtension, nullptr, "", "", 0);
   EXPECT_NE(first->GetClassId(), other->GetClassId());
+  // Each description made against the contract is recorded: a late-type extension derives
+  // from the root class, the number is 32, the late type and framework are named.
+  EXPECT_THAT(qovsim::Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("iBase is an interface description (kind 8); the contract "
+                                    "expects QOVBaseUnknown::MetaObject()"),
+                          HasSubstr("iNumber is 3; the contract expects 32"),
+                          HasSubstr("iBase is null"), HasSubstr("iNumber is 4"),
+                          HasSubstr("iBase is null"), HasSubstr("iLateType is empty"),
+                          HasSubstr("iFramework is empty"), HasSubstr("iNumber is 0")));
 }
 
 }  // namespace

@@ -190,7 +190,13 @@ TEST_F(Handles, TwoInterfacesOfOneObjectAreEqualTwoObjectsAreNot) {
   list.Append(bAlias);
   list.Append(aRoot);
   EXPECT_EQ(list.Locate(aEvents), 1);
+  // A search from elsewhere than position 1 is not the contract's: it is recorded, and one
+  // from below 1 finds nothing.
   EXPECT_EQ(list.Locate(aEvents, 2), 3);
+  EXPECT_EQ(list.Locate(aEvents, 0), 0);
+  EXPECT_THAT(qovsim::Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("QOVListVal::Locate: iFrom is 2; the contract expects 1"),
+                          HasSubstr("QOVListVal::Locate: iFrom is 0; the contract expects 1")));
   EXPECT_EQ(list.Locate(QOVBaseUnknown_var(b.RootObject())), 2);
   EXPECT_EQ(list.Locate(QOVBaseUnknown_var(world->AddThing("C").RootObject())), 0);
 }

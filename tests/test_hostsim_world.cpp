@@ -18,7 +18,9 @@ namespace {
 
 using qovsim::Journal;
 using qovsim::Ledger;
+using qovsim::Violations;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 template <class Interface>
@@ -79,12 +81,10 @@ TEST_F(ProductScenario, OccurrenceTreeFollowsEveryInstanceDownEveryLevel) {
   EXPECT_EQ(
       As<QOVIPLMNavOccurrence>(second, IID_QOVIPLMNavOccurrence)->ListChildOccurrences(children),
       S_OK);
-  EXPECT_THAT(TakeLabels<QOVIPLMNavOccurrence>(children), ElementsAre("Root/B/Rep.1"));
-  ASSERT_EQ(second.children.size(), 1u);
+  ASSERT_EQ(children.Size(), 1);
   QOVBaseUnknown* standsFor = nullptr;
-  EXPECT_EQ(As<QOVIPLMNavOccurrence>(*second.children[0], IID_QOVIPLMNavOccurrence)
-                ->GetReference(standsFor),
-            S_OK);
+  EXPECT_EQ(static_cast<QOVIPLMNavOccurrence*>(children[1])->GetReference(standsFor), S_OK);
+  EXPECT_THAT(TakeLabels<QOVIPLMNavOccurrence>(children), ElementsAre("Root/B/Rep.1"));
   EXPECT_EQ(qovsim::NodeOf(standsFor), rep);
   standsFor->Release();
 }
@@ -114,6 +114,9 @@ TEST_P(ChildEntities, SelectorsChooseRepresentationInstancesOrInstances) {
                 ->ListChildEntities(list, c.selA, c.selB),
             S_OK);
   EXPECT_EQ(TakeLabels<QOVIPLMNavEntity>(list), c.labels);
+  // Selectors other than the two pairs of the contract are recorded as a violation.
+  const bool contractPair = c.selA == 1 && (c.selB == 1 || c.selB == 3);
+  EXPECT_EQ(Violations::TakeSince(violations).size(), contractPair ? 0u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChildEntities,
@@ -197,9 +200,13 @@ TEST_F(Components, StreamServiceFindsTheStoredSetWithoutAReference) {
   EXPECT_EQ(service->FindLightSet(QOVBaseUnknown_var(repInst->RootObject()), lightSet, isFound),
             S_OK);
   EXPECT_EQ(isFound, 1);
-  EXPECT_EQ(lightSet, set->RootObject());
+  EXPECT_EQ(qovsim::NodeOf(lightSet), set);
   EXPECT_EQ(Ledger::RefCountOf(set->RootObject()), 1u);
+  // The answer is valid while the service lives: a reference taken now keeps it.
+  const QOVBaseUnknown_var kept(lightSet);
 
+  lightSet = nullptr;
+  isFound = 0;
   EXPECT_EQ(service->FindLightSet(QOVBaseUnknown_var(bare->RootObject()), lightSet, isFound), S_OK);
   EXPECT_EQ(isFound, 0);
   EXPECT_EQ(lightSet, nullptr);
@@ -207,17 +214,47 @@ TEST_F(Components, StreamServiceFindsTheStoredSetWithoutAReference) {
               ElementsAre("QOVITPSStreamUnstreamServices::FindLightSet [stream service] Rep.1",
                           "QOVITPSStreamUnstreamServices::FindLightSet [stream service] Rep.2"));
   service->Release();
+  void* alias = nullptr;
+  EXPECT_EQ(kept->QueryInterface(IID_QOVIAlias, &alias), S_OK);
+  static_cast<QOVIAlias*>(alias)->Release();
+}
+
+// An answer that nobody took a reference on dies with the service that gave it.
+TEST_F(Components, FoundSetDiesWithTheServiceUnlessReferenced) {
+  void* found = nullptr;
+  ASSERT_EQ(QOVInstantiateComponent("QOVETPSStreamUnstreamServices",
+                                    IID_QOVITPSStreamUnstreamServices, &found),
+            S_OK);
+  auto* service = static_cast<QOVITPSStreamUnstreamServices*>(found);
+  QOVBaseUnknown* lightSet = nullptr;
+  unsigned char isFound = 0;
+  ASSERT_EQ(service->FindLightSet(QOVBaseUnknown_var(repInst->RootObject()), lightSet, isFound),
+            S_OK);
+  ASSERT_NE(lightSet, nullptr);
+  service->Release();
+  void* alias = nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_DEATH(lightSet->QueryInterface(IID_QOVIAlias, &alias), "use-after-poison");
+#else
+  EXPECT_EQ(lightSet->QueryInterface(IID_QOVIAlias, &alias), S_OK);
+  static_cast<QOVIAlias*>(alias)->Release();
+  EXPECT_THAT(Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("QueryInterface: the interface pointer (Set) is dead")));
+#endif
 }
 
 TEST_F(Components, OnlyTheStreamServiceIsInstantiatedByName) {
-  void* found = &found;
+  void* found = nullptr;
   EXPECT_EQ(QOVInstantiateComponent("SomethingElse", IID_QOVITPSStreamUnstreamServices, &found),
             E_FAIL);
   EXPECT_EQ(found, nullptr);
-  found = &found;
   EXPECT_EQ(QOVInstantiateComponent("QOVETPSStreamUnstreamServices", IID_QOVITPSLightSet, &found),
             E_NOINTERFACE);
   EXPECT_EQ(found, nullptr);
+  EXPECT_THAT(Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("iClassName is \"SomethingElse\"; the contract expects "
+                                    "\"QOVETPSStreamUnstreamServices\""),
+                          HasSubstr("iIID is QOVITPSLightSet")));
 }
 
 TEST_F(Components, LoadingServicesLoadTheSetAndLeaveItFound) {
@@ -230,7 +267,7 @@ TEST_F(Components, LoadingServicesLoadTheSetAndLeaveItFound) {
 
   QOVBaseUnknown_var loaded;
   unsigned char flag = 0;
-  EXPECT_EQ(services->LoadLightSet(QOVBaseUnknown_var(bare->RootObject()), loaded, flag, 1, 0, 1),
+  EXPECT_EQ(services->LoadLightSet(QOVBaseUnknown_var(bare->RootObject()), loaded, flag, 0, 1, 1),
             S_OK);
   EXPECT_EQ(flag, 1);
   EXPECT_EQ(qovsim::NodeOf(static_cast<QOVBaseUnknown*>(loaded)), &later);
@@ -240,18 +277,22 @@ TEST_F(Components, LoadingServicesLoadTheSetAndLeaveItFound) {
   // Nothing to load at a site without any set.
   qovsim::RepInstance& empty = world->AddRepInstance(*rep, "Rep.3");
   QOVBaseUnknown_var none;
-  EXPECT_EQ(services->LoadLightSet(QOVBaseUnknown_var(empty.RootObject()), none, flag, 0, 0, 0),
+  flag = 0;
+  EXPECT_EQ(services->LoadLightSet(QOVBaseUnknown_var(empty.RootObject()), none, flag, 0, 1, 1),
             E_FAIL);
   EXPECT_TRUE(none.IsNull());
   EXPECT_THAT(
       Journal::Lines({"QOVTPSInstantiateComponentBase", "QOVITPSLightSetServices::LoadLightSet"}),
       ElementsAre("QOVTPSInstantiateComponentBase 60",
-                  "QOVITPSLightSetServices::LoadLightSet [set loading services] Rep.2 1,0,1",
-                  "QOVITPSLightSetServices::LoadLightSet [set loading services] Rep.3 0,0,0"));
+                  "QOVITPSLightSetServices::LoadLightSet [set loading services] Rep.2 0,1,1",
+                  "QOVITPSLightSetServices::LoadLightSet [set loading services] Rep.3 0,1,1"));
   services->Release();
 
+  found = nullptr;
   EXPECT_EQ(QOVTPSInstantiateComponentBase(static_cast<QOVTPSComponent>(61), &found), E_FAIL);
   EXPECT_EQ(found, nullptr);
+  EXPECT_THAT(Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("iComponent is 61; the contract expects 60")));
 }
 
 TEST_F(Components, FilterOfComponent62LeavesOutTheMarkedRepresentations) {
@@ -266,8 +307,12 @@ TEST_F(Components, FilterOfComponent62LeavesOutTheMarkedRepresentations) {
   EXPECT_EQ(filter->IsRepRefExcluded(QOVBaseUnknown_var()), 0);
   filter->Release();
 
+  found = nullptr;
   EXPECT_EQ(QOVKORInstantiateComponentBase(static_cast<QOVKORComponent>(60), &found), E_FAIL);
   EXPECT_EQ(found, nullptr);
+  EXPECT_THAT(Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("iRepRef is null; the contract expects a representation"),
+                          HasSubstr("iComponent is 60; the contract expects 62")));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -327,7 +372,7 @@ TEST_F(AnnotationSets, MemberListsGiveTheirEntriesReferenced) {
     EXPECT_EQ(list->GetCount(&count), S_OK);
     std::vector<std::string> labels;
     for (unsigned int i = 0; i < count; ++i) {
-      IUnknown* item = list;
+      IUnknown* item = nullptr;
       EXPECT_EQ(list->GetItem(i, &item), S_OK);
       qovsim::Node* node = qovsim::NodeOf(item);
       labels.push_back(node != nullptr ? node->Label() : "null");
@@ -337,9 +382,12 @@ TEST_F(AnnotationSets, MemberListsGiveTheirEntriesReferenced) {
       if (item != nullptr) item->Release();
     }
     EXPECT_EQ(labels, expected[k]) << "list " << k;
-    IUnknown* beyond = list;
+    IUnknown* beyond = nullptr;
     EXPECT_EQ(list->GetItem(count, &beyond), E_INVALIDARG);
     EXPECT_EQ(beyond, nullptr);
+    EXPECT_THAT(Violations::TakeSince(violations),
+                ElementsAre(HasSubstr("iIndex is " + std::to_string(count) +
+                                      "; the contract expects an index from 0 to count - 1")));
     list->Release();
   }
 }
@@ -392,8 +440,7 @@ TEST_F(SceneStates, PropertyKeepsItsValueBufferAndNameList) {
 TEST_F(SceneStates, StateGivesOverloadsReferencedAndTheMonitorGivesTheStateUnreferenced) {
   qovsim::SceneState& state = world->AddState("Scene");
   qovsim::PlainNode& thing = world->AddThing("Thing");
-  // Any value before the call; the monitor overwrites it.
-  auto* current = static_cast<QOVIUSMState*>(state.FacetFor(IID_QOVIUSMState));
+  QOVIUSMState* current = nullptr;
   EXPECT_EQ(QOVUSMMonitor::GetCurrentState(nullptr, current), E_FAIL);
   EXPECT_EQ(current, nullptr);
 
@@ -410,6 +457,9 @@ TEST_F(SceneStates, StateGivesOverloadsReferencedAndTheMonitorGivesTheStateUnref
   EXPECT_EQ(Ledger::RefCountOf(overload), 2u);
   EXPECT_TRUE(overload->GetPhysicalObject() == QOVBaseUnknown_var(thing.RootObject()));
   overload->Release();
+  // Mode 0 creates; a caller of this contract always asks for the existing overload.
+  EXPECT_THAT(Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("GetOverload: iMode is 0; the contract expects 1")));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -424,23 +474,38 @@ TEST_F(ModelEvents, DispatchIsRecordedInTheWorld) {
   ASSERT_EQ(thing.RootObject()->QueryInterface(IID_QOVIModelEvents, &found), S_OK);
   auto* events = static_cast<QOVIModelEvents*>(found);
 
-  QOVModify changed(set.RootObject(), QOVBaseUnknown::ClassId(), 3);
+  QOVModify changed(thing.Implementation(), QOVBaseUnknown::ClassId(), 1);
   EXPECT_EQ(events->Dispatch(changed), S_OK);
+  EXPECT_TRUE(Violations::NoneSince(violations)) << Violations::TextSince(violations);
+
+  // Each departure from the notification the contract fixes is recorded where it happens.
   QOVModify other(nullptr, IID_QOVIAlias, 0);
   EXPECT_EQ(events->Dispatch(other), S_OK);
+  QOVModify wrongObject(set.RootObject(), QOVBaseUnknown::ClassId(), 1);
+  EXPECT_EQ(events->Dispatch(wrongObject), S_OK);
   events->Release();
+  EXPECT_THAT(
+      Violations::TakeSince(violations),
+      ElementsAre(HasSubstr("QOVModify::QOVModify: iObject is null"),
+                  HasSubstr("QOVModify::QOVModify: iId is QOVIAlias; the contract expects "
+                            "QOVBaseUnknown::ClassId()"),
+                  HasSubstr("QOVModify::QOVModify: iFlag is 0; the contract expects 1"),
+                  HasSubstr("Dispatch: the notification's object is null; the contract expects "
+                            "GetImpl(0) of the object whose model events dispatch it (Thing)"),
+                  HasSubstr("Dispatch: the notification's object is Set; the contract")));
 
-  ASSERT_EQ(world->Notifications().size(), 2u);
+  ASSERT_EQ(world->Notifications().size(), 3u);
   const qovsim::Notification& first = world->Notifications()[0];
   EXPECT_EQ(first.target, "Thing");
-  EXPECT_EQ(first.object, "Set");
+  EXPECT_EQ(first.object, "Thing");
   EXPECT_TRUE(first.idIsBaseUnknown);
-  EXPECT_EQ(first.flag, 3);
+  EXPECT_EQ(first.flag, 1);
   EXPECT_EQ(world->Notifications()[1].object, "null");
   EXPECT_FALSE(world->Notifications()[1].idIsBaseUnknown);
   EXPECT_THAT(Journal::Lines({"QOVIModelEvents::Dispatch"}),
-              ElementsAre("QOVIModelEvents::Dispatch [Thing] Set flag=3",
-                          "QOVIModelEvents::Dispatch [Thing] null flag=0"));
+              ElementsAre("QOVIModelEvents::Dispatch [Thing] Thing flag=1",
+                          "QOVIModelEvents::Dispatch [Thing] null flag=0",
+                          "QOVIModelEvents::Dispatch [Thing] Set flag=1"));
 }
 
 }  // namespace

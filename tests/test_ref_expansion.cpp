@@ -42,7 +42,7 @@ std::string AppendTrace(const std::string& iRep) {
          "QOVTPSUSMToolbox::DumpObjAlias Obj type = QOVBaseUnknown\n"
          "QOVTPSUSMToolbox::DumpObjAlias Obj IsA = RepRef\n"
          "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl ClassName = QOVBaseUnknown\n"
-         "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl IsA = RepRef\n\n";
+         "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl IsA = RepRefImpl\n\n";
 }
 
 std::string AppendTraces(const std::vector<std::string>& iReps) {

@@ -245,7 +245,7 @@ TEST_F(RestoreLoading, LoadsTheSetAndRestoresItLikeAFoundOne) {
             "QOVTPSUSMToolbox::DumpObjAlias Obj type = QOVBaseUnknown\n"
             "QOVTPSUSMToolbox::DumpObjAlias Obj IsA = RepRef\n"
             "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl ClassName = QOVBaseUnknown\n"
-            "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl IsA = RepRef\n\n"
+            "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl IsA = RepRefImpl\n\n"
             "QOVTPSUSMToolbox::UpdateRepInstOfRepRef Annotation Set loaded:\n"
             "QOVTPSUSMToolbox::UpdateRepInstOfRepRef Name = Set3\n"
             "QOVTPSUSMToolbox::GetLightObjUSMVis Property Get:\n"

@@ -56,7 +56,7 @@ std::string AppendTrace(const std::string& iOccurrence) {
          "QOVTPSUSMToolbox::DumpObjAlias Obj type = QOVBaseUnknown\n"
          "QOVTPSUSMToolbox::DumpObjAlias Obj IsA = Occurrence\n"
          "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl ClassName = QOVBaseUnknown\n"
-         "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl IsA = Occurrence\n\n";
+         "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl IsA = OccurrenceImpl\n\n";
 }
 
 QOVBaseUnknown_var Root(qovsim::Node& iNode) { return QOVBaseUnknown_var(iNode.RootObject()); }
@@ -141,7 +141,7 @@ TEST_F(SetDiscoveryTest, InstanceWayAppendsTheSetOfTheOneInstanceWithoutTrace) {
   EXPECT_EQ(result, S_OK);
   EXPECT_THAT(Labels(sets), ElementsAre("Before", "Set"));
   // The handle is made on the pointer exactly as the service gave it.
-  EXPECT_EQ(static_cast<QOVBaseUnknown*>(sets[2]), set.RootObject());
+  EXPECT_EQ(qovsim::NodeOf(static_cast<QOVBaseUnknown*>(sets[2])), &set);
   EXPECT_EQ(err, "");
   EXPECT_THAT(ReportTexts(), IsEmpty());
   EXPECT_THAT(qovsim::Journal::Lines(kServiceOps),

@@ -194,20 +194,25 @@ std::vector<std::string> PlayWithFaults(qovsim::World& ioWorld, RandomScenario& 
                                         uint32_t iSeed, double iRate) {
   SeededChoices dice(iSeed ^ 0x9E3779B9u);
   // A rule that names no operation counts every call: it fires at that position of the play.
+  const qovsim::Fault kinds[] = {qovsim::Fault::Fail, qovsim::Fault::NullOut,
+                                 qovsim::Fault::FailHandBack};
   std::vector<qovsim::FaultRule> faults;
   for (int position = 1; position <= 1500; ++position)
-    if (dice.Chance(iRate))
-      faults.push_back(
-          {"", "", "", position, dice.Chance(0.5) ? qovsim::Fault::Fail : qovsim::Fault::NullOut});
-  return PlayWithFaults(ioWorld, ioScenario, faults);
+    if (dice.Chance(iRate)) faults.push_back({"", "", "", position, kinds[dice.Between(0, 2)]});
+  // And, in half the runs, one of the module's own non-throwing allocations.
+  const std::size_t failingNew =
+      dice.Chance(0.5) ? static_cast<std::size_t>(dice.Between(1, 40)) : 0;
+  return PlayWithFaults(ioWorld, ioScenario, faults, failingNew);
 }
 
 std::vector<std::string> PlayWithFaults(qovsim::World& ioWorld, RandomScenario& ioScenario,
-                                        const std::vector<qovsim::FaultRule>& iFaults) {
+                                        const std::vector<qovsim::FaultRule>& iFaults,
+                                        std::size_t iFailingNothrowNew) {
   std::vector<std::string> problems;
   qovsim::FaultPlan::Clear();
   qovsim::Journal::Clear();
   for (const qovsim::FaultRule& fault : iFaults) qovsim::FaultPlan::Add(fault);
+  if (iFailingNothrowNew != 0) qovsim::FaultPlan::FailNothrowNew(iFailingNothrowNew);
 
   // One call of an entry point: its result must be allowed, and E_UNEXPECTED comes with a
   // report.

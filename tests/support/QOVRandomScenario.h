@@ -62,9 +62,11 @@ std::vector<std::string> CheckCaptureRestoreAndDisplay(qovsim::World& ioWorld,
 
 // Plays the same with the host faults planned; gives what broke of the end conditions: an
 // exception, a result an entry point may not give, E_UNEXPECTED without a failure report. The
-// caller checks the ledger once the world is gone.
+// caller checks the ledger once the world is gone. With iFailingNothrowNew, that non-throwing
+// allocation of the play (1-based) gives null as well.
 std::vector<std::string> PlayWithFaults(qovsim::World& ioWorld, RandomScenario& ioScenario,
-                                        const std::vector<qovsim::FaultRule>& iFaults);
+                                        const std::vector<qovsim::FaultRule>& iFaults,
+                                        std::size_t iFailingNothrowNew = 0);
 // The same with faults fired at the rate given (per call, 0 to 1), placed by the seed.
 std::vector<std::string> PlayWithFaults(qovsim::World& ioWorld, RandomScenario& ioScenario,
                                         uint32_t iSeed, double iRate);

@@ -2,6 +2,7 @@
 
 void HostTest::SetUp() {
   mark = qovsim::Ledger::Mark();
+  violations = qovsim::Violations::Mark();
   qovsim::Journal::SetEnabled(true);
   qovsim::Journal::Clear();
   qovsim::FaultPlan::Clear();
@@ -19,6 +20,8 @@ void HostTest::TearDown() {
   m_Traces.reset();
   m_Slide.reset();
   EXPECT_TRUE(qovsim::Ledger::BalancedSince(mark)) << qovsim::Ledger::TableSince(mark);
+  EXPECT_TRUE(qovsim::Violations::NoneSince(violations))
+      << qovsim::Violations::TextSince(violations);
 }
 
 std::vector<std::string> ReportTexts() {

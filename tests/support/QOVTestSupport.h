@@ -1,6 +1,8 @@
 // The fixture every test of the stand-in host and of the module starts from: a fresh world, an
 // empty journal, fault plan and report list, the module's switches unset, development stage 0;
-// at the end, the world is destroyed and the reference ledger must balance.
+// at the end, the world is destroyed, the reference ledger must balance and no contract
+// violation may have been recorded since the start (a test that provokes some takes them out
+// with qovsim::Violations::TakeSince(violations)).
 #pragma once
 
 #include <gmock/gmock.h>
@@ -19,13 +21,16 @@ class HostTest : public ::testing::Test {
  protected:
   void SetUp() override;
   // Destroys the world, clears the fault plan, then checks that every object made since the
-  // start of the test is gone and that no release went below zero.
+  // start of the test is gone, that no release went below zero and that no call broke the
+  // contract.
   void TearDown() override;
 
   // The world the test builds its scenario in; it lives until TearDown.
   std::unique_ptr<qovsim::World> world;
   // The ledger's mark taken before the world was built.
   qovsim::Ledger::Checkpoint mark = 0;
+  // The violations recorded before the test began.
+  qovsim::Violations::Checkpoint violations = 0;
 
  private:
   std::optional<qovsim::ScopedEnv> m_Slide;

@@ -458,7 +458,9 @@ HRESULT QOVTPSUSMToolbox::GetLightObjUUID(const QOVBaseUnknown_var& iLightObj,
   const HRESULT given = lightObj->GetUUID(text);
   if (FAILED(given)) delete[] text;
   QOV_CHECK(SUCCEEDED(given));
-  oUUID.BuildFromWChar(text);
+  // No buffer gives the empty string, which the check below reports.
+  oUUID = QOVUnicodeString();
+  if (text != nullptr) oUUID.BuildFromWChar(text);
   delete[] text;
   QOV_CHECK(oUUID.GetLengthInChar() > 0);
   return 0;
@@ -761,7 +763,9 @@ HRESULT QOVTPSUSMToolbox::UpdateRepInstOfRepRef(QOVUSMOverload* iOverload) {
     QOVHeld<QOVIModelEvents> events;
     QOV_CHECK_OR(SUCCEEDED(QOVQuery(root.Get(), IID_QOVIModelEvents, events)), continue);
     QOV_CHECK_POINTER_OR(events.Get(), continue);
-    QOVModify notification(root->GetImpl(0), QOVBaseUnknown::ClassId(), 1);
+    QOVBaseUnknown* impl = root->GetImpl(0);
+    QOV_CHECK_POINTER_OR(impl, continue);
+    QOVModify notification(impl, QOVBaseUnknown::ClassId(), 1);
     events->Dispatch(notification);
   }
   return 0;
