@@ -337,11 +337,11 @@ const MissingText kMissingTexts[] = {
     {"NoAliasInterface",
      [](qovsim::RepRef& iRep) { iRep.Lack(IID_QOVIAlias); },
      {kFalse, kFalse},
-     DumpLines("", "RepRef")},
+     DumpLines("", "RepRefImpl")},
     {"EmptyAlias",
      [](qovsim::RepRef& iRep) { iRep.SetAlias(""); },
      {kFalse, kFalse},
-     DumpLines("", "RepRef")},
+     DumpLines("", "RepRefImpl")},
     {"NoImplementation",
      [](qovsim::RepRef&) {
        qovsim::FaultPlan::Add({"QOVBaseUnknown::GetImpl", "Rep.1", "", 1, qovsim::Fault::NullOut});

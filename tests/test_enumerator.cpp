@@ -437,7 +437,7 @@ TEST_P(TraceTextMissing, OnTheContextLeavesTheListAsWithTracingOff) {
 
   std::string lines = ContextLines(c.alias != nullptr ? c.alias : "Top", "Occurrence");
   if (c.implIsA != nullptr) {
-    const std::string full = "GetImpl IsA = Occurrence\n\n";
+    const std::string full = "GetImpl IsA = OccurrenceImpl\n\n";
     lines.replace(lines.size() - full.size(), full.size(),
                   std::string("GetImpl IsA = ") + c.implIsA + "\n\n");
   }
@@ -469,7 +469,7 @@ TEST_P(TraceTextMissing, OnAnObjectHandsItOverAndMovesOn) {
   EXPECT_EQ(static_cast<QOVBaseUnknown*>(second.GetObject()), leafRep->RootObject());
   std::string lines = NextLines(c.alias != nullptr ? c.alias : "LeafRep");
   if (c.implIsA != nullptr) {
-    const std::string full = "GetImpl IsA = RepRef\n\n";
+    const std::string full = "GetImpl IsA = RepRefImpl\n\n";
     lines.replace(lines.size() - full.size(), full.size(),
                   std::string("GetImpl IsA = ") + c.implIsA + "\n\n");
   }

@@ -329,8 +329,9 @@ TEST_F(Extensions, TieWithoutItsClassDescriptionIsNotMadeAndNeverUndone) {
   EXPECT_THAT(ReportTexts(), IsEmpty());
 
   // Described, the same TIE is made, bound, and undone once when its last reference goes.
-  DescribedOnDemand::description = fct_RetrieveMetaObject(
-      "DescribedOnDemand", QOVLateTypeExtension, QOVBaseUnknown::MetaObject(), "", "Tests", 32);
+  DescribedOnDemand::description =
+      fct_RetrieveMetaObject("DescribedOnDemand", QOVLateTypeExtension,
+                             QOVBaseUnknown::MetaObject(), "BSMReference", "Tests", 32);
   QOVBaseUnknown* tie = TIEOnDemand::Create(rep->RootObject(), nullptr);
   ASSERT_NE(tie, nullptr);
   tie->AddRef();

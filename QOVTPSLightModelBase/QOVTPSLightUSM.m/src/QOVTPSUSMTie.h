@@ -60,9 +60,10 @@ class QOVTieOf : public Interface {
     // ensured before the TIE is built in its memory, so that, when one is missing, the memory
     // goes back as it came: no object to destroy, and no binding for the runtime to undo in
     // a TIE that Tie_Construct never saw.
-    QOVMetaClass* interfaceClass = InterfaceClass();
+    // The implementation's description comes first: the interface class is described with it.
     QOVMetaClass* implClass = Impl::MetaObject();
-    if (interfaceClass == nullptr || implClass == nullptr) {
+    QOVMetaClass* interfaceClass = implClass != nullptr ? InterfaceClass() : nullptr;
+    if (interfaceClass == nullptr) {
       QOVBaseUnknown::operator delete(memory);
       return nullptr;
     }
