@@ -14,8 +14,6 @@
 
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 // The registrations ran at load: every violation recorded in this process so far is theirs.
