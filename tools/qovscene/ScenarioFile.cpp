@@ -785,7 +785,7 @@ bool LoadScenarioText(const std::string& iText, const std::string& iSource, Scen
     try {
       if (!ReadJson(iText, iSource, *held, scenario, oError)) return false;
     } catch (const std::bad_alloc&) {
-      held.release();
+      static_cast<void>(held.release());  // left to the process's end, on purpose
       throw;
     }
   }  // the document is freed before the checks
