@@ -308,7 +308,8 @@ void PlayShowChange(Rich& iRich, Given& oGiven) {
 }
 
 // Every operation of the module, the private ones too (the library exports them), called with
-// each argument it checks left empty or wrong in turn: "operation/argument=result".
+// each argument it checks left empty or wrong in turn: "operation/argument=result"; and the
+// length the report formatter gives, for short fields and for fields it must cut.
 void PlayArguments(Rich& iRich, Given& oGiven) {
   const QOVBaseUnknown_var none;
   const QOVBaseUnknown_var object(iRich.hidden->RootObject());
@@ -350,6 +351,17 @@ void PlayArguments(Rich& iRich, Given& oGiven) {
          QOVTPSUSMToolbox::SetPropertiesAtt(anObject, state, values,
                                             static_cast<QOVVisPropertyType>(QOVVisPropertyShow + 1),
                                             0, 0, 0));
+  }
+  {
+    char report[Toolbox::kReportSize];
+    const std::string longText(300, 'x');
+    oGiven.results.push_back(
+        "FormatFailureReport/short=" +
+        std::to_string(Toolbox::FormatFailureReport(report, "K", "", "f.cpp", 7)));
+    oGiven.results.push_back(
+        "FormatFailureReport/long=" +
+        std::to_string(Toolbox::FormatFailureReport(report, longText.c_str(), longText.c_str(),
+                                                    longText.c_str(), 123456)));
   }
   call("GrabRepRef/overload", QOVTPSUSMToolbox::GrabRepRef(nullptr));
   call("UpdateRepInstOfRepRef/overload", QOVTPSUSMToolbox::UpdateRepInstOfRepRef(nullptr));
@@ -657,7 +669,8 @@ std::vector<std::string> ReportTexts(const Outcome& iOutcome) {
 }
 
 // Items as they stand, or, beside the clean run's, with the runs of items at the start and at
-// the end that equal the clean run's written "[N as clean]"; "=" when all are equal.
+// the end that equal the clean run's written "[N as clean]"; "=" when all are equal. When the
+// run only lacks some of the clean run's items, those are named with "-".
 std::string Elided(const std::vector<std::string>& iItems, const std::vector<std::string>* iClean,
                    const char* iSeparator) {
   if (iClean == nullptr) return Joined(iItems, iSeparator);
@@ -676,6 +689,8 @@ std::string Elided(const std::vector<std::string>& iItems, const std::vector<std
     head = 0;
   if (tail <= 1) tail = 0;
   for (std::size_t i = head; i < iItems.size() - tail; ++i) parts.push_back(iItems[i]);
+  if (head + tail == iItems.size())  // only items left out: name them
+    for (std::size_t i = head; i < iClean->size() - tail; ++i) parts.push_back("-" + (*iClean)[i]);
   if (tail > 0) parts.push_back("[" + std::to_string(tail) + " as clean]");
   return Joined(parts, iSeparator);
 }
@@ -830,7 +845,9 @@ const char kTableHeader[] =
     "# its change from the clean run's (=: the same); the host calls made; the trace lines\n"
     "# written; what reached standard output (out reports: exactly the reports' texts); the\n"
     "# failure reports in order: H = ON POINTER /NULL handler, P = ON POINTER /(empty),\n"
-    "# B = BOOL IS FALSE/(empty), then the module source and line; ! = sent to the abend sink.\n";
+    "# B = BOOL IS FALSE/(empty), then the module source and line; ! = sent to the abend sink.\n"
+    "# Beside the clean run, results, hand-outs and reports write \"[N as clean]\" for N items at\n"
+    "# the start or the end that equal the clean run's, and \"-ITEM\" for a clean item left out.\n";
 
 std::vector<std::string> ReadTable(const std::string& iPath, bool& oFound) {
   std::vector<std::string> lines;
