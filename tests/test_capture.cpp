@@ -24,12 +24,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-const char* const kTraces = "QOV_KOR_DMU_SLIDE_TRACES";
-const char* const kToolboxFile = "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVTPSUSMToolbox.cpp";
-
 const char* const kSetValue = "QOVUSMProperty::SetValue";
 
 // The names of the properties an overload holds, in name order.
@@ -230,10 +224,7 @@ TEST_P(CaptureVisibility, RecordsTheCodeOfTheSetAndOfEveryMember) {
   EXPECT_EQ(qovsim::Journal::Count("QOVIKORSetVisuForDisplay::SetVisuForDisplay"), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CaptureVisibility, ::testing::ValuesIn(kVisibilityCases),
-                         [](const ::testing::TestParamInfo<VisibilityCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, CaptureVisibility, ::testing::ValuesIn(kVisibilityCases), NameOf());
 
 TEST_F(Capture, ObjectStandingTwiceIsWrittenForEachAppearance) {
   qovsim::Annotation& twice = Add('A', "A1");
@@ -279,8 +270,7 @@ TEST_P(CaptureAliasSwitch, ObjectWithoutAliasIsCapturedWhateverTheTraceSwitch) {
   Add('A', "A2").SetAlias("");
   Add('B', "B1");
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = GrabRep(); });
+  const auto [result, err] = CaptureResult([&] { return GrabRep(); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_THAT(Names(*overload), ElementsAre("uuid-a1", "uuid-a2", "uuid-b1", "uuid-set"));
@@ -502,10 +492,7 @@ TEST_P(CaptureRefused, ReturnsUnexpectedAndWritesNothing) {
   EXPECT_EQ(err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CaptureRefused, ::testing::ValuesIn(kRepFailureCases),
-                         [](const ::testing::TestParamInfo<RepFailureCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, CaptureRefused, ::testing::ValuesIn(kRepFailureCases), NameOf());
 
 // On the occurrence way every occurrence is asked, and one that cannot answer refuses the
 // whole capture: the set found at the other gets no record either.
@@ -736,14 +723,8 @@ TEST_P(CaptureSetFault, IsReportedAndTheRestCapturedAsDescribed) {
   EXPECT_EQ(qovsim::Ledger::RefCountOf(set->RootObject()), setReferences);
 }
 
-INSTANTIATE_TEST_SUITE_P(SetChecks, CaptureSetFault, ::testing::ValuesIn(kSetLevelCases),
-                         [](const ::testing::TestParamInfo<SetFaultCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
-INSTANTIATE_TEST_SUITE_P(EntryChecks, CaptureSetFault, ::testing::ValuesIn(kEntryCases),
-                         [](const ::testing::TestParamInfo<SetFaultCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(SetChecks, CaptureSetFault, ::testing::ValuesIn(kSetLevelCases), NameOf());
+INSTANTIATE_TEST_SUITE_P(EntryChecks, CaptureSetFault, ::testing::ValuesIn(kEntryCases), NameOf());
 
 struct ArgumentCase {
   const char* name;
@@ -784,9 +765,6 @@ TEST_P(CaptureArguments, OfASetAreCheckedBeforeAnyCall) {
   EXPECT_EQ(overload->PropertyCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CaptureArguments, ::testing::ValuesIn(kArgumentCases),
-                         [](const ::testing::TestParamInfo<ArgumentCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, CaptureArguments, ::testing::ValuesIn(kArgumentCases), NameOf());
 
 }  // namespace

@@ -21,12 +21,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-
-QOVBaseUnknown_var Root(qovsim::Node& iNode) { return QOVBaseUnknown_var(iNode.RootObject()); }
-
 std::vector<std::string> Labels(const QOVListValQOVBaseUnknown_var& iList) {
   std::vector<std::string> labels;
   for (int i = 1; i <= iList.Size(); ++i) labels.push_back(qovsim::LabelOf(iList[i]));
@@ -227,9 +221,7 @@ TEST_P(ResolutionFailureTest, SearchForSetsReportsOnceMoreAndLooksAtNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResolutionFailureTest, ::testing::ValuesIn(kResolutionFailures),
-                         [](const ::testing::TestParamInfo<ResolutionFailure>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+                         NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // One representation whose sets cannot be looked for
@@ -298,9 +290,6 @@ TEST_P(LookupFailureTest, LeavesThatRepresentationOutAndLooksAtTheRest) {
             Find("SubRep.1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LookupFailureTest, ::testing::ValuesIn(kLookupFailures),
-                         [](const ::testing::TestParamInfo<LookupFailure>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, LookupFailureTest, ::testing::ValuesIn(kLookupFailures), NameOf());
 
 }  // namespace

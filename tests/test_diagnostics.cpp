@@ -25,13 +25,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-const char* const kToolboxSource = "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVTPSUSMToolbox.cpp";
-
-QOVBaseUnknown_var Root(qovsim::Node& iNode) { return QOVBaseUnknown_var(iNode.RootObject()); }
-
 std::string Repeat(char iChar, std::size_t iCount) { return std::string(iCount, iChar); }
 
 // ---------------------------------------------------------------------------------------------
@@ -100,10 +93,7 @@ TEST_P(FailureReportText, IsFormattedIntoTheReportBuffer) {
   EXPECT_EQ(qovsim::Reports::Size(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FailureReportText, ::testing::ValuesIn(ReportCases()),
-                         [](const ::testing::TestParamInfo<ReportCase>& iInfo) {
-                           return iInfo.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, FailureReportText, ::testing::ValuesIn(ReportCases()), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // Where a failure report goes
@@ -152,14 +142,14 @@ TEST_F(FailureReportSink, CheckInTheModuleNamesItsSourceFileAndLine) {
   const qovsim::Report& emptyName = qovsim::Reports::All()[1];
   ASSERT_TRUE(nullOverload.parsed) << nullOverload.raw;
   ASSERT_TRUE(emptyName.parsed) << emptyName.raw;
-  EXPECT_EQ(nullOverload.file, kToolboxSource);
-  EXPECT_EQ(emptyName.file, kToolboxSource);
+  EXPECT_EQ(nullOverload.file, kToolboxFile);
+  EXPECT_EQ(emptyName.file, kToolboxFile);
   // Two checks that follow each other in one operation: two lines close together, in order.
   EXPECT_GT(nullOverload.line, 0);
   EXPECT_LT(nullOverload.line, emptyName.line);
   EXPECT_LE(emptyName.line - nullOverload.line, 3);
   std::ostringstream expected;
-  expected << ">> ASSERTION FAILED ON POINTER :  [File: " << kToolboxSource << ":" << std::setw(4)
+  expected << ">> ASSERTION FAILED ON POINTER :  [File: " << kToolboxFile << ":" << std::setw(4)
            << nullOverload.line << "].<<\n";
   EXPECT_EQ(nullOverload.raw, expected.str());
 }
@@ -199,10 +189,7 @@ TEST_P(Switches, AreOnWheneverTheVariableHasAValue) {
   EXPECT_THAT(ReportTexts(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Switches, ::testing::ValuesIn(kSwitchCases),
-                         [](const ::testing::TestParamInfo<SwitchCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, Switches, ::testing::ValuesIn(kSwitchCases), NameOf());
 
 using SwitchLookup = HostTest;
 
@@ -290,10 +277,7 @@ TEST_P(ObjAlias, GivesTheAliasOrReportsWhy) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ObjAlias, ::testing::ValuesIn(kAliasCases),
-                         [](const ::testing::TestParamInfo<AliasCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ObjAlias, ::testing::ValuesIn(kAliasCases), NameOf());
 
 using DumpObjAlias = HostTest;
 
@@ -301,8 +285,7 @@ TEST_F(DumpObjAlias, WritesTheFiveLinesWhateverTheTraceSwitch) {
   qovsim::RepRef& rep = world->AddRep("Rep.1");
   const QOVBaseUnknown_var object = Root(rep);
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = Toolbox::DumpObjAlias(object); });
+  const auto [result, err] = CaptureResult([&] { return Toolbox::DumpObjAlias(object); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_EQ(err,
@@ -358,23 +341,18 @@ TEST_P(DumpMissingText, IsReportedAndWrittenEmpty) {
   c.arrange(rep);
   const QOVBaseUnknown_var object = Root(rep);
 
-  HRESULT result = S_OK;
-  const std::string err = CaptureStderr([&] { result = Toolbox::DumpObjAlias(object); });
+  const auto [result, err] = CaptureResult([&] { return Toolbox::DumpObjAlias(object); });
 
   EXPECT_EQ(result, E_UNEXPECTED);
   EXPECT_EQ(err, c.err);
   EXPECT_THAT(ReportTexts(), ElementsAreArray(c.reports));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DumpMissingText, ::testing::ValuesIn(kMissingTexts),
-                         [](const ::testing::TestParamInfo<MissingText>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, DumpMissingText, ::testing::ValuesIn(kMissingTexts), NameOf());
 
 TEST_F(DumpObjAlias, EmptyHandleIsReportedAndWritesNothing) {
-  HRESULT result = S_OK;
-  const std::string err =
-      CaptureStderr([&] { result = Toolbox::DumpObjAlias(QOVBaseUnknown_var()); });
+  const auto [result, err] =
+      CaptureResult([&] { return Toolbox::DumpObjAlias(QOVBaseUnknown_var()); });
 
   EXPECT_EQ(result, E_UNEXPECTED);
   EXPECT_EQ(err, "");

@@ -30,10 +30,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kFalse = "BOOL IS FALSE/";
-const char* const kSlide = "QOV_KOR_DMU_SLIDE";
-const char* const kTraces = "QOV_KOR_DMU_SLIDE_TRACES";
 const char* const kIteratorSource =
     "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVEUSMEnumeratorIteratorVorex";
 const char* const kNoRepRefLine =
@@ -144,8 +140,7 @@ class EnumeratorTest : public HostTest {
     std::vector<QOVBaseUnknown_var> objects;
     for (int guard = 0; guard < 16; ++guard) {
       QOVUSMObject object;
-      HRESULT result = S_FALSE;
-      const std::string err = CaptureStderr([&] { result = iIterator.Next(&object); });
+      const auto [result, err] = CaptureResult([&] { return iIterator.Next(&object); });
       if (result == E_FAIL) {
         EXPECT_EQ(object.GetObject(), QOVBaseUnknown_var());
         EXPECT_EQ(err, "");
@@ -175,10 +170,8 @@ TEST_F(EnumeratorTest, SwitchOffGivesNoIteratorAndLeavesTheOutParameterAlone) {
   qovsim::ScopedEnv traces(kTraces, "1");
   QOVUSMObjIterator* const sentinel = reinterpret_cast<QOVUSMObjIterator*>(std::uintptr_t{0x5E7});
   QOVUSMObjIterator* iterator = sentinel;
-  HRESULT result = S_FALSE;
-
-  const std::string err =
-      CaptureStderr([&] { result = enumerator->CreateIterator(rootOcc->RootObject(), iterator); });
+  const auto [result, err] =
+      CaptureResult([&] { return enumerator->CreateIterator(rootOcc->RootObject(), iterator); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_EQ(iterator, sentinel);
@@ -369,10 +362,7 @@ TEST_P(InitTest, ReportsAndHandsOutWhatWasFound) {
   EXPECT_THAT(Labels(Drain(*iterator, Silent)), ElementsAreArray(c.handedOut));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InitTest, ::testing::ValuesIn(kInitCases),
-                         [](const ::testing::TestParamInfo<InitCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, InitTest, ::testing::ValuesIn(kInitCases), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // A trace text that cannot be had, tracing on
@@ -478,10 +468,7 @@ TEST_P(TraceTextMissing, OnAnObjectHandsItOverAndMovesOn) {
   EXPECT_THAT(Labels(Drain(*iterator, NextLines)), ElementsAre("SubRep"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TraceTextMissing, ::testing::ValuesIn(kMissingTexts),
-                         [](const ::testing::TestParamInfo<MissingText>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, TraceTextMissing, ::testing::ValuesIn(kMissingTexts), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // The enumerator as the dictionary gives it

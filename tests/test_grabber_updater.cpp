@@ -34,13 +34,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-const char* const kTraces = "QOV_KOR_DMU_SLIDE_TRACES";
-const char* const kSlide = "QOV_KOR_DMU_SLIDE";
-const char* const kToolboxFile = "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVTPSUSMToolbox.cpp";
-
 // Holds one reference on an extension object and gives it back.
 struct Releaser {
   void operator()(QOVBaseUnknown* iObject) const {
@@ -129,10 +122,7 @@ class Extensions : public HostTest {
 
 class EachExtension : public Extensions, public ::testing::WithParamInterface<Extension> {};
 
-INSTANTIATE_TEST_SUITE_P(Extensions, EachExtension, ::testing::ValuesIn(kExtensions),
-                         [](const ::testing::TestParamInfo<Extension>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Extensions, EachExtension, ::testing::ValuesIn(kExtensions), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // Offered through the dictionary, described, and alive while referenced
@@ -370,8 +360,7 @@ TEST_P(EachExtension, NullOverloadGivesOneReportFromItsOwnFileAndNoTrace) {
   qovsim::ScopedEnv traces(kTraces, "1");
   qovsim::Journal::Clear();
 
-  HRESULT result = S_OK;
-  const std::string err = CaptureStderr([&] { result = e.call(extension.get(), nullptr); });
+  const auto [result, err] = CaptureResult([&] { return e.call(extension.get(), nullptr); });
 
   EXPECT_EQ(result, E_UNEXPECTED);
   EXPECT_THAT(ReportTexts(), ElementsAre(kNullPointer));

@@ -20,12 +20,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-
-QOVBaseUnknown_var Root(qovsim::Node& iNode) { return QOVBaseUnknown_var(iNode.RootObject()); }
-
 void Fault(const char* iOp, const std::string& iTarget, const std::string& iArgs,
            qovsim::Fault iAction) {
   qovsim::FaultPlan::Add({iOp, iTarget, iArgs, 0, iAction});
@@ -458,9 +452,7 @@ TEST_P(LightObjLinkFailureTest, ReportsAndLeavesTheResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LightObjLinkFailureTest, ::testing::ValuesIn(kLinkFailures),
-                         [](const ::testing::TestParamInfo<LinkFailure>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+                         NameOf());
 
 // Asking whether an empty handle is a set is the one failure of that question.
 TEST_F(LightObjLinksTest, AnEmptyHandleIsNeitherSetNorAnnotation) {

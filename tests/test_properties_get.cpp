@@ -22,11 +22,6 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-const char* const kToolboxFile = "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVTPSUSMToolbox.cpp";
-
 // The caller's values start with an attribute the module never writes, so that "left as it
 // was" and "written" can be told apart.
 const int kCallerShow = 5;
@@ -119,8 +114,7 @@ TEST_P(AttributeForCode, IsWrittenOnlyWhereTheTableSays) {
   const std::size_t properties = overload->PropertyCount();
   QOVVisPropertiesValues values = CallerValues();
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = Query(object, values); });
+  const auto [result, err] = CaptureResult([&] { return Query(object, values); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_THAT(ReportTexts(), IsEmpty());
@@ -138,8 +132,7 @@ TEST_P(AttributeForCode, IsWrittenOnlyWhereTheTableSays) {
   EXPECT_EQ(other.show, QOVShowAttributShow);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, AttributeForCode, ::testing::ValuesIn(kAttributeCases),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, AttributeForCode, ::testing::ValuesIn(kAttributeCases), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // No overload for the object's representation
@@ -168,8 +161,7 @@ TEST_P(NoOverload, FailsWithoutReportAndLeavesTheValues) {
   overload->Put("NOTE-UUID-1", 3);
   QOVVisPropertiesValues values = CallerValues();
 
-  HRESULT result = S_OK;
-  const std::string err = CaptureStderr([&] { result = QueryEmpty(*note, values); });
+  const auto [result, err] = CaptureResult([&] { return QueryEmpty(*note, values); });
 
   EXPECT_EQ(result, E_FAIL);
   EXPECT_EQ(static_cast<uint32_t>(result), 0x80004005u);
@@ -217,8 +209,7 @@ TEST_F(WithEmptyState, NoOverloadForAnObjectWithoutAliasGivesFailWhateverTheTrac
       qovsim::ScopedEnv tracing("QOV_KOR_DMU_SLIDE_TRACES", "1");
       qovsim::Reports::Clear();
       QOVVisPropertiesValues values = CallerValues();
-      HRESULT result = S_OK;
-      const std::string err = CaptureStderr([&] { result = QueryEmpty(*note, values); });
+      const auto [result, err] = CaptureResult([&] { return QueryEmpty(*note, values); });
 
       EXPECT_EQ(result, E_FAIL);
       // The alias lookup's own report, then the query's; the line names nobody.
@@ -278,8 +269,7 @@ TEST_P(QueryRefused, BeforeAnyHostCall) {
   EXPECT_EQ(err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, QueryRefused, ::testing::ValuesIn(kRefusalCases),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, QueryRefused, ::testing::ValuesIn(kRefusalCases), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // The three trailing integers
@@ -327,8 +317,7 @@ TEST_P(TrailingIntegers, HaveNoEffect) {
   EXPECT_THAT(ReportTexts(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, TrailingIntegers, ::testing::ValuesIn(kIntegersCases),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, TrailingIntegers, ::testing::ValuesIn(kIntegersCases), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // Trace lines of a successful query
@@ -374,8 +363,7 @@ TEST_P(QueryTraces, AreTheQuotedLinesExactly) {
   QOVVisPropertiesValues values = CallerValues();
   qovsim::LightObjectNode& object = c.ofSet ? static_cast<qovsim::LightObjectNode&>(*set) : *note;
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = Query(object, values); });
+  const auto [result, err] = CaptureResult([&] { return Query(object, values); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_EQ(err, c.trace);
@@ -383,8 +371,7 @@ TEST_P(QueryTraces, AreTheQuotedLinesExactly) {
   EXPECT_THAT(ReportTexts(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, QueryTraces, ::testing::ValuesIn(kTraceCases),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, QueryTraces, ::testing::ValuesIn(kTraceCases), NameOf());
 
 // An alias that cannot be found for the query's own lines comes after the attribute was
 // written: the attribute stays written and the query fails.
@@ -395,8 +382,7 @@ TEST_F(PropertyQuery, AliasMissingForTheLastLinesLeavesTheResultAsWithTracingOff
   qovsim::FaultPlan::Add({"QOVIAlias::GetAlias", "Note.1", "", 2, qovsim::Fault::NullOut});
   QOVVisPropertiesValues values = CallerValues();
 
-  HRESULT result = S_OK;
-  const std::string err = CaptureStderr([&] { result = Query(*note, values); });
+  const auto [result, err] = CaptureResult([&] { return Query(*note, values); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse));
@@ -470,7 +456,6 @@ TEST_P(QueryLookupFails, ReportsTheChainAndLeavesTheValues) {
   EXPECT_EQ(overload->Find("NOTE-UUID-1")->Code(), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, QueryLookupFails, ::testing::ValuesIn(kLookupFailures),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, QueryLookupFails, ::testing::ValuesIn(kLookupFailures), NameOf());
 
 }  // namespace

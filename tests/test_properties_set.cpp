@@ -22,10 +22,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-
 const char* const kGetOverload = "QOVIUSMState::GetOverload";
 const char* const kGetProperty = "QOVUSMOverload::GetProperty";
 const char* const kSetNameList = "QOVUSMProperty::SetNameList";
@@ -138,8 +134,7 @@ TEST_P(CodeWritten, RewritesNameListThenValueOfTheExistingRecord) {
   overload->Put(otherUuid, 2);
   QOVVisPropertiesValues values = ValuesWith(c.attribute);
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = Change(ObjectOf(c.ofSet), values); });
+  const auto [result, err] = CaptureResult([&] { return Change(ObjectOf(c.ofSet), values); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_THAT(ReportTexts(), IsEmpty());
@@ -169,8 +164,7 @@ TEST_P(CodeWritten, RewritesNameListThenValueOfTheExistingRecord) {
   EXPECT_EQ(note->show, QOVShowAttributShow);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CodeWritten, ::testing::ValuesIn(kChangeCases),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CodeWritten, ::testing::ValuesIn(kChangeCases), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // Trace lines
@@ -226,16 +220,14 @@ TEST_P(ChangeTraces, AreTheSixQuotedLinesExactly) {
   StaleRecord(c.ofSet ? kSetUuid : kNoteUuid);
   QOVVisPropertiesValues values = ValuesWith(c.attribute);
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = Change(ObjectOf(c.ofSet), values); });
+  const auto [result, err] = CaptureResult([&] { return Change(ObjectOf(c.ofSet), values); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_EQ(err, c.trace);
   EXPECT_THAT(ReportTexts(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ChangeTraces, ::testing::ValuesIn(kTraceCases),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ChangeTraces, ::testing::ValuesIn(kTraceCases), NameOf());
 
 // The alias for the lines is asked after the record was rewritten: reported, the name written
 // empty, and the call succeeds as with tracing off.
@@ -245,8 +237,7 @@ TEST_F(PropertyChange, AliasMissingForTheLinesLeavesTheResultAsWithTracingOff) {
   qovsim::Property& record = StaleRecord(kNoteUuid);
   QOVVisPropertiesValues values = ValuesWith(1);
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = Change(*note, values); });
+  const auto [result, err] = CaptureResult([&] { return Change(*note, values); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse));
@@ -346,8 +337,7 @@ TEST_P(ChangeRefused, WritesNothing) {
   EXPECT_EQ(values.PeekShow(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ChangeRefused, ::testing::ValuesIn(kRefusalCases),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ChangeRefused, ::testing::ValuesIn(kRefusalCases), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // Failing lookups come before the first write
@@ -427,8 +417,7 @@ TEST_P(ChangeLookupFails, LeavesTheRecordUnchanged) {
   EXPECT_EQ(overload->PropertyCount(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, ChangeLookupFails, ::testing::ValuesIn(kLookupFailures),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, ChangeLookupFails, ::testing::ValuesIn(kLookupFailures), NameOf());
 
 // Each host call before the first write made to fail, and to succeed with a null result, in
 // turn: either the change goes through cleanly, or it fails with a report and the record is
@@ -604,7 +593,6 @@ TEST_P(RestoreAfterChange, UsesTheChangedCodeOfTheSet) {
   EXPECT_THAT(ReportTexts(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RestoreAfterChange, ::testing::ValuesIn(kRestoreCases),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreAfterChange, ::testing::ValuesIn(kRestoreCases), NameOf());
 
 }  // namespace

@@ -26,10 +26,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-const char* const kTraces = "QOV_KOR_DMU_SLIDE_TRACES";
 const char* const kMakeFilter = "QOVKORInstantiateComponentBase";
 
 // The trace of one representation appended on the occurrence way: the line, then the dump of
@@ -50,8 +46,6 @@ std::string AppendTraces(const std::vector<std::string>& iReps) {
   for (const std::string& rep : iReps) text += AppendTrace(rep);
   return text;
 }
-
-QOVBaseUnknown_var Root(qovsim::Node& iNode) { return QOVBaseUnknown_var(iNode.RootObject()); }
 
 std::vector<std::string> Labels(const QOVListValQOVBaseUnknown_var& iList) {
   std::vector<std::string> labels;
@@ -139,8 +133,7 @@ class RefExpansionTest : public HostTest {
   HRESULT Call(Op iOp, const QOVBaseUnknown_var& iCtx, const QOVBaseUnknown_var& iRef,
                QOVListValQOVBaseUnknown_var& ioList, std::string* oErr = nullptr) {
     const qovsim::Ledger::Checkpoint callMark = qovsim::Ledger::Mark();
-    HRESULT result = S_FALSE;
-    const std::string err = CaptureStderr([&] { result = RunOp(iOp, iCtx, iRef, ioList); });
+    const auto [result, err] = CaptureResult([&] { return RunOp(iOp, iCtx, iRef, ioList); });
     EXPECT_EQ(qovsim::Ledger::LiveSince(callMark), 0u) << qovsim::Ledger::TableSince(callMark);
     if (oErr != nullptr) *oErr = err;
     return result;
@@ -219,10 +212,7 @@ TEST_P(WalkOrderTest, CollectsPreOrderEachRepresentationOnceTracingOnlyTheOccurr
   EXPECT_THAT(ReportTexts(), ElementsAreArray(Repeat(kNullHandle, c.productChildReports)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, WalkOrderTest, ::testing::ValuesIn(kWalkCases),
-                         [](const ::testing::TestParamInfo<WalkCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Ways, WalkOrderTest, ::testing::ValuesIn(kWalkCases), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // One representation reached twice, and one already listed
@@ -654,9 +644,7 @@ TEST_P(ChildFailureTest, ReportsSkipsAndWalksTheSiblings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChildFailureTest, ::testing::ValuesIn(kChildFailureCases),
-                         [](const ::testing::TestParamInfo<ChildFailureCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+                         NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // Cycles
@@ -706,9 +694,7 @@ TEST_P(ReferenceCycleTest, ReportsOnceSkipsTheInstanceAndFinishesTheWalk) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReferenceCycleTest,
                          ::testing::Values(ReferenceCycleCase{"InstantiatesItsParent", true},
                                            ReferenceCycleCase{"InstantiatesItself", false}),
-                         [](const ::testing::TestParamInfo<ReferenceCycleCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+                         NameOf());
 
 // Occurrence way, occurrences built by hand:
 //   R (Top):             R/TopRep, R/mid, R/sub
@@ -782,9 +768,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OccurrenceCycleTest,
                                            OccurrenceCycleCase{"ListsItself", Back::Itself},
                                            OccurrenceCycleCase{"ListsAnOccurrenceOfItsOwnReference",
                                                                Back::OccurrenceOfItsOwnReference}),
-                         [](const ::testing::TestParamInfo<OccurrenceCycleCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+                         NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // Depth

@@ -20,12 +20,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-
-QOVBaseUnknown_var Root(qovsim::Node& iNode) { return QOVBaseUnknown_var(iNode.RootObject()); }
-
 qovsim::Node* NodeIn(const QOVBaseUnknown_var& iHandle) {
   return qovsim::NodeOf(static_cast<QOVBaseUnknown*>(iHandle));
 }
@@ -280,9 +274,6 @@ TEST_P(RepLinkFailureTest, ReportsOnceAndKeepsTheOutput) {
   EXPECT_EQ(static_cast<QOVBaseUnknown*>(output), before->RootObject());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RepLinkFailureTest, ::testing::ValuesIn(kLinkFailures),
-                         [](const ::testing::TestParamInfo<LinkFailure>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RepLinkFailureTest, ::testing::ValuesIn(kLinkFailures), NameOf());
 
 }  // namespace

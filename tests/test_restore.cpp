@@ -20,11 +20,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-const char* const kTraces = "QOV_KOR_DMU_SLIDE_TRACES";
-
 // The calls that write a set's flags and send its notification.
 const std::vector<std::string> kWriteOps = {
     "QOVITPSSetEnable::SetEnable",
@@ -231,8 +226,7 @@ TEST_F(RestoreLoading, LoadsTheSetAndRestoresItLikeAFoundOne) {
   SetFlags(*set3, 0);
   qovsim::ScopedEnv traces(kTraces, "1");
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = Update(loadedOverload); });
+  const auto [result, err] = CaptureResult([&] { return Update(loadedOverload); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_EQ(Flags(*set3), "1/1");
@@ -369,8 +363,7 @@ TEST_P(RestoreRefused, ReturnsUnexpectedAndChangesNoSet) {
   if (c.fault != qovsim::Fault::None) Fault(c.faultOp, "", "", c.fault);
   qovsim::ScopedEnv traces(kTraces, c.traces ? "1" : nullptr);
 
-  HRESULT result = S_OK;
-  const std::string err = CaptureStderr([&] { result = Update(target); });
+  const auto [result, err] = CaptureResult([&] { return Update(target); });
 
   EXPECT_EQ(result, E_UNEXPECTED);
   EXPECT_THAT(ReportTexts(), ElementsAreArray(c.reports));
@@ -381,10 +374,7 @@ TEST_P(RestoreRefused, ReturnsUnexpectedAndChangesNoSet) {
   EXPECT_THAT(NotificationTexts(*world), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RestoreRefused, ::testing::ValuesIn(kRefusalCases),
-                         [](const ::testing::TestParamInfo<RefusalCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreRefused, ::testing::ValuesIn(kRefusalCases), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // A failure for one set: reported, and the next set restored
@@ -536,10 +526,7 @@ TEST_P(RestoreSetFailure, IsReportedAndTheNextSetRestored) {
   EXPECT_EQ(References(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RestoreSetFailure, ::testing::ValuesIn(kSetFailureCases),
-                         [](const ::testing::TestParamInfo<SetFailureCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreSetFailure, ::testing::ValuesIn(kSetFailureCases), NameOf());
 
 // On the instance way too, a service that cannot answer refuses the restore: the set keeps its
 // flags, and no set is loaded in its place.
@@ -566,8 +553,7 @@ TEST_F(RestoreWithCodes, RepresentationWithoutAliasIsRestoredWhileTracing) {
   rep->SetAlias("");
   qovsim::ScopedEnv traces(kTraces, "1");
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = Update(overload); });
+  const auto [result, err] = CaptureResult([&] { return Update(overload); });
 
   EXPECT_EQ(result, S_OK);
   // The alias, the dump, the restore.
@@ -583,8 +569,7 @@ TEST_F(RestoreWithCodes, SetWithoutAliasIsRestoredAndNotifiedWhileTracing) {
   set1->SetAlias("");
   qovsim::ScopedEnv traces(kTraces, "1");
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = Update(overload); });
+  const auto [result, err] = CaptureResult([&] { return Update(overload); });
 
   EXPECT_EQ(result, S_OK);
   // Asked for twice: by the record's reader and for the restore's own lines.
@@ -645,9 +630,6 @@ TEST_P(RestoreBrokenProperty, LeavesThatSetAsItWasAndRestoresTheNext) {
   EXPECT_THAT(NotificationTexts(*world), ElementsAre(Notified("Occ2")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RestoreBrokenProperty, ::testing::ValuesIn(kBrokenCases),
-                         [](const ::testing::TestParamInfo<BrokenCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreBrokenProperty, ::testing::ValuesIn(kBrokenCases), NameOf());
 
 }  // namespace

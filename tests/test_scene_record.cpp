@@ -18,10 +18,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-
 qovsim::Node* NodeIn(const QOVBaseUnknown_var& iHandle) {
   return qovsim::NodeOf(static_cast<QOVBaseUnknown*>(iHandle));
 }
@@ -122,9 +118,7 @@ TEST_P(CreateOverloadPropertyRefuses, BeforeAskingTheOverloadAnything) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CreateOverloadPropertyRefuses, ::testing::ValuesIn(kRefusalCases),
-                         [](const ::testing::TestParamInfo<RefusalCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+                         NameOf());
 
 class CreateOverloadPropertyWrites : public OverloadRecord,
                                      public ::testing::WithParamInterface<int> {};
@@ -207,10 +201,7 @@ TEST_P(CreateOverloadPropertyHostFailure, IsReportedAndGivesBackTheProperty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CreateOverloadPropertyHostFailure,
-                         ::testing::ValuesIn(kHostFailureCases),
-                         [](const ::testing::TestParamInfo<HostFailureCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+                         ::testing::ValuesIn(kHostFailureCases), NameOf());
 
 // --- GetOverloadProperty ---------------------------------------------------------------------
 using GetOverloadProperty = OverloadRecord;
@@ -300,10 +291,7 @@ TEST_P(GetOverloadPropertyRefuses, AndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GetOverloadPropertyRefuses,
-                         ::testing::ValuesIn(kLookupRefusalCases),
-                         [](const ::testing::TestParamInfo<LookupRefusalCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+                         ::testing::ValuesIn(kLookupRefusalCases), NameOf());
 
 TEST_F(OverloadRecord, OnlyTheCaptureCreatesInMode0) {
   QOVUnicodeString first("UUID-1");

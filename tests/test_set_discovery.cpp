@@ -20,11 +20,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-const char* const kTraces = "QOV_KOR_DMU_SLIDE_TRACES";
-
 const char* const kAppendLine =
     "QOVTPSUSMToolbox::GetLightSetOfRepRef LightSet found and append for RepRef:\n";
 
@@ -58,8 +53,6 @@ std::string AppendTrace(const std::string& iOccurrence) {
          "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl ClassName = QOVBaseUnknown\n"
          "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl IsA = OccurrenceImpl\n\n";
 }
-
-QOVBaseUnknown_var Root(qovsim::Node& iNode) { return QOVBaseUnknown_var(iNode.RootObject()); }
 
 std::vector<std::string> Labels(const QOVListValQOVBaseUnknown_var& iList) {
   std::vector<std::string> labels;
@@ -101,9 +94,8 @@ class SetDiscoveryTest : public HostTest {
     qovsim::Journal::Clear();
     const qovsim::Ledger::Checkpoint callMark = qovsim::Ledger::Mark();
 
-    HRESULT result = E_FAIL;
-    const std::string err =
-        CaptureStderr([&] { result = Toolbox::LoadLightSetOfRepRef(repRef, sets); });
+    const auto [result, err] =
+        CaptureResult([&] { return Toolbox::LoadLightSetOfRepRef(repRef, sets); });
 
     EXPECT_EQ(result, S_OK);
     EXPECT_THAT(Labels(sets), ElementsAre("Before", "Set"));
@@ -134,9 +126,8 @@ TEST_F(SetDiscoveryTest, InstanceWayAppendsTheSetOfTheOneInstanceWithoutTrace) {
   qovsim::Journal::Clear();
   const qovsim::Ledger::Checkpoint callMark = qovsim::Ledger::Mark();
 
-  HRESULT result = E_FAIL;
-  const std::string err =
-      CaptureStderr([&] { result = Toolbox::GetLightSetOfRepRef(repRef, sets); });
+  const auto [result, err] =
+      CaptureResult([&] { return Toolbox::GetLightSetOfRepRef(repRef, sets); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_THAT(Labels(sets), ElementsAre("Before", "Set"));
@@ -165,9 +156,8 @@ TEST_F(SetDiscoveryTest, TwoOccurrencesGivingOneSetAppendItOnceWithOneTrace) {
   QOVListValQOVBaseUnknown_var sets;
   qovsim::Journal::Clear();
 
-  HRESULT result = E_FAIL;
-  const std::string err =
-      CaptureStderr([&] { result = Toolbox::GetLightSetOfRepRef(repRef, sets); });
+  const auto [result, err] =
+      CaptureResult([&] { return Toolbox::GetLightSetOfRepRef(repRef, sets); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_THAT(Labels(sets), ElementsAre("Set"));
@@ -198,9 +188,8 @@ TEST_F(SetDiscoveryTest, SetsFollowTheOccurrenceOrderBehindWhatTheListHeld) {
     qovsim::ScopedEnv traces(kTraces, tracing);
     QOVListValQOVBaseUnknown_var list = sets;
 
-    HRESULT result = E_FAIL;
-    const std::string err =
-        CaptureStderr([&] { result = Toolbox::GetLightSetOfRepRef(repRef, list); });
+    const auto [result, err] =
+        CaptureResult([&] { return Toolbox::GetLightSetOfRepRef(repRef, list); });
 
     EXPECT_EQ(result, S_OK);
     EXPECT_THAT(Labels(list), ElementsAre("Before", "Held", "First", "Second"));
@@ -674,9 +663,6 @@ TEST_P(SetAccessCaseTest, ResultReportsListAndHostCalls) {
   EXPECT_EQ(err, access.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SetAccessCaseTest, ::testing::ValuesIn(kAccessCases),
-                         [](const ::testing::TestParamInfo<AccessCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, SetAccessCaseTest, ::testing::ValuesIn(kAccessCases), NameOf());
 
 }  // namespace

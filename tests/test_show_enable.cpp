@@ -22,10 +22,6 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-
 // The host calls that read or write a status.
 const std::vector<std::string> kStatusOps = {
     "QOVITPSSetEnable::GetEnable",
@@ -40,8 +36,6 @@ const char* const kGetEnable = "QOVITPSSetEnable::GetEnable [Set]";
 const char* const kGetVisu = "QOVIKORSetVisuForDisplay::GetVisuForDisplay [Set]";
 const char* const kReadShow = "QOVIVisProperties::GetPropertiesAtt [Note] type=7 0,0,0";
 const char* const kGetShow = "QOVVisPropertiesValues::GetShow";
-
-QOVBaseUnknown_var Root(qovsim::Node& iNode) { return QOVBaseUnknown_var(iNode.RootObject()); }
 
 void Fault(const char* iOp, const std::string& iTarget, const std::string& iArgs,
            qovsim::Fault iAction, int iNth = 0) {
@@ -495,9 +489,6 @@ TEST_P(StatusFailureTest, ReportsAndLeavesTheValuesAsStated) {
   EXPECT_THAT(qovsim::Journal::Lines(kStatusOps), ElementsAreArray(failure.calls));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StatusFailureTest, ::testing::ValuesIn(kStatusFailures),
-                         [](const ::testing::TestParamInfo<StatusFailure>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, StatusFailureTest, ::testing::ValuesIn(kStatusFailures), NameOf());
 
 }  // namespace

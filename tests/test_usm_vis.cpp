@@ -20,11 +20,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-const char* const kTraces = "QOV_KOR_DMU_SLIDE_TRACES";
-
 // The host calls that read the overload and its property.
 const std::vector<std::string> kPropertyOps = {
     "QOVUSMOverload::GetProperty", "QOVUSMProperty::GetNameList", "QOVUSMProperty::GetValue",
@@ -46,8 +41,6 @@ std::string PropertyTrace(const std::string& iAlias, int iCode) {
 std::string NoPropertyTrace(const std::string& iAlias) {
   return "QOVTPSUSMToolbox::GetLightObjUSMVis No property defined for = " + iAlias + "\n\n";
 }
-
-QOVBaseUnknown_var Root(qovsim::Node& iNode) { return QOVBaseUnknown_var(iNode.RootObject()); }
 
 // A representation "Rep" holding the set "Set" with the annotation "Note", and the overload of
 // "Rep" in the scene state "State". Aliases are the labels, so they differ from the UUIDs.
@@ -89,9 +82,8 @@ TEST_F(USMVisTest, StoredCodeIsGivenAndTracedUnderTheAlias) {
     QOVTPSUSMVisEnum code = QOVTPSUSMVisNone;
     qovsim::Journal::Clear();
 
-    HRESULT result = E_FAIL;
-    const std::string err =
-        CaptureStderr([&] { result = Toolbox::GetLightObjUSMVis(note, &scene->overload, code); });
+    const auto [result, err] =
+        CaptureResult([&] { return Toolbox::GetLightObjUSMVis(note, &scene->overload, code); });
 
     EXPECT_EQ(result, S_OK);
     EXPECT_EQ(code, QOVTPSUSMVisHidden);
@@ -116,9 +108,8 @@ TEST_F(USMVisTest, ObjectWithoutPropertyHasCodeZero) {
     QOVTPSUSMVisEnum code = QOVTPSUSMVisShown;
     qovsim::Journal::Clear();
 
-    HRESULT result = E_FAIL;
-    const std::string err =
-        CaptureStderr([&] { result = Toolbox::GetLightObjUSMVis(note, &scene->overload, code); });
+    const auto [result, err] =
+        CaptureResult([&] { return Toolbox::GetLightObjUSMVis(note, &scene->overload, code); });
 
     EXPECT_EQ(result, S_OK);
     EXPECT_EQ(code, QOVTPSUSMVisNone);
@@ -138,9 +129,8 @@ TEST_F(USMVisTest, SetIsFoundByItsOwnUUID) {
   QOVTPSUSMVisEnum code = QOVTPSUSMVisNone;
   qovsim::Journal::Clear();
 
-  HRESULT result = E_FAIL;
-  const std::string err =
-      CaptureStderr([&] { result = Toolbox::GetLightObjUSMVis(set, &scene->overload, code); });
+  const auto [result, err] =
+      CaptureResult([&] { return Toolbox::GetLightObjUSMVis(set, &scene->overload, code); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_EQ(code, QOVTPSUSMVisDisabled);
@@ -373,9 +363,6 @@ TEST_P(USMVisCaseTest, ResultReportsCodeAndTrace) {
   EXPECT_EQ(err, vis.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, USMVisCaseTest, ::testing::ValuesIn(kVisCases),
-                         [](const ::testing::TestParamInfo<VisCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, USMVisCaseTest, ::testing::ValuesIn(kVisCases), NameOf());
 
 }  // namespace
