@@ -166,30 +166,34 @@ void PlanFault(const std::string& iOp, const std::string& iTarget, const std::st
 }
 
 const ResolutionFailure kResolutionFailures[] = {
-    {"NullContext", [](qovsim::Occurrence&) {}, {kNullHandle}, true},
-    {"ContextWithoutOccurrenceInterface",
-     [](qovsim::Occurrence& ioCtx) { ioCtx.Lack(IID_QOVIPLMNavOccurrence); },
-     {kNullHandle},
-     false},
-    {"ContextGivesNoReference",
+    {/*name=*/"NullContext", /*arrange=*/[](qovsim::Occurrence&) {},
+     /*resolveReports=*/{kNullHandle}, /*nullContext=*/true},
+    {/*name=*/"ContextWithoutOccurrenceInterface",
+     /*arrange=*/[](qovsim::Occurrence& ioCtx) { ioCtx.Lack(IID_QOVIPLMNavOccurrence); },
+     /*resolveReports=*/{kNullHandle},
+     /*nullContext=*/false},
+    {/*name=*/"ContextGivesNoReference",
+     /*arrange=*/
      [](qovsim::Occurrence&) {
        PlanFault("QOVIPLMNavOccurrence::GetReference", "Top", "", 1, qovsim::Fault::Fail);
      },
-     {kFalse},
-     false},
-    {"ContextGivesNullReference",
+     /*resolveReports=*/{kFalse},
+     /*nullContext=*/false},
+    {/*name=*/"ContextGivesNullReference",
+     /*arrange=*/
      [](qovsim::Occurrence&) {
        PlanFault("QOVIPLMNavOccurrence::GetReference", "Top", "", 1, qovsim::Fault::NullOut);
      },
-     {kNullPointer},
-     false},
+     /*resolveReports=*/{kNullPointer},
+     /*nullContext=*/false},
     // The walk's own set-up: its collection of Top's representations cannot navigate Top.
-    {"WalkCannotStart",
+    {/*name=*/"WalkCannotStart",
+     /*arrange=*/
      [](qovsim::Occurrence&) {
        PlanFault("QueryInterface", "Top", "QOVIPLMNavReference", 1, qovsim::Fault::Fail);
      },
-     {kNullHandle, kFalse, kFalse, kFalse},
-     false},
+     /*resolveReports=*/{kNullHandle, kFalse, kFalse, kFalse},
+     /*nullContext=*/false},
 };
 
 class ResolutionFailureTest : public ContextTest,

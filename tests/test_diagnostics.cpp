@@ -170,10 +170,14 @@ std::ostream& operator<<(std::ostream& oStream, const SwitchCase& iCase) {
 }
 
 const SwitchCase kSwitchCases[] = {
-    {"BothUnset", nullptr, nullptr, 0, 0}, {"SlideEmpty", "", nullptr, 1, 0},
-    {"SlideZero", "0", nullptr, 1, 0},     {"SlideOne", "1", nullptr, 1, 0},
-    {"TracesEmpty", nullptr, "", 0, 1},    {"TracesZero", nullptr, "0", 0, 1},
-    {"TracesOne", nullptr, "1", 0, 1},
+    {/*name=*/"BothUnset", /*slide=*/nullptr, /*traces=*/nullptr, /*condDmuSlide=*/0,
+     /*usmTraces=*/0},
+    {/*name=*/"SlideEmpty", /*slide=*/"", /*traces=*/nullptr, /*condDmuSlide=*/1, /*usmTraces=*/0},
+    {/*name=*/"SlideZero", /*slide=*/"0", /*traces=*/nullptr, /*condDmuSlide=*/1, /*usmTraces=*/0},
+    {/*name=*/"SlideOne", /*slide=*/"1", /*traces=*/nullptr, /*condDmuSlide=*/1, /*usmTraces=*/0},
+    {/*name=*/"TracesEmpty", /*slide=*/nullptr, /*traces=*/"", /*condDmuSlide=*/0, /*usmTraces=*/1},
+    {/*name=*/"TracesZero", /*slide=*/nullptr, /*traces=*/"0", /*condDmuSlide=*/0, /*usmTraces=*/1},
+    {/*name=*/"TracesOne", /*slide=*/nullptr, /*traces=*/"1", /*condDmuSlide=*/0, /*usmTraces=*/1},
 };
 
 class Switches : public HostTest, public ::testing::WithParamInterface<SwitchCase> {};
@@ -238,17 +242,22 @@ std::ostream& operator<<(std::ostream& oStream, const AliasCase& iCase) {
 }
 
 const AliasCase kAliasCases[] = {
-    {"EmptyHandle", nullptr, E_UNEXPECTED, kNullHandle, "before"},
-    {"ObjectWithoutAliasInterface", [](qovsim::Node& o) { o.Lack(IID_QOVIAlias); }, E_UNEXPECTED,
-     kFalse, "before"},
-    {"EmptyAlias", [](qovsim::Node& o) { o.SetAlias(""); }, E_UNEXPECTED, kFalse, ""},
-    {"AliasQueryGivesNull",
+    {/*name=*/"EmptyHandle", /*arrange=*/nullptr, /*result=*/E_UNEXPECTED, /*report=*/kNullHandle,
+     /*alias=*/"before"},
+    {/*name=*/"ObjectWithoutAliasInterface",
+     /*arrange=*/[](qovsim::Node& o) { o.Lack(IID_QOVIAlias); }, /*result=*/E_UNEXPECTED,
+     /*report=*/kFalse, /*alias=*/"before"},
+    {/*name=*/"EmptyAlias", /*arrange=*/[](qovsim::Node& o) { o.SetAlias(""); },
+     /*result=*/E_UNEXPECTED, /*report=*/kFalse, /*alias=*/""},
+    {/*name=*/"AliasQueryGivesNull",
+     /*arrange=*/
      [](qovsim::Node& o) {
        qovsim::FaultPlan::Add(
            {"QueryInterface", o.Label(), "QOVIAlias", 1, qovsim::Fault::NullOut});
      },
-     E_UNEXPECTED, kNullPointer, "before"},
-    {"GoodAlias", [](qovsim::Node& o) { o.SetAlias("Bolt M6 #2"); }, S_OK, nullptr, "Bolt M6 #2"},
+     /*result=*/E_UNEXPECTED, /*report=*/kNullPointer, /*alias=*/"before"},
+    {/*name=*/"GoodAlias", /*arrange=*/[](qovsim::Node& o) { o.SetAlias("Bolt M6 #2"); },
+     /*result=*/S_OK, /*report=*/nullptr, /*alias=*/"Bolt M6 #2"},
 };
 
 class ObjAlias : public HostTest, public ::testing::WithParamInterface<AliasCase> {};
@@ -317,20 +326,21 @@ struct MissingText {
 };
 
 const MissingText kMissingTexts[] = {
-    {"NoAliasInterface",
-     [](qovsim::RepRef& iRep) { iRep.Lack(IID_QOVIAlias); },
-     {kFalse, kFalse},
-     DumpLines("", "RepRefImpl")},
-    {"EmptyAlias",
-     [](qovsim::RepRef& iRep) { iRep.SetAlias(""); },
-     {kFalse, kFalse},
-     DumpLines("", "RepRefImpl")},
-    {"NoImplementation",
+    {/*name=*/"NoAliasInterface",
+     /*arrange=*/[](qovsim::RepRef& iRep) { iRep.Lack(IID_QOVIAlias); },
+     /*reports=*/{kFalse, kFalse},
+     /*err=*/DumpLines("", "RepRefImpl")},
+    {/*name=*/"EmptyAlias",
+     /*arrange=*/[](qovsim::RepRef& iRep) { iRep.SetAlias(""); },
+     /*reports=*/{kFalse, kFalse},
+     /*err=*/DumpLines("", "RepRefImpl")},
+    {/*name=*/"NoImplementation",
+     /*arrange=*/
      [](qovsim::RepRef&) {
        qovsim::FaultPlan::Add({"QOVBaseUnknown::GetImpl", "Rep.1", "", 1, qovsim::Fault::NullOut});
      },
-     {kNullPointer},
-     DumpLines("Rep.1", "")},
+     /*reports=*/{kNullPointer},
+     /*err=*/DumpLines("Rep.1", "")},
 };
 
 class DumpMissingText : public HostTest, public ::testing::WithParamInterface<MissingText> {};

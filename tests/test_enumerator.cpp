@@ -302,45 +302,48 @@ void PlanFault(const std::string& iOp, const std::string& iTarget, const std::st
 }
 
 const InitCase kInitCases[] = {
-    {"ContextWithoutAliasUntraced",
-     false,
-     [](qovsim::Occurrence& ioContext) { ioContext.Lack(IID_QOVIAlias); },
-     {},
-     false,
-     {"TopRep", "LeafRep", "SubRep"}},
-    {"ContextWithoutOccurrenceInterface",
-     false,
-     [](qovsim::Occurrence& ioContext) { ioContext.Lack(IID_QOVIPLMNavOccurrence); },
-     {kNullHandle, kFalse, kFalse},
-     true,
-     {}},
-    {"ContextGivesNoReference",
-     false,
+    {/*name=*/"ContextWithoutAliasUntraced",
+     /*tracing=*/false,
+     /*arrange=*/[](qovsim::Occurrence& ioContext) { ioContext.Lack(IID_QOVIAlias); },
+     /*reports=*/{},
+     /*reportedByIterator=*/false,
+     /*handedOut=*/{"TopRep", "LeafRep", "SubRep"}},
+    {/*name=*/"ContextWithoutOccurrenceInterface",
+     /*tracing=*/false,
+     /*arrange=*/[](qovsim::Occurrence& ioContext) { ioContext.Lack(IID_QOVIPLMNavOccurrence); },
+     /*reports=*/{kNullHandle, kFalse, kFalse},
+     /*reportedByIterator=*/true,
+     /*handedOut=*/{}},
+    {/*name=*/"ContextGivesNoReference",
+     /*tracing=*/false,
+     /*arrange=*/
      [](qovsim::Occurrence&) {
        PlanFault("QOVIPLMNavOccurrence::GetReference", "Top", "", 1, qovsim::Fault::Fail);
      },
-     {kFalse, kFalse, kFalse},
-     true,
-     {}},
+     /*reports=*/{kFalse, kFalse, kFalse},
+     /*reportedByIterator=*/true,
+     /*handedOut=*/{}},
     // A representation whose sets cannot be looked for is left out; the others are handed out.
-    {"OneSetSearchFails",
-     false,
+    {/*name=*/"OneSetSearchFails",
+     /*tracing=*/false,
+     /*arrange=*/
      [](qovsim::Occurrence&) {
        PlanFault("QOVITPSStreamUnstreamServices::FindLightSet", "", "LeafRep.1", 1,
                  qovsim::Fault::Fail);
      },
-     {kFalse, kFalse},
-     false,
-     {"TopRep", "SubRep"}},
-    {"OneOccurrenceSetSearchFails",
-     false,
+     /*reports=*/{kFalse, kFalse},
+     /*reportedByIterator=*/false,
+     /*handedOut=*/{"TopRep", "SubRep"}},
+    {/*name=*/"OneOccurrenceSetSearchFails",
+     /*tracing=*/false,
+     /*arrange=*/
      [](qovsim::Occurrence&) {
        PlanFault("QOVITPSStreamUnstreamServices::FindLightSet", "", "Top/TopRep.1", 1,
                  qovsim::Fault::Fail);
      },
-     {kFalse, kFalse},
-     false,
-     {"LeafRep", "SubRep"}},
+     /*reports=*/{kFalse, kFalse},
+     /*reportedByIterator=*/false,
+     /*handedOut=*/{"LeafRep", "SubRep"}},
 };
 
 TEST_P(InitTest, ReportsAndHandsOutWhatWasFound) {
@@ -383,23 +386,24 @@ std::ostream& operator<<(std::ostream& iOut, const MissingText& iCase) {
 
 // The implementation object is asked for twice; the second answer is the one written.
 const MissingText kMissingTexts[] = {
-    {"NoAliasInterface",
-     [](qovsim::Node& ioObject) { ioObject.Lack(IID_QOVIAlias); },
-     {kFalse, kFalse},
-     "",
-     nullptr},
-    {"EmptyAlias",
-     [](qovsim::Node& ioObject) { ioObject.SetAlias(""); },
-     {kFalse, kFalse},
-     "",
-     nullptr},
-    {"NoImplementation",
+    {/*name=*/"NoAliasInterface",
+     /*arrange=*/[](qovsim::Node& ioObject) { ioObject.Lack(IID_QOVIAlias); },
+     /*reports=*/{kFalse, kFalse},
+     /*alias=*/"",
+     /*implIsA=*/nullptr},
+    {/*name=*/"EmptyAlias",
+     /*arrange=*/[](qovsim::Node& ioObject) { ioObject.SetAlias(""); },
+     /*reports=*/{kFalse, kFalse},
+     /*alias=*/"",
+     /*implIsA=*/nullptr},
+    {/*name=*/"NoImplementation",
+     /*arrange=*/
      [](qovsim::Node& ioObject) {
        PlanFault("QOVBaseUnknown::GetImpl", ioObject.Label(), "", 2, qovsim::Fault::NullOut);
      },
-     {"ON POINTER /"},
-     nullptr,
-     ""},
+     /*reports=*/{"ON POINTER /"},
+     /*alias=*/nullptr,
+     /*implIsA=*/""},
 };
 
 class TraceTextMissing : public EnumeratorTest, public ::testing::WithParamInterface<MissingText> {

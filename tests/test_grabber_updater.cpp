@@ -78,24 +78,32 @@ std::ostream& operator<<(std::ostream& oStream, const Extension& iExtension) {
 }
 
 const Extension kExtensions[] = {
-    {"Grabber", &IID_QOVIUSMGrabber, "QOVIUSMGrabber", "QOVEUSMGrabberRep",
-     "CreateTIEQOVIUSMGrabberQOVEUSMGrabberRep", &CreateTIEQOVIUSMGrabberQOVEUSMGrabberRep,
-     &QOVIUSMGrabber::MetaObject, "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVEUSMGrabberRep.cpp",
-     "QOVEUSMGrabberRep::Grab Grabber call:\n\n",
-     "QOVTPSUSMToolbox::GrabLightObj Property creation:\n",
+    {/*name=*/"Grabber", /*iid=*/&IID_QOVIUSMGrabber, /*interfaceName=*/"QOVIUSMGrabber",
+     /*implName=*/"QOVEUSMGrabberRep",
+     /*creatorName=*/"CreateTIEQOVIUSMGrabberQOVEUSMGrabberRep",
+     /*creator=*/&CreateTIEQOVIUSMGrabberQOVEUSMGrabberRep,
+     /*interfaceMeta=*/&QOVIUSMGrabber::MetaObject,
+     /*file=*/"QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVEUSMGrabberRep.cpp",
+     /*traceLine=*/"QOVEUSMGrabberRep::Grab Grabber call:\n\n",
+     /*toolboxFirstLine=*/"QOVTPSUSMToolbox::GrabLightObj Property creation:\n",
+     /*call=*/
      [](QOVBaseUnknown* iExtension, QOVUSMOverload* iOverload) {
        return static_cast<QOVIUSMGrabber*>(iExtension)->Grab(iOverload);
      },
-     &QOVTPSUSMToolbox::GrabRepRef},
-    {"Updater", &IID_QOVIUSMUpdater, "QOVIUSMUpdater", "QOVEUSMUpdaterRep",
-     "CreateTIEQOVIUSMUpdaterQOVEUSMUpdaterRep", &CreateTIEQOVIUSMUpdaterQOVEUSMUpdaterRep,
-     &QOVIUSMUpdater::MetaObject, "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVEUSMUpdaterRep.cpp",
-     "QOVEUSMUpdaterRep::Update Updater call:\n\n",
-     "QOVTPSUSMToolbox::UpdateRepInstOfRepRef Update for RepRef:\n",
+     /*toolbox=*/&QOVTPSUSMToolbox::GrabRepRef},
+    {/*name=*/"Updater", /*iid=*/&IID_QOVIUSMUpdater, /*interfaceName=*/"QOVIUSMUpdater",
+     /*implName=*/"QOVEUSMUpdaterRep",
+     /*creatorName=*/"CreateTIEQOVIUSMUpdaterQOVEUSMUpdaterRep",
+     /*creator=*/&CreateTIEQOVIUSMUpdaterQOVEUSMUpdaterRep,
+     /*interfaceMeta=*/&QOVIUSMUpdater::MetaObject,
+     /*file=*/"QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVEUSMUpdaterRep.cpp",
+     /*traceLine=*/"QOVEUSMUpdaterRep::Update Updater call:\n\n",
+     /*toolboxFirstLine=*/"QOVTPSUSMToolbox::UpdateRepInstOfRepRef Update for RepRef:\n",
+     /*call=*/
      [](QOVBaseUnknown* iExtension, QOVUSMOverload* iOverload) {
        return static_cast<QOVIUSMUpdater*>(iExtension)->Update(iOverload, 0);
      },
-     &QOVTPSUSMToolbox::UpdateRepInstOfRepRef},
+     /*toolbox=*/&QOVTPSUSMToolbox::UpdateRepInstOfRepRef},
 };
 
 // A representation "Rep" with its instance "Rep.1", where the set "Set" is stored with the

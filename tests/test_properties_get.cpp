@@ -88,16 +88,21 @@ struct AttributeCase {
 void PrintTo(const AttributeCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
 
 const AttributeCase kAttributeCases[] = {
-    {"SetWithoutRecordKeepsCallersAttribute", true, kNoRecord, 3, kCallerShow},
-    {"SetDisabledKeepsCallersAttribute", true, 1, 3, kCallerShow},
-    {"SetShownIsShown", true, 2, 1, 0},
-    {"SetHiddenIsShownToo", true, 3, 1, 0},
-    {"SetWithUnknownCodeKeepsCallersAttribute", true, 7, 3, kCallerShow},
-    {"NoteWithoutRecordKeepsCallersAttribute", false, kNoRecord, 3, kCallerShow},
-    {"NoteOfDisabledSetIsShown", false, 1, 3, 0},
-    {"NoteShownIsShown", false, 2, 3, 0},
-    {"NoteHiddenIsHidden", false, 3, 2, 1},
-    {"NoteWithUnknownCodeKeepsCallersAttribute", false, 7, 3, kCallerShow},
+    {/*name=*/"SetWithoutRecordKeepsCallersAttribute", /*ofSet=*/true, /*code=*/kNoRecord,
+     /*decoy=*/3, /*show=*/kCallerShow},
+    {/*name=*/"SetDisabledKeepsCallersAttribute", /*ofSet=*/true, /*code=*/1, /*decoy=*/3,
+     /*show=*/kCallerShow},
+    {/*name=*/"SetShownIsShown", /*ofSet=*/true, /*code=*/2, /*decoy=*/1, /*show=*/0},
+    {/*name=*/"SetHiddenIsShownToo", /*ofSet=*/true, /*code=*/3, /*decoy=*/1, /*show=*/0},
+    {/*name=*/"SetWithUnknownCodeKeepsCallersAttribute", /*ofSet=*/true, /*code=*/7, /*decoy=*/3,
+     /*show=*/kCallerShow},
+    {/*name=*/"NoteWithoutRecordKeepsCallersAttribute", /*ofSet=*/false, /*code=*/kNoRecord,
+     /*decoy=*/3, /*show=*/kCallerShow},
+    {/*name=*/"NoteOfDisabledSetIsShown", /*ofSet=*/false, /*code=*/1, /*decoy=*/3, /*show=*/0},
+    {/*name=*/"NoteShownIsShown", /*ofSet=*/false, /*code=*/2, /*decoy=*/3, /*show=*/0},
+    {/*name=*/"NoteHiddenIsHidden", /*ofSet=*/false, /*code=*/3, /*decoy=*/2, /*show=*/1},
+    {/*name=*/"NoteWithUnknownCodeKeepsCallersAttribute", /*ofSet=*/false, /*code=*/7, /*decoy=*/3,
+     /*show=*/kCallerShow},
 };
 
 class AttributeForCode : public PropertyQuery,
@@ -234,11 +239,16 @@ struct RefusalCase {
 void PrintTo(const RefusalCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
 
 const RefusalCase kRefusalCases[] = {
-    {"EmptyObjectHandle", true, false, QOVVisPropertyShow, kNullHandle},
-    {"EmptyStateHandle", false, true, QOVVisPropertyShow, kNullHandle},
-    {"LayerProperties", false, false, QOVVisPropertyLayer, kFalse},
-    {"PickProperties", false, false, QOVVisPropertyPick, kFalse},
-    {"ColorProperties", false, false, QOVVisPropertyColor, kFalse},
+    {/*name=*/"EmptyObjectHandle", /*emptyObject=*/true, /*emptyState=*/false,
+     /*type=*/QOVVisPropertyShow, /*report=*/kNullHandle},
+    {/*name=*/"EmptyStateHandle", /*emptyObject=*/false, /*emptyState=*/true,
+     /*type=*/QOVVisPropertyShow, /*report=*/kNullHandle},
+    {/*name=*/"LayerProperties", /*emptyObject=*/false, /*emptyState=*/false,
+     /*type=*/QOVVisPropertyLayer, /*report=*/kFalse},
+    {/*name=*/"PickProperties", /*emptyObject=*/false, /*emptyState=*/false,
+     /*type=*/QOVVisPropertyPick, /*report=*/kFalse},
+    {/*name=*/"ColorProperties", /*emptyObject=*/false, /*emptyState=*/false,
+     /*type=*/QOVVisPropertyColor, /*report=*/kFalse},
 };
 
 class QueryRefused : public PropertyQuery, public ::testing::WithParamInterface<RefusalCase> {};
@@ -284,10 +294,10 @@ struct IntegersCase {
 void PrintTo(const IntegersCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
 
 const IntegersCase kIntegersCases[] = {
-    {"Small", 1, 2u, 3},
-    {"Negative", -1, 0u, -7},
-    {"Extremes", INT_MIN, UINT_MAX, INT_MAX},
-    {"OthersSwapped", INT_MAX, 1u, INT_MIN},
+    {/*name=*/"Small", /*a=*/1, /*b=*/2u, /*c=*/3},
+    {/*name=*/"Negative", /*a=*/-1, /*b=*/0u, /*c=*/-7},
+    {/*name=*/"Extremes", /*a=*/INT_MIN, /*b=*/UINT_MAX, /*c=*/INT_MAX},
+    {/*name=*/"OthersSwapped", /*a=*/INT_MAX, /*b=*/1u, /*c=*/INT_MIN},
 };
 
 class TrailingIntegers : public PropertyQuery,
@@ -333,21 +343,24 @@ struct TraceCase {
 void PrintTo(const TraceCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
 
 const TraceCase kTraceCases[] = {
-    {"HiddenNote", false, 3, 1,
+    {/*name=*/"HiddenNote", /*ofSet=*/false, /*code=*/3, /*show=*/1,
+     /*trace=*/
      "QOVTPSUSMToolbox::GetLightObjUSMVis Property Get:\n"
      "QOVTPSUSMToolbox::GetLightObjUSMVis Name = Note.1\n"
      "QOVTPSUSMToolbox::GetLightObjUSMVis USMVis = 3\n\n"
      "QOVTPSUSMToolbox::GetPropertiesAtt Property Get:\n"
      "QOVTPSUSMToolbox::GetPropertiesAtt Name = Note.1\n"
      "QOVTPSUSMToolbox::GetPropertiesAtt USMVis = 3\n\n"},
-    {"DisabledSet", true, 1, kCallerShow,
+    {/*name=*/"DisabledSet", /*ofSet=*/true, /*code=*/1, /*show=*/kCallerShow,
+     /*trace=*/
      "QOVTPSUSMToolbox::GetLightObjUSMVis Property Get:\n"
      "QOVTPSUSMToolbox::GetLightObjUSMVis Name = Set.1\n"
      "QOVTPSUSMToolbox::GetLightObjUSMVis USMVis = 1\n\n"
      "QOVTPSUSMToolbox::GetPropertiesAtt Property Get:\n"
      "QOVTPSUSMToolbox::GetPropertiesAtt Name = Set.1\n"
      "QOVTPSUSMToolbox::GetPropertiesAtt USMVis = 1\n\n"},
-    {"NoteWithoutRecord", false, kNoRecord, kCallerShow,
+    {/*name=*/"NoteWithoutRecord", /*ofSet=*/false, /*code=*/kNoRecord, /*show=*/kCallerShow,
+     /*trace=*/
      "QOVTPSUSMToolbox::GetLightObjUSMVis No property defined for = Note.1\n\n"
      "QOVTPSUSMToolbox::GetPropertiesAtt Property Get:\n"
      "QOVTPSUSMToolbox::GetPropertiesAtt Name = Note.1\n"

@@ -95,9 +95,12 @@ std::ostream& operator<<(std::ostream& oStream, const RefusalCase& iCase) {
 }
 
 const RefusalCase kRefusalCases[] = {
-    {"NullOverload", true, "UUID-1", 2, kNullPointer},
-    {"EmptyName", false, "", 2, kFalse},
-    {"CodeNone", false, "UUID-1", 0, kFalse},
+    {/*name=*/"NullOverload", /*nullOverload=*/true, /*propertyName=*/"UUID-1", /*code=*/2,
+     /*report=*/kNullPointer},
+    {/*name=*/"EmptyName", /*nullOverload=*/false, /*propertyName=*/"", /*code=*/2,
+     /*report=*/kFalse},
+    {/*name=*/"CodeNone", /*nullOverload=*/false, /*propertyName=*/"UUID-1", /*code=*/0,
+     /*report=*/kFalse},
 };
 
 class CreateOverloadPropertyRefuses : public OverloadRecord,
@@ -166,12 +169,18 @@ std::ostream& operator<<(std::ostream& oStream, const HostFailureCase& iCase) {
 }
 
 const HostFailureCase kHostFailureCases[] = {
-    {"GetPropertyFails", "QOVUSMOverload::GetProperty", qovsim::Fault::Fail, kFalse, 0, 0, false},
-    {"GetPropertyGivesNull", "QOVUSMOverload::GetProperty", qovsim::Fault::NullOut, kNullPointer, 0,
-     0, false},
-    {"SetNameListFails", "QOVUSMProperty::SetNameList", qovsim::Fault::Fail, kFalse, 1, 0, false},
-    {"SetValueFailsAfterTheNameList", "QOVUSMProperty::SetValue", qovsim::Fault::Fail, kFalse, 1, 1,
-     true},
+    {/*name=*/"GetPropertyFails", /*op=*/"QOVUSMOverload::GetProperty",
+     /*fault=*/qovsim::Fault::Fail, /*report=*/kFalse, /*setNameLists=*/0, /*setValues=*/0,
+     /*nameListWritten=*/false},
+    {/*name=*/"GetPropertyGivesNull", /*op=*/"QOVUSMOverload::GetProperty",
+     /*fault=*/qovsim::Fault::NullOut, /*report=*/kNullPointer, /*setNameLists=*/0,
+     /*setValues=*/0, /*nameListWritten=*/false},
+    {/*name=*/"SetNameListFails", /*op=*/"QOVUSMProperty::SetNameList",
+     /*fault=*/qovsim::Fault::Fail, /*report=*/kFalse, /*setNameLists=*/1, /*setValues=*/0,
+     /*nameListWritten=*/false},
+    {/*name=*/"SetValueFailsAfterTheNameList", /*op=*/"QOVUSMProperty::SetValue",
+     /*fault=*/qovsim::Fault::Fail, /*report=*/kFalse, /*setNameLists=*/1, /*setValues=*/1,
+     /*nameListWritten=*/true},
 };
 
 class CreateOverloadPropertyHostFailure : public OverloadRecord,
@@ -267,8 +276,9 @@ std::ostream& operator<<(std::ostream& oStream, const LookupRefusalCase& iCase) 
 }
 
 const LookupRefusalCase kLookupRefusalCases[] = {
-    {"NullOverload", true, "UUID-1", kNullPointer},
-    {"EmptyName", false, "", kFalse},
+    {/*name=*/"NullOverload", /*nullOverload=*/true, /*propertyName=*/"UUID-1",
+     /*report=*/kNullPointer},
+    {/*name=*/"EmptyName", /*nullOverload=*/false, /*propertyName=*/"", /*report=*/kFalse},
 };
 
 class GetOverloadPropertyRefuses : public OverloadRecord,
