@@ -73,10 +73,10 @@ class ContextTest : public HostTest {
   // is left alive afterwards.
   HRESULT Quiet(const std::function<HRESULT()>& iCall) {
     const qovsim::Ledger::Checkpoint callMark = qovsim::Ledger::Mark();
-    HRESULT result = S_FALSE;
-    EXPECT_EQ(CaptureStderr([&] { result = iCall(); }), "");
+    const Captured call = CaptureResult(iCall);
+    EXPECT_EQ(call.err, "");
     EXPECT_EQ(qovsim::Ledger::LiveSince(callMark), 0u) << qovsim::Ledger::TableSince(callMark);
-    return result;
+    return call.result;
   }
 
   HRESULT RepRefs(const QOVBaseUnknown_var& iCtx, QOVListValQOVBaseUnknown_var& ioList) {

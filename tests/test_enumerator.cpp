@@ -126,9 +126,10 @@ class EnumeratorTest : public HostTest {
   // Creates an iterator on the context; gives what was written on standard error meanwhile.
   std::unique_ptr<QOVUSMObjIterator> Iterate(QOVBaseUnknown* iContext, std::string* oErr) {
     QOVUSMObjIterator* iterator = nullptr;
-    HRESULT result = S_FALSE;
-    *oErr = CaptureStderr([&] { result = enumerator->CreateIterator(iContext, iterator); });
-    EXPECT_EQ(result, S_OK);
+    const Captured call =
+        CaptureResult([&] { return enumerator->CreateIterator(iContext, iterator); });
+    *oErr = call.err;
+    EXPECT_EQ(call.result, S_OK);
     return std::unique_ptr<QOVUSMObjIterator>(iterator);
   }
 
@@ -450,16 +451,16 @@ TEST_P(TraceTextMissing, OnAnObjectHandsItOverAndMovesOn) {
   ASSERT_THAT(ReportTexts(), IsEmpty());
   {
     QOVUSMObject first;
-    HRESULT result = S_FALSE;
-    EXPECT_EQ(CaptureStderr([&] { result = iterator->Next(&first); }), NextLines("TopRep"));
-    EXPECT_EQ(result, S_OK);
+    const Captured call = CaptureResult([&] { return iterator->Next(&first); });
+    EXPECT_EQ(call.err, NextLines("TopRep"));
+    EXPECT_EQ(call.result, S_OK);
   }
 
   QOVUSMObject second;
-  HRESULT result = S_FALSE;
-  err = CaptureStderr([&] { result = iterator->Next(&second); });
+  const Captured call = CaptureResult([&] { return iterator->Next(&second); });
+  err = call.err;
 
-  EXPECT_EQ(result, S_OK);
+  EXPECT_EQ(call.result, S_OK);
   EXPECT_EQ(static_cast<QOVBaseUnknown*>(second.GetObject()), leafRep->RootObject());
   std::string lines = NextLines(c.alias != nullptr ? c.alias : "LeafRep");
   if (c.implIsA != nullptr) {
