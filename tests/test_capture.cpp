@@ -24,12 +24,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-const char* const kTraces = "QOV_KOR_DMU_SLIDE_TRACES";
-const char* const kToolboxFile = "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVTPSUSMToolbox.cpp";
-
 const char* const kSetValue = "QOVUSMProperty::SetValue";
 
 // The names of the properties an overload holds, in name order.
@@ -191,11 +185,16 @@ std::ostream& operator<<(std::ostream& oStream, const VisibilityCase& iCase) {
 }
 
 const VisibilityCase kVisibilityCases[] = {
-    {"EnabledSet", 1, 1, QOVShowAttributShow, 2, 2, 3},
-    {"EnabledHiddenSet", 1, 1, QOVShowAttributNoShow, 3, 2, 3},
-    {"DisabledSet", 0, 1, QOVShowAttributShow, 1, 1, 1},
-    {"SetNotVisualised", 1, 0, QOVShowAttributNoShow, 1, 1, 1},
-    {"SetWithBothFlagsOff", 0, 0, QOVShowAttributShow, 1, 1, 1},
+    {/*name=*/"EnabledSet", /*enable=*/1, /*visu=*/1, /*setShow=*/QOVShowAttributShow,
+     /*setCode=*/2, /*shownCode=*/2, /*hiddenCode=*/3},
+    {/*name=*/"EnabledHiddenSet", /*enable=*/1, /*visu=*/1, /*setShow=*/QOVShowAttributNoShow,
+     /*setCode=*/3, /*shownCode=*/2, /*hiddenCode=*/3},
+    {/*name=*/"DisabledSet", /*enable=*/0, /*visu=*/1, /*setShow=*/QOVShowAttributShow,
+     /*setCode=*/1, /*shownCode=*/1, /*hiddenCode=*/1},
+    {/*name=*/"SetNotVisualised", /*enable=*/1, /*visu=*/0, /*setShow=*/QOVShowAttributNoShow,
+     /*setCode=*/1, /*shownCode=*/1, /*hiddenCode=*/1},
+    {/*name=*/"SetWithBothFlagsOff", /*enable=*/0, /*visu=*/0, /*setShow=*/QOVShowAttributShow,
+     /*setCode=*/1, /*shownCode=*/1, /*hiddenCode=*/1},
 };
 
 class CaptureVisibility : public Capture, public ::testing::WithParamInterface<VisibilityCase> {};
@@ -230,10 +229,7 @@ TEST_P(CaptureVisibility, RecordsTheCodeOfTheSetAndOfEveryMember) {
   EXPECT_EQ(qovsim::Journal::Count("QOVIKORSetVisuForDisplay::SetVisuForDisplay"), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CaptureVisibility, ::testing::ValuesIn(kVisibilityCases),
-                         [](const ::testing::TestParamInfo<VisibilityCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, CaptureVisibility, ::testing::ValuesIn(kVisibilityCases), NameOf());
 
 TEST_F(Capture, ObjectStandingTwiceIsWrittenForEachAppearance) {
   qovsim::Annotation& twice = Add('A', "A1");
@@ -279,8 +275,7 @@ TEST_P(CaptureAliasSwitch, ObjectWithoutAliasIsCapturedWhateverTheTraceSwitch) {
   Add('A', "A2").SetAlias("");
   Add('B', "B1");
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = GrabRep(); });
+  const auto [result, err] = CaptureResult([&] { return GrabRep(); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_THAT(Names(*overload), ElementsAre("uuid-a1", "uuid-a2", "uuid-b1", "uuid-set"));
@@ -448,33 +443,34 @@ std::ostream& operator<<(std::ostream& oStream, const RepFailureCase& iCase) {
 }
 
 const std::vector<RepFailureCase> kRepFailureCases = {
-    {"NullOverload", true, false, "", qovsim::Fault::None, {kNullPointer}},
-    {"EmptyPhysicalObject",
-     false,
-     false,
-     "QOVUSMOverload::GetPhysicalObject",
-     qovsim::Fault::NullOut,
-     {kNullHandle}},
-    {"SetLookupFails",
-     false,
-     false,
-     "QOVInstantiateComponent",
-     qovsim::Fault::Fail,
-     {kFalse, kFalse, kFalse}},
-    {"PhysicalObjectIsAProduct",
-     false,
-     true,
-     "",
-     qovsim::Fault::None,
-     {kNullHandle, kFalse, kFalse}},
+    {/*name=*/"NullOverload", /*nullOverload=*/true, /*onProduct=*/false, /*faultOp=*/"",
+     /*fault=*/qovsim::Fault::None, /*reports=*/{kNullPointer}},
+    {/*name=*/"EmptyPhysicalObject",
+     /*nullOverload=*/false,
+     /*onProduct=*/false,
+     /*faultOp=*/"QOVUSMOverload::GetPhysicalObject",
+     /*fault=*/qovsim::Fault::NullOut,
+     /*reports=*/{kNullHandle}},
+    {/*name=*/"SetLookupFails",
+     /*nullOverload=*/false,
+     /*onProduct=*/false,
+     /*faultOp=*/"QOVInstantiateComponent",
+     /*fault=*/qovsim::Fault::Fail,
+     /*reports=*/{kFalse, kFalse, kFalse}},
+    {/*name=*/"PhysicalObjectIsAProduct",
+     /*nullOverload=*/false,
+     /*onProduct=*/true,
+     /*faultOp=*/"",
+     /*fault=*/qovsim::Fault::None,
+     /*reports=*/{kNullHandle, kFalse, kFalse}},
     // The service cannot say whether a set is there: nothing is recorded, so that applying
     // the scene later cannot take the set for one without a record.
-    {"SetSearchFails",
-     false,
-     false,
-     "QOVITPSStreamUnstreamServices::FindLightSet",
-     qovsim::Fault::Fail,
-     {kFalse, kFalse, kFalse}},
+    {/*name=*/"SetSearchFails",
+     /*nullOverload=*/false,
+     /*onProduct=*/false,
+     /*faultOp=*/"QOVITPSStreamUnstreamServices::FindLightSet",
+     /*fault=*/qovsim::Fault::Fail,
+     /*reports=*/{kFalse, kFalse, kFalse}},
 };
 
 class CaptureRefused : public Capture, public ::testing::WithParamInterface<RepFailureCase> {};
@@ -502,10 +498,7 @@ TEST_P(CaptureRefused, ReturnsUnexpectedAndWritesNothing) {
   EXPECT_EQ(err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CaptureRefused, ::testing::ValuesIn(kRepFailureCases),
-                         [](const ::testing::TestParamInfo<RepFailureCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, CaptureRefused, ::testing::ValuesIn(kRepFailureCases), NameOf());
 
 // On the occurrence way every occurrence is asked, and one that cannot answer refuses the
 // whole capture: the set found at the other gets no record either.
@@ -561,161 +554,168 @@ const char* const kLightObj = "QOVITPSLightObj";
 const char* const kRoot = "QOVBaseUnknown";
 
 const std::vector<SetFaultCase> kSetLevelCases = {
-    {"SetIsNoLightObj", "QueryInterface", "Set", kLightObj, kFail, E_UNEXPECTED, {kFalse}, {}},
-    {"SetLightObjIsNull",
-     "QueryInterface",
-     "Set",
-     kLightObj,
-     kNull,
-     E_UNEXPECTED,
-     {kNullPointer},
-     {}},
-    {"SetRootQueryFails", "QueryInterface", "Set", kRoot, kFail, E_UNEXPECTED, {kFalse}, {}},
-    {"SetRootIsNull", "QueryInterface", "Set", kRoot, kNull, E_UNEXPECTED, {kNullPointer}, {}},
-    {"SetOwnCaptureFails",
-     "QOVITPSLightObj::GetUUID",
-     "Set",
-     "",
-     kFail,
-     E_UNEXPECTED,
-     {kFalse, kFalse, kFalse},
-     {}},
-    {"SetPropertyCannotBeMade",
-     "QOVUSMOverload::GetProperty",
-     "",
-     "uuid-set",
-     kFail,
-     E_UNEXPECTED,
-     {kFalse, kFalse, kFalse},
-     {}},
-    {"NoMemberInterface",
-     "QueryInterface",
-     "Set",
-     "QOVITPSSetMembers",
-     kFail,
-     E_UNEXPECTED,
-     {kFalse},
-     {"Set"}},
-    {"MemberInterfaceIsNull",
-     "QueryInterface",
-     "Set",
-     "QOVITPSSetMembers",
-     kNull,
-     E_UNEXPECTED,
-     {kNullPointer},
-     {"Set"}},
-    {"ListBFails",
-     "QOVITPSSetMembers::GetMemberListB",
-     "Set",
-     "",
-     kFail,
-     E_UNEXPECTED,
-     {kFalse},
-     {"Set", "A1", "A2", "A3"}},
-    {"ListBIsNull",
-     "QOVITPSSetMembers::GetMemberListB",
-     "Set",
-     "",
-     kNull,
-     E_UNEXPECTED,
-     {kNullPointer},
-     {"Set", "A1", "A2", "A3"}},
-    {"CountOfListCFails",
-     "QOVITPSMemberList::GetCount",
-     "Set.listC",
-     "",
-     kFail,
-     E_UNEXPECTED,
-     {kFalse},
-     {"Set", "A1", "A2", "A3", "B1"}},
+    {/*name=*/"SetIsNoLightObj", /*op=*/"QueryInterface", /*target=*/"Set", /*args=*/kLightObj,
+     /*fault=*/kFail, /*result=*/E_UNEXPECTED, /*reports=*/{kFalse}, /*captured=*/{}},
+    {/*name=*/"SetLightObjIsNull",
+     /*op=*/"QueryInterface",
+     /*target=*/"Set",
+     /*args=*/kLightObj,
+     /*fault=*/kNull,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kNullPointer},
+     /*captured=*/{}},
+    {/*name=*/"SetRootQueryFails", /*op=*/"QueryInterface", /*target=*/"Set", /*args=*/kRoot,
+     /*fault=*/kFail, /*result=*/E_UNEXPECTED, /*reports=*/{kFalse}, /*captured=*/{}},
+    {/*name=*/"SetRootIsNull", /*op=*/"QueryInterface", /*target=*/"Set", /*args=*/kRoot,
+     /*fault=*/kNull, /*result=*/E_UNEXPECTED, /*reports=*/{kNullPointer}, /*captured=*/{}},
+    {/*name=*/"SetOwnCaptureFails",
+     /*op=*/"QOVITPSLightObj::GetUUID",
+     /*target=*/"Set",
+     /*args=*/"",
+     /*fault=*/kFail,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse, kFalse, kFalse},
+     /*captured=*/{}},
+    {/*name=*/"SetPropertyCannotBeMade",
+     /*op=*/"QOVUSMOverload::GetProperty",
+     /*target=*/"",
+     /*args=*/"uuid-set",
+     /*fault=*/kFail,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse, kFalse, kFalse},
+     /*captured=*/{}},
+    {/*name=*/"NoMemberInterface",
+     /*op=*/"QueryInterface",
+     /*target=*/"Set",
+     /*args=*/"QOVITPSSetMembers",
+     /*fault=*/kFail,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse},
+     /*captured=*/{"Set"}},
+    {/*name=*/"MemberInterfaceIsNull",
+     /*op=*/"QueryInterface",
+     /*target=*/"Set",
+     /*args=*/"QOVITPSSetMembers",
+     /*fault=*/kNull,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kNullPointer},
+     /*captured=*/{"Set"}},
+    {/*name=*/"ListBFails",
+     /*op=*/"QOVITPSSetMembers::GetMemberListB",
+     /*target=*/"Set",
+     /*args=*/"",
+     /*fault=*/kFail,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse},
+     /*captured=*/{"Set", "A1", "A2", "A3"}},
+    {/*name=*/"ListBIsNull",
+     /*op=*/"QOVITPSSetMembers::GetMemberListB",
+     /*target=*/"Set",
+     /*args=*/"",
+     /*fault=*/kNull,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kNullPointer},
+     /*captured=*/{"Set", "A1", "A2", "A3"}},
+    {/*name=*/"CountOfListCFails",
+     /*op=*/"QOVITPSMemberList::GetCount",
+     /*target=*/"Set.listC",
+     /*args=*/"",
+     /*fault=*/kFail,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse},
+     /*captured=*/{"Set", "A1", "A2", "A3", "B1"}},
 };
 
 // The second entry of list A, or of list C, misbehaves.
 const std::vector<SetFaultCase> kEntryCases = {
-    {"ItemOfListAFails",
-     "QOVITPSMemberList::GetItem",
-     "Set.listA",
-     "1",
-     kFail,
-     S_OK,
-     {kFalse},
-     AllBut("A2")},
-    {"ItemOfListCFails",
-     "QOVITPSMemberList::GetItem",
-     "Set.listC",
-     "1",
-     kFail,
-     S_OK,
-     {kFalse},
-     AllBut("C2")},
-    {"ItemOfListAIsNull",
-     "QOVITPSMemberList::GetItem",
-     "Set.listA",
-     "1",
-     kNull,
-     E_UNEXPECTED,
-     {kNullPointer},
-     {"Set", "A1"}},
-    {"ItemOfListCIsNull",
-     "QOVITPSMemberList::GetItem",
-     "Set.listC",
-     "1",
-     kNull,
-     S_OK,
-     {kNullPointer},
-     AllBut("C2")},
-    {"EntryOfListAIsNoLightObj",
-     "QueryInterface",
-     "A2",
-     kLightObj,
-     kFail,
-     S_OK,
-     {kFalse},
-     AllBut("A2")},
-    {"EntryOfListCIsNoLightObj",
-     "QueryInterface",
-     "C2",
-     kLightObj,
-     kFail,
-     S_OK,
-     {kFalse},
-     AllBut("C2")},
-    {"LightObjOfListAIsNull",
-     "QueryInterface",
-     "A2",
-     kLightObj,
-     kNull,
-     S_OK,
-     {kNullPointer},
-     AllBut("A2")},
-    {"LightObjOfListCIsNull",
-     "QueryInterface",
-     "C2",
-     kLightObj,
-     kNull,
-     S_OK,
-     {kNullPointer},
-     AllBut("C2")},
-    {"RootQueryOfListAFails", "QueryInterface", "A2", kRoot, kFail, S_OK, {kFalse}, AllBut("A2")},
-    {"RootQueryOfListCFails", "QueryInterface", "C2", kRoot, kFail, S_OK, {kFalse}, AllBut("C2")},
-    {"RootOfListAIsNull", "QueryInterface", "A2", kRoot, kNull, S_OK, {kNullHandle}, AllBut("A2")},
-    {"RootOfListCIsNull", "QueryInterface", "C2", kRoot, kNull, S_OK, {kNullPointer}, AllBut("C2")},
-    {"ObjectOfListAFails",
-     "QOVITPSLightObj::GetUUID",
-     "A2",
-     "",
-     kFail,
-     S_OK,
-     {kFalse, kFalse, kFalse},
-     AllBut("A2")},
-    {"ObjectOfListDFails",
-     "QOVIVisProperties::GetPropertiesAtt",
-     "D1",
-     "",
-     kFail,
-     S_OK,
-     {kFalse, kFalse, kFalse},
-     AllBut("D1")},
+    {/*name=*/"ItemOfListAFails",
+     /*op=*/"QOVITPSMemberList::GetItem",
+     /*target=*/"Set.listA",
+     /*args=*/"1",
+     /*fault=*/kFail,
+     /*result=*/S_OK,
+     /*reports=*/{kFalse},
+     /*captured=*/AllBut("A2")},
+    {/*name=*/"ItemOfListCFails",
+     /*op=*/"QOVITPSMemberList::GetItem",
+     /*target=*/"Set.listC",
+     /*args=*/"1",
+     /*fault=*/kFail,
+     /*result=*/S_OK,
+     /*reports=*/{kFalse},
+     /*captured=*/AllBut("C2")},
+    {/*name=*/"ItemOfListAIsNull",
+     /*op=*/"QOVITPSMemberList::GetItem",
+     /*target=*/"Set.listA",
+     /*args=*/"1",
+     /*fault=*/kNull,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kNullPointer},
+     /*captured=*/{"Set", "A1"}},
+    {/*name=*/"ItemOfListCIsNull",
+     /*op=*/"QOVITPSMemberList::GetItem",
+     /*target=*/"Set.listC",
+     /*args=*/"1",
+     /*fault=*/kNull,
+     /*result=*/S_OK,
+     /*reports=*/{kNullPointer},
+     /*captured=*/AllBut("C2")},
+    {/*name=*/"EntryOfListAIsNoLightObj",
+     /*op=*/"QueryInterface",
+     /*target=*/"A2",
+     /*args=*/kLightObj,
+     /*fault=*/kFail,
+     /*result=*/S_OK,
+     /*reports=*/{kFalse},
+     /*captured=*/AllBut("A2")},
+    {/*name=*/"EntryOfListCIsNoLightObj",
+     /*op=*/"QueryInterface",
+     /*target=*/"C2",
+     /*args=*/kLightObj,
+     /*fault=*/kFail,
+     /*result=*/S_OK,
+     /*reports=*/{kFalse},
+     /*captured=*/AllBut("C2")},
+    {/*name=*/"LightObjOfListAIsNull",
+     /*op=*/"QueryInterface",
+     /*target=*/"A2",
+     /*args=*/kLightObj,
+     /*fault=*/kNull,
+     /*result=*/S_OK,
+     /*reports=*/{kNullPointer},
+     /*captured=*/AllBut("A2")},
+    {/*name=*/"LightObjOfListCIsNull",
+     /*op=*/"QueryInterface",
+     /*target=*/"C2",
+     /*args=*/kLightObj,
+     /*fault=*/kNull,
+     /*result=*/S_OK,
+     /*reports=*/{kNullPointer},
+     /*captured=*/AllBut("C2")},
+    {/*name=*/"RootQueryOfListAFails", /*op=*/"QueryInterface", /*target=*/"A2", /*args=*/kRoot,
+     /*fault=*/kFail, /*result=*/S_OK, /*reports=*/{kFalse}, /*captured=*/AllBut("A2")},
+    {/*name=*/"RootQueryOfListCFails", /*op=*/"QueryInterface", /*target=*/"C2", /*args=*/kRoot,
+     /*fault=*/kFail, /*result=*/S_OK, /*reports=*/{kFalse}, /*captured=*/AllBut("C2")},
+    {/*name=*/"RootOfListAIsNull", /*op=*/"QueryInterface", /*target=*/"A2", /*args=*/kRoot,
+     /*fault=*/kNull, /*result=*/S_OK, /*reports=*/{kNullHandle}, /*captured=*/AllBut("A2")},
+    {/*name=*/"RootOfListCIsNull", /*op=*/"QueryInterface", /*target=*/"C2", /*args=*/kRoot,
+     /*fault=*/kNull, /*result=*/S_OK, /*reports=*/{kNullPointer}, /*captured=*/AllBut("C2")},
+    {/*name=*/"ObjectOfListAFails",
+     /*op=*/"QOVITPSLightObj::GetUUID",
+     /*target=*/"A2",
+     /*args=*/"",
+     /*fault=*/kFail,
+     /*result=*/S_OK,
+     /*reports=*/{kFalse, kFalse, kFalse},
+     /*captured=*/AllBut("A2")},
+    {/*name=*/"ObjectOfListDFails",
+     /*op=*/"QOVIVisProperties::GetPropertiesAtt",
+     /*target=*/"D1",
+     /*args=*/"",
+     /*fault=*/kFail,
+     /*result=*/S_OK,
+     /*reports=*/{kFalse, kFalse, kFalse},
+     /*captured=*/AllBut("D1")},
 };
 
 class CaptureSetFault : public Capture, public ::testing::WithParamInterface<SetFaultCase> {};
@@ -736,14 +736,8 @@ TEST_P(CaptureSetFault, IsReportedAndTheRestCapturedAsDescribed) {
   EXPECT_EQ(qovsim::Ledger::RefCountOf(set->RootObject()), setReferences);
 }
 
-INSTANTIATE_TEST_SUITE_P(SetChecks, CaptureSetFault, ::testing::ValuesIn(kSetLevelCases),
-                         [](const ::testing::TestParamInfo<SetFaultCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
-INSTANTIATE_TEST_SUITE_P(EntryChecks, CaptureSetFault, ::testing::ValuesIn(kEntryCases),
-                         [](const ::testing::TestParamInfo<SetFaultCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(SetChecks, CaptureSetFault, ::testing::ValuesIn(kSetLevelCases), NameOf());
+INSTANTIATE_TEST_SUITE_P(EntryChecks, CaptureSetFault, ::testing::ValuesIn(kEntryCases), NameOf());
 
 struct ArgumentCase {
   const char* name;
@@ -757,9 +751,9 @@ std::ostream& operator<<(std::ostream& oStream, const ArgumentCase& iCase) {
 }
 
 const ArgumentCase kArgumentCases[] = {
-    {"EmptySet", true, false, kNullHandle},
-    {"NullOverload", false, true, kNullPointer},
-    {"Both", true, true, kNullHandle},
+    {/*name=*/"EmptySet", /*emptySet=*/true, /*nullOverload=*/false, /*report=*/kNullHandle},
+    {/*name=*/"NullOverload", /*emptySet=*/false, /*nullOverload=*/true, /*report=*/kNullPointer},
+    {/*name=*/"Both", /*emptySet=*/true, /*nullOverload=*/true, /*report=*/kNullHandle},
 };
 
 class CaptureArguments : public Capture, public ::testing::WithParamInterface<ArgumentCase> {};
@@ -784,9 +778,6 @@ TEST_P(CaptureArguments, OfASetAreCheckedBeforeAnyCall) {
   EXPECT_EQ(overload->PropertyCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CaptureArguments, ::testing::ValuesIn(kArgumentCases),
-                         [](const ::testing::TestParamInfo<ArgumentCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, CaptureArguments, ::testing::ValuesIn(kArgumentCases), NameOf());
 
 }  // namespace

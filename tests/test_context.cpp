@@ -21,12 +21,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-
-QOVBaseUnknown_var Root(qovsim::Node& iNode) { return QOVBaseUnknown_var(iNode.RootObject()); }
-
 std::vector<std::string> Labels(const QOVListValQOVBaseUnknown_var& iList) {
   std::vector<std::string> labels;
   for (int i = 1; i <= iList.Size(); ++i) labels.push_back(qovsim::LabelOf(iList[i]));
@@ -79,10 +73,10 @@ class ContextTest : public HostTest {
   // is left alive afterwards.
   HRESULT Quiet(const std::function<HRESULT()>& iCall) {
     const qovsim::Ledger::Checkpoint callMark = qovsim::Ledger::Mark();
-    HRESULT result = S_FALSE;
-    EXPECT_EQ(CaptureStderr([&] { result = iCall(); }), "");
+    const Captured call = CaptureResult(iCall);
+    EXPECT_EQ(call.err, "");
     EXPECT_EQ(qovsim::Ledger::LiveSince(callMark), 0u) << qovsim::Ledger::TableSince(callMark);
-    return result;
+    return call.result;
   }
 
   HRESULT RepRefs(const QOVBaseUnknown_var& iCtx, QOVListValQOVBaseUnknown_var& ioList) {
@@ -172,30 +166,34 @@ void PlanFault(const std::string& iOp, const std::string& iTarget, const std::st
 }
 
 const ResolutionFailure kResolutionFailures[] = {
-    {"NullContext", [](qovsim::Occurrence&) {}, {kNullHandle}, true},
-    {"ContextWithoutOccurrenceInterface",
-     [](qovsim::Occurrence& ioCtx) { ioCtx.Lack(IID_QOVIPLMNavOccurrence); },
-     {kNullHandle},
-     false},
-    {"ContextGivesNoReference",
+    {/*name=*/"NullContext", /*arrange=*/[](qovsim::Occurrence&) {},
+     /*resolveReports=*/{kNullHandle}, /*nullContext=*/true},
+    {/*name=*/"ContextWithoutOccurrenceInterface",
+     /*arrange=*/[](qovsim::Occurrence& ioCtx) { ioCtx.Lack(IID_QOVIPLMNavOccurrence); },
+     /*resolveReports=*/{kNullHandle},
+     /*nullContext=*/false},
+    {/*name=*/"ContextGivesNoReference",
+     /*arrange=*/
      [](qovsim::Occurrence&) {
        PlanFault("QOVIPLMNavOccurrence::GetReference", "Top", "", 1, qovsim::Fault::Fail);
      },
-     {kFalse},
-     false},
-    {"ContextGivesNullReference",
+     /*resolveReports=*/{kFalse},
+     /*nullContext=*/false},
+    {/*name=*/"ContextGivesNullReference",
+     /*arrange=*/
      [](qovsim::Occurrence&) {
        PlanFault("QOVIPLMNavOccurrence::GetReference", "Top", "", 1, qovsim::Fault::NullOut);
      },
-     {kNullPointer},
-     false},
+     /*resolveReports=*/{kNullPointer},
+     /*nullContext=*/false},
     // The walk's own set-up: its collection of Top's representations cannot navigate Top.
-    {"WalkCannotStart",
+    {/*name=*/"WalkCannotStart",
+     /*arrange=*/
      [](qovsim::Occurrence&) {
        PlanFault("QueryInterface", "Top", "QOVIPLMNavReference", 1, qovsim::Fault::Fail);
      },
-     {kNullHandle, kFalse, kFalse, kFalse},
-     false},
+     /*resolveReports=*/{kNullHandle, kFalse, kFalse, kFalse},
+     /*nullContext=*/false},
 };
 
 class ResolutionFailureTest : public ContextTest,
@@ -227,9 +225,7 @@ TEST_P(ResolutionFailureTest, SearchForSetsReportsOnceMoreAndLooksAtNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResolutionFailureTest, ::testing::ValuesIn(kResolutionFailures),
-                         [](const ::testing::TestParamInfo<ResolutionFailure>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+                         NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // One representation whose sets cannot be looked for
@@ -298,9 +294,6 @@ TEST_P(LookupFailureTest, LeavesThatRepresentationOutAndLooksAtTheRest) {
             Find("SubRep.1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LookupFailureTest, ::testing::ValuesIn(kLookupFailures),
-                         [](const ::testing::TestParamInfo<LookupFailure>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, LookupFailureTest, ::testing::ValuesIn(kLookupFailures), NameOf());
 
 }  // namespace

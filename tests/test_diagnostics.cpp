@@ -25,13 +25,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-const char* const kToolboxSource = "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVTPSUSMToolbox.cpp";
-
-QOVBaseUnknown_var Root(qovsim::Node& iNode) { return QOVBaseUnknown_var(iNode.RootObject()); }
-
 std::string Repeat(char iChar, std::size_t iCount) { return std::string(iCount, iChar); }
 
 // ---------------------------------------------------------------------------------------------
@@ -100,10 +93,7 @@ TEST_P(FailureReportText, IsFormattedIntoTheReportBuffer) {
   EXPECT_EQ(qovsim::Reports::Size(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FailureReportText, ::testing::ValuesIn(ReportCases()),
-                         [](const ::testing::TestParamInfo<ReportCase>& iInfo) {
-                           return iInfo.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, FailureReportText, ::testing::ValuesIn(ReportCases()), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // Where a failure report goes
@@ -152,14 +142,14 @@ TEST_F(FailureReportSink, CheckInTheModuleNamesItsSourceFileAndLine) {
   const qovsim::Report& emptyName = qovsim::Reports::All()[1];
   ASSERT_TRUE(nullOverload.parsed) << nullOverload.raw;
   ASSERT_TRUE(emptyName.parsed) << emptyName.raw;
-  EXPECT_EQ(nullOverload.file, kToolboxSource);
-  EXPECT_EQ(emptyName.file, kToolboxSource);
+  EXPECT_EQ(nullOverload.file, kToolboxFile);
+  EXPECT_EQ(emptyName.file, kToolboxFile);
   // Two checks that follow each other in one operation: two lines close together, in order.
   EXPECT_GT(nullOverload.line, 0);
   EXPECT_LT(nullOverload.line, emptyName.line);
   EXPECT_LE(emptyName.line - nullOverload.line, 3);
   std::ostringstream expected;
-  expected << ">> ASSERTION FAILED ON POINTER :  [File: " << kToolboxSource << ":" << std::setw(4)
+  expected << ">> ASSERTION FAILED ON POINTER :  [File: " << kToolboxFile << ":" << std::setw(4)
            << nullOverload.line << "].<<\n";
   EXPECT_EQ(nullOverload.raw, expected.str());
 }
@@ -180,10 +170,14 @@ std::ostream& operator<<(std::ostream& oStream, const SwitchCase& iCase) {
 }
 
 const SwitchCase kSwitchCases[] = {
-    {"BothUnset", nullptr, nullptr, 0, 0}, {"SlideEmpty", "", nullptr, 1, 0},
-    {"SlideZero", "0", nullptr, 1, 0},     {"SlideOne", "1", nullptr, 1, 0},
-    {"TracesEmpty", nullptr, "", 0, 1},    {"TracesZero", nullptr, "0", 0, 1},
-    {"TracesOne", nullptr, "1", 0, 1},
+    {/*name=*/"BothUnset", /*slide=*/nullptr, /*traces=*/nullptr, /*condDmuSlide=*/0,
+     /*usmTraces=*/0},
+    {/*name=*/"SlideEmpty", /*slide=*/"", /*traces=*/nullptr, /*condDmuSlide=*/1, /*usmTraces=*/0},
+    {/*name=*/"SlideZero", /*slide=*/"0", /*traces=*/nullptr, /*condDmuSlide=*/1, /*usmTraces=*/0},
+    {/*name=*/"SlideOne", /*slide=*/"1", /*traces=*/nullptr, /*condDmuSlide=*/1, /*usmTraces=*/0},
+    {/*name=*/"TracesEmpty", /*slide=*/nullptr, /*traces=*/"", /*condDmuSlide=*/0, /*usmTraces=*/1},
+    {/*name=*/"TracesZero", /*slide=*/nullptr, /*traces=*/"0", /*condDmuSlide=*/0, /*usmTraces=*/1},
+    {/*name=*/"TracesOne", /*slide=*/nullptr, /*traces=*/"1", /*condDmuSlide=*/0, /*usmTraces=*/1},
 };
 
 class Switches : public HostTest, public ::testing::WithParamInterface<SwitchCase> {};
@@ -199,10 +193,7 @@ TEST_P(Switches, AreOnWheneverTheVariableHasAValue) {
   EXPECT_THAT(ReportTexts(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Switches, ::testing::ValuesIn(kSwitchCases),
-                         [](const ::testing::TestParamInfo<SwitchCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, Switches, ::testing::ValuesIn(kSwitchCases), NameOf());
 
 using SwitchLookup = HostTest;
 
@@ -251,17 +242,22 @@ std::ostream& operator<<(std::ostream& oStream, const AliasCase& iCase) {
 }
 
 const AliasCase kAliasCases[] = {
-    {"EmptyHandle", nullptr, E_UNEXPECTED, kNullHandle, "before"},
-    {"ObjectWithoutAliasInterface", [](qovsim::Node& o) { o.Lack(IID_QOVIAlias); }, E_UNEXPECTED,
-     kFalse, "before"},
-    {"EmptyAlias", [](qovsim::Node& o) { o.SetAlias(""); }, E_UNEXPECTED, kFalse, ""},
-    {"AliasQueryGivesNull",
+    {/*name=*/"EmptyHandle", /*arrange=*/nullptr, /*result=*/E_UNEXPECTED, /*report=*/kNullHandle,
+     /*alias=*/"before"},
+    {/*name=*/"ObjectWithoutAliasInterface",
+     /*arrange=*/[](qovsim::Node& o) { o.Lack(IID_QOVIAlias); }, /*result=*/E_UNEXPECTED,
+     /*report=*/kFalse, /*alias=*/"before"},
+    {/*name=*/"EmptyAlias", /*arrange=*/[](qovsim::Node& o) { o.SetAlias(""); },
+     /*result=*/E_UNEXPECTED, /*report=*/kFalse, /*alias=*/""},
+    {/*name=*/"AliasQueryGivesNull",
+     /*arrange=*/
      [](qovsim::Node& o) {
        qovsim::FaultPlan::Add(
            {"QueryInterface", o.Label(), "QOVIAlias", 1, qovsim::Fault::NullOut});
      },
-     E_UNEXPECTED, kNullPointer, "before"},
-    {"GoodAlias", [](qovsim::Node& o) { o.SetAlias("Bolt M6 #2"); }, S_OK, nullptr, "Bolt M6 #2"},
+     /*result=*/E_UNEXPECTED, /*report=*/kNullPointer, /*alias=*/"before"},
+    {/*name=*/"GoodAlias", /*arrange=*/[](qovsim::Node& o) { o.SetAlias("Bolt M6 #2"); },
+     /*result=*/S_OK, /*report=*/nullptr, /*alias=*/"Bolt M6 #2"},
 };
 
 class ObjAlias : public HostTest, public ::testing::WithParamInterface<AliasCase> {};
@@ -290,10 +286,7 @@ TEST_P(ObjAlias, GivesTheAliasOrReportsWhy) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ObjAlias, ::testing::ValuesIn(kAliasCases),
-                         [](const ::testing::TestParamInfo<AliasCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ObjAlias, ::testing::ValuesIn(kAliasCases), NameOf());
 
 using DumpObjAlias = HostTest;
 
@@ -301,8 +294,7 @@ TEST_F(DumpObjAlias, WritesTheFiveLinesWhateverTheTraceSwitch) {
   qovsim::RepRef& rep = world->AddRep("Rep.1");
   const QOVBaseUnknown_var object = Root(rep);
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = Toolbox::DumpObjAlias(object); });
+  const auto [result, err] = CaptureResult([&] { return Toolbox::DumpObjAlias(object); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_EQ(err,
@@ -334,20 +326,21 @@ struct MissingText {
 };
 
 const MissingText kMissingTexts[] = {
-    {"NoAliasInterface",
-     [](qovsim::RepRef& iRep) { iRep.Lack(IID_QOVIAlias); },
-     {kFalse, kFalse},
-     DumpLines("", "RepRefImpl")},
-    {"EmptyAlias",
-     [](qovsim::RepRef& iRep) { iRep.SetAlias(""); },
-     {kFalse, kFalse},
-     DumpLines("", "RepRefImpl")},
-    {"NoImplementation",
+    {/*name=*/"NoAliasInterface",
+     /*arrange=*/[](qovsim::RepRef& iRep) { iRep.Lack(IID_QOVIAlias); },
+     /*reports=*/{kFalse, kFalse},
+     /*err=*/DumpLines("", "RepRefImpl")},
+    {/*name=*/"EmptyAlias",
+     /*arrange=*/[](qovsim::RepRef& iRep) { iRep.SetAlias(""); },
+     /*reports=*/{kFalse, kFalse},
+     /*err=*/DumpLines("", "RepRefImpl")},
+    {/*name=*/"NoImplementation",
+     /*arrange=*/
      [](qovsim::RepRef&) {
        qovsim::FaultPlan::Add({"QOVBaseUnknown::GetImpl", "Rep.1", "", 1, qovsim::Fault::NullOut});
      },
-     {kNullPointer},
-     DumpLines("Rep.1", "")},
+     /*reports=*/{kNullPointer},
+     /*err=*/DumpLines("Rep.1", "")},
 };
 
 class DumpMissingText : public HostTest, public ::testing::WithParamInterface<MissingText> {};
@@ -358,23 +351,18 @@ TEST_P(DumpMissingText, IsReportedAndWrittenEmpty) {
   c.arrange(rep);
   const QOVBaseUnknown_var object = Root(rep);
 
-  HRESULT result = S_OK;
-  const std::string err = CaptureStderr([&] { result = Toolbox::DumpObjAlias(object); });
+  const auto [result, err] = CaptureResult([&] { return Toolbox::DumpObjAlias(object); });
 
   EXPECT_EQ(result, E_UNEXPECTED);
   EXPECT_EQ(err, c.err);
   EXPECT_THAT(ReportTexts(), ElementsAreArray(c.reports));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DumpMissingText, ::testing::ValuesIn(kMissingTexts),
-                         [](const ::testing::TestParamInfo<MissingText>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, DumpMissingText, ::testing::ValuesIn(kMissingTexts), NameOf());
 
 TEST_F(DumpObjAlias, EmptyHandleIsReportedAndWritesNothing) {
-  HRESULT result = S_OK;
-  const std::string err =
-      CaptureStderr([&] { result = Toolbox::DumpObjAlias(QOVBaseUnknown_var()); });
+  const auto [result, err] =
+      CaptureResult([&] { return Toolbox::DumpObjAlias(QOVBaseUnknown_var()); });
 
   EXPECT_EQ(result, E_UNEXPECTED);
   EXPECT_EQ(err, "");

@@ -30,10 +30,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kFalse = "BOOL IS FALSE/";
-const char* const kSlide = "QOV_KOR_DMU_SLIDE";
-const char* const kTraces = "QOV_KOR_DMU_SLIDE_TRACES";
 const char* const kIteratorSource =
     "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVEUSMEnumeratorIteratorVorex";
 const char* const kNoRepRefLine =
@@ -130,9 +126,10 @@ class EnumeratorTest : public HostTest {
   // Creates an iterator on the context; gives what was written on standard error meanwhile.
   std::unique_ptr<QOVUSMObjIterator> Iterate(QOVBaseUnknown* iContext, std::string* oErr) {
     QOVUSMObjIterator* iterator = nullptr;
-    HRESULT result = S_FALSE;
-    *oErr = CaptureStderr([&] { result = enumerator->CreateIterator(iContext, iterator); });
-    EXPECT_EQ(result, S_OK);
+    const Captured call =
+        CaptureResult([&] { return enumerator->CreateIterator(iContext, iterator); });
+    *oErr = call.err;
+    EXPECT_EQ(call.result, S_OK);
     return std::unique_ptr<QOVUSMObjIterator>(iterator);
   }
 
@@ -144,8 +141,7 @@ class EnumeratorTest : public HostTest {
     std::vector<QOVBaseUnknown_var> objects;
     for (int guard = 0; guard < 16; ++guard) {
       QOVUSMObject object;
-      HRESULT result = S_FALSE;
-      const std::string err = CaptureStderr([&] { result = iIterator.Next(&object); });
+      const auto [result, err] = CaptureResult([&] { return iIterator.Next(&object); });
       if (result == E_FAIL) {
         EXPECT_EQ(object.GetObject(), QOVBaseUnknown_var());
         EXPECT_EQ(err, "");
@@ -175,10 +171,8 @@ TEST_F(EnumeratorTest, SwitchOffGivesNoIteratorAndLeavesTheOutParameterAlone) {
   qovsim::ScopedEnv traces(kTraces, "1");
   QOVUSMObjIterator* const sentinel = reinterpret_cast<QOVUSMObjIterator*>(std::uintptr_t{0x5E7});
   QOVUSMObjIterator* iterator = sentinel;
-  HRESULT result = S_FALSE;
-
-  const std::string err =
-      CaptureStderr([&] { result = enumerator->CreateIterator(rootOcc->RootObject(), iterator); });
+  const auto [result, err] =
+      CaptureResult([&] { return enumerator->CreateIterator(rootOcc->RootObject(), iterator); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_EQ(iterator, sentinel);
@@ -309,45 +303,48 @@ void PlanFault(const std::string& iOp, const std::string& iTarget, const std::st
 }
 
 const InitCase kInitCases[] = {
-    {"ContextWithoutAliasUntraced",
-     false,
-     [](qovsim::Occurrence& ioContext) { ioContext.Lack(IID_QOVIAlias); },
-     {},
-     false,
-     {"TopRep", "LeafRep", "SubRep"}},
-    {"ContextWithoutOccurrenceInterface",
-     false,
-     [](qovsim::Occurrence& ioContext) { ioContext.Lack(IID_QOVIPLMNavOccurrence); },
-     {kNullHandle, kFalse, kFalse},
-     true,
-     {}},
-    {"ContextGivesNoReference",
-     false,
+    {/*name=*/"ContextWithoutAliasUntraced",
+     /*tracing=*/false,
+     /*arrange=*/[](qovsim::Occurrence& ioContext) { ioContext.Lack(IID_QOVIAlias); },
+     /*reports=*/{},
+     /*reportedByIterator=*/false,
+     /*handedOut=*/{"TopRep", "LeafRep", "SubRep"}},
+    {/*name=*/"ContextWithoutOccurrenceInterface",
+     /*tracing=*/false,
+     /*arrange=*/[](qovsim::Occurrence& ioContext) { ioContext.Lack(IID_QOVIPLMNavOccurrence); },
+     /*reports=*/{kNullHandle, kFalse, kFalse},
+     /*reportedByIterator=*/true,
+     /*handedOut=*/{}},
+    {/*name=*/"ContextGivesNoReference",
+     /*tracing=*/false,
+     /*arrange=*/
      [](qovsim::Occurrence&) {
        PlanFault("QOVIPLMNavOccurrence::GetReference", "Top", "", 1, qovsim::Fault::Fail);
      },
-     {kFalse, kFalse, kFalse},
-     true,
-     {}},
+     /*reports=*/{kFalse, kFalse, kFalse},
+     /*reportedByIterator=*/true,
+     /*handedOut=*/{}},
     // A representation whose sets cannot be looked for is left out; the others are handed out.
-    {"OneSetSearchFails",
-     false,
+    {/*name=*/"OneSetSearchFails",
+     /*tracing=*/false,
+     /*arrange=*/
      [](qovsim::Occurrence&) {
        PlanFault("QOVITPSStreamUnstreamServices::FindLightSet", "", "LeafRep.1", 1,
                  qovsim::Fault::Fail);
      },
-     {kFalse, kFalse},
-     false,
-     {"TopRep", "SubRep"}},
-    {"OneOccurrenceSetSearchFails",
-     false,
+     /*reports=*/{kFalse, kFalse},
+     /*reportedByIterator=*/false,
+     /*handedOut=*/{"TopRep", "SubRep"}},
+    {/*name=*/"OneOccurrenceSetSearchFails",
+     /*tracing=*/false,
+     /*arrange=*/
      [](qovsim::Occurrence&) {
        PlanFault("QOVITPSStreamUnstreamServices::FindLightSet", "", "Top/TopRep.1", 1,
                  qovsim::Fault::Fail);
      },
-     {kFalse, kFalse},
-     false,
-     {"LeafRep", "SubRep"}},
+     /*reports=*/{kFalse, kFalse},
+     /*reportedByIterator=*/false,
+     /*handedOut=*/{"LeafRep", "SubRep"}},
 };
 
 TEST_P(InitTest, ReportsAndHandsOutWhatWasFound) {
@@ -369,10 +366,7 @@ TEST_P(InitTest, ReportsAndHandsOutWhatWasFound) {
   EXPECT_THAT(Labels(Drain(*iterator, Silent)), ElementsAreArray(c.handedOut));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InitTest, ::testing::ValuesIn(kInitCases),
-                         [](const ::testing::TestParamInfo<InitCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, InitTest, ::testing::ValuesIn(kInitCases), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // A trace text that cannot be had, tracing on
@@ -393,23 +387,24 @@ std::ostream& operator<<(std::ostream& iOut, const MissingText& iCase) {
 
 // The implementation object is asked for twice; the second answer is the one written.
 const MissingText kMissingTexts[] = {
-    {"NoAliasInterface",
-     [](qovsim::Node& ioObject) { ioObject.Lack(IID_QOVIAlias); },
-     {kFalse, kFalse},
-     "",
-     nullptr},
-    {"EmptyAlias",
-     [](qovsim::Node& ioObject) { ioObject.SetAlias(""); },
-     {kFalse, kFalse},
-     "",
-     nullptr},
-    {"NoImplementation",
+    {/*name=*/"NoAliasInterface",
+     /*arrange=*/[](qovsim::Node& ioObject) { ioObject.Lack(IID_QOVIAlias); },
+     /*reports=*/{kFalse, kFalse},
+     /*alias=*/"",
+     /*implIsA=*/nullptr},
+    {/*name=*/"EmptyAlias",
+     /*arrange=*/[](qovsim::Node& ioObject) { ioObject.SetAlias(""); },
+     /*reports=*/{kFalse, kFalse},
+     /*alias=*/"",
+     /*implIsA=*/nullptr},
+    {/*name=*/"NoImplementation",
+     /*arrange=*/
      [](qovsim::Node& ioObject) {
        PlanFault("QOVBaseUnknown::GetImpl", ioObject.Label(), "", 2, qovsim::Fault::NullOut);
      },
-     {"ON POINTER /"},
-     nullptr,
-     ""},
+     /*reports=*/{"ON POINTER /"},
+     /*alias=*/nullptr,
+     /*implIsA=*/""},
 };
 
 class TraceTextMissing : public EnumeratorTest, public ::testing::WithParamInterface<MissingText> {
@@ -456,16 +451,16 @@ TEST_P(TraceTextMissing, OnAnObjectHandsItOverAndMovesOn) {
   ASSERT_THAT(ReportTexts(), IsEmpty());
   {
     QOVUSMObject first;
-    HRESULT result = S_FALSE;
-    EXPECT_EQ(CaptureStderr([&] { result = iterator->Next(&first); }), NextLines("TopRep"));
-    EXPECT_EQ(result, S_OK);
+    const Captured call = CaptureResult([&] { return iterator->Next(&first); });
+    EXPECT_EQ(call.err, NextLines("TopRep"));
+    EXPECT_EQ(call.result, S_OK);
   }
 
   QOVUSMObject second;
-  HRESULT result = S_FALSE;
-  err = CaptureStderr([&] { result = iterator->Next(&second); });
+  const Captured call = CaptureResult([&] { return iterator->Next(&second); });
+  err = call.err;
 
-  EXPECT_EQ(result, S_OK);
+  EXPECT_EQ(call.result, S_OK);
   EXPECT_EQ(static_cast<QOVBaseUnknown*>(second.GetObject()), leafRep->RootObject());
   std::string lines = NextLines(c.alias != nullptr ? c.alias : "LeafRep");
   if (c.implIsA != nullptr) {
@@ -478,10 +473,7 @@ TEST_P(TraceTextMissing, OnAnObjectHandsItOverAndMovesOn) {
   EXPECT_THAT(Labels(Drain(*iterator, NextLines)), ElementsAre("SubRep"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TraceTextMissing, ::testing::ValuesIn(kMissingTexts),
-                         [](const ::testing::TestParamInfo<MissingText>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, TraceTextMissing, ::testing::ValuesIn(kMissingTexts), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // The enumerator as the dictionary gives it

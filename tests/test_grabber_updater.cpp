@@ -34,13 +34,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-const char* const kTraces = "QOV_KOR_DMU_SLIDE_TRACES";
-const char* const kSlide = "QOV_KOR_DMU_SLIDE";
-const char* const kToolboxFile = "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVTPSUSMToolbox.cpp";
-
 // Holds one reference on an extension object and gives it back.
 struct Releaser {
   void operator()(QOVBaseUnknown* iObject) const {
@@ -85,24 +78,32 @@ std::ostream& operator<<(std::ostream& oStream, const Extension& iExtension) {
 }
 
 const Extension kExtensions[] = {
-    {"Grabber", &IID_QOVIUSMGrabber, "QOVIUSMGrabber", "QOVEUSMGrabberRep",
-     "CreateTIEQOVIUSMGrabberQOVEUSMGrabberRep", &CreateTIEQOVIUSMGrabberQOVEUSMGrabberRep,
-     &QOVIUSMGrabber::MetaObject, "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVEUSMGrabberRep.cpp",
-     "QOVEUSMGrabberRep::Grab Grabber call:\n\n",
-     "QOVTPSUSMToolbox::GrabLightObj Property creation:\n",
+    {/*name=*/"Grabber", /*iid=*/&IID_QOVIUSMGrabber, /*interfaceName=*/"QOVIUSMGrabber",
+     /*implName=*/"QOVEUSMGrabberRep",
+     /*creatorName=*/"CreateTIEQOVIUSMGrabberQOVEUSMGrabberRep",
+     /*creator=*/&CreateTIEQOVIUSMGrabberQOVEUSMGrabberRep,
+     /*interfaceMeta=*/&QOVIUSMGrabber::MetaObject,
+     /*file=*/"QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVEUSMGrabberRep.cpp",
+     /*traceLine=*/"QOVEUSMGrabberRep::Grab Grabber call:\n\n",
+     /*toolboxFirstLine=*/"QOVTPSUSMToolbox::GrabLightObj Property creation:\n",
+     /*call=*/
      [](QOVBaseUnknown* iExtension, QOVUSMOverload* iOverload) {
        return static_cast<QOVIUSMGrabber*>(iExtension)->Grab(iOverload);
      },
-     &QOVTPSUSMToolbox::GrabRepRef},
-    {"Updater", &IID_QOVIUSMUpdater, "QOVIUSMUpdater", "QOVEUSMUpdaterRep",
-     "CreateTIEQOVIUSMUpdaterQOVEUSMUpdaterRep", &CreateTIEQOVIUSMUpdaterQOVEUSMUpdaterRep,
-     &QOVIUSMUpdater::MetaObject, "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVEUSMUpdaterRep.cpp",
-     "QOVEUSMUpdaterRep::Update Updater call:\n\n",
-     "QOVTPSUSMToolbox::UpdateRepInstOfRepRef Update for RepRef:\n",
+     /*toolbox=*/&QOVTPSUSMToolbox::GrabRepRef},
+    {/*name=*/"Updater", /*iid=*/&IID_QOVIUSMUpdater, /*interfaceName=*/"QOVIUSMUpdater",
+     /*implName=*/"QOVEUSMUpdaterRep",
+     /*creatorName=*/"CreateTIEQOVIUSMUpdaterQOVEUSMUpdaterRep",
+     /*creator=*/&CreateTIEQOVIUSMUpdaterQOVEUSMUpdaterRep,
+     /*interfaceMeta=*/&QOVIUSMUpdater::MetaObject,
+     /*file=*/"QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVEUSMUpdaterRep.cpp",
+     /*traceLine=*/"QOVEUSMUpdaterRep::Update Updater call:\n\n",
+     /*toolboxFirstLine=*/"QOVTPSUSMToolbox::UpdateRepInstOfRepRef Update for RepRef:\n",
+     /*call=*/
      [](QOVBaseUnknown* iExtension, QOVUSMOverload* iOverload) {
        return static_cast<QOVIUSMUpdater*>(iExtension)->Update(iOverload, 0);
      },
-     &QOVTPSUSMToolbox::UpdateRepInstOfRepRef},
+     /*toolbox=*/&QOVTPSUSMToolbox::UpdateRepInstOfRepRef},
 };
 
 // A representation "Rep" with its instance "Rep.1", where the set "Set" is stored with the
@@ -129,10 +130,7 @@ class Extensions : public HostTest {
 
 class EachExtension : public Extensions, public ::testing::WithParamInterface<Extension> {};
 
-INSTANTIATE_TEST_SUITE_P(Extensions, EachExtension, ::testing::ValuesIn(kExtensions),
-                         [](const ::testing::TestParamInfo<Extension>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Extensions, EachExtension, ::testing::ValuesIn(kExtensions), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // Offered through the dictionary, described, and alive while referenced
@@ -370,8 +368,7 @@ TEST_P(EachExtension, NullOverloadGivesOneReportFromItsOwnFileAndNoTrace) {
   qovsim::ScopedEnv traces(kTraces, "1");
   qovsim::Journal::Clear();
 
-  HRESULT result = S_OK;
-  const std::string err = CaptureStderr([&] { result = e.call(extension.get(), nullptr); });
+  const auto [result, err] = CaptureResult([&] { return e.call(extension.get(), nullptr); });
 
   EXPECT_EQ(result, E_UNEXPECTED);
   EXPECT_THAT(ReportTexts(), ElementsAre(kNullPointer));

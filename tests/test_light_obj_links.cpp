@@ -14,17 +14,14 @@
 #include "support/QOVTestSupport.h"
 #include "support/QOVToolboxProbe.h"
 
+// The module's holder of host references, used here on its own.
+#include "../QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVTPSUSMChecks.h"
+
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
-
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-
-QOVBaseUnknown_var Root(qovsim::Node& iNode) { return QOVBaseUnknown_var(iNode.RootObject()); }
 
 void Fault(const char* iOp, const std::string& iTarget, const std::string& iArgs,
            qovsim::Fault iAction) {
@@ -80,6 +77,26 @@ TEST_F(LightObjLinksTest, SetOfAnAnnotationIsTheRootOfTheSetHoldingIt) {
   // What the handle held before was let go; the set is held by the world and the result only.
   EXPECT_EQ(qovsim::Ledger::RefCountOf(scene->thing.RootObject()), 1u);
   EXPECT_EQ(qovsim::Ledger::RefCountOf(scene->set.RootObject()), 2u);
+}
+
+TEST_F(LightObjLinksTest, HolderFilledAgainGivesBackWhatItHeldFirst) {
+  QOVBaseUnknown* const first = scene->thing.RootObject();
+  QOVBaseUnknown* const second = scene->note.RootObject();
+  const uint32_t firstCount = qovsim::Ledger::RefCountOf(first);
+  {
+    QOVHeld<QOVBaseUnknown> held;
+    first->AddRef();
+    held.Reset(first);
+
+    QOVBaseUnknown*& slot = held.Out();
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(qovsim::Ledger::RefCountOf(first), firstCount);
+
+    second->AddRef();
+    slot = second;
+    EXPECT_EQ(held.Get(), second);
+  }
+  EXPECT_EQ(qovsim::Ledger::RefCountOf(first), firstCount);
 }
 
 TEST_F(LightObjLinksTest, SetOfASetIsItself) {
@@ -225,199 +242,231 @@ QOVBaseUnknown_var TheThing(Scene& s) { return Root(s.thing); }
 
 const LinkFailure kLinkFailures[] = {
     // The set of an object.
-    {"SetOfEmptyHandle", Link::SetFromObj, Empty, {kNullHandle}},
-    {"SetOfNoAnnotationObject", Link::SetFromObj, TheThing, {kFalse}},
-    {"SetOfAnnotationWhoseObjectInterfaceIsNull",
-     Link::SetFromObj,
+    {/*name=*/"SetOfEmptyHandle", /*link=*/Link::SetFromObj, /*input=*/Empty,
+     /*reports=*/{kNullHandle}},
+    {/*name=*/"SetOfNoAnnotationObject", /*link=*/Link::SetFromObj, /*input=*/TheThing,
+     /*reports=*/{kFalse}},
+    {/*name=*/"SetOfAnnotationWhoseObjectInterfaceIsNull",
+     /*link=*/Link::SetFromObj,
+     /*input=*/
      [](Scene& s) {
        Fault("QueryInterface", "Note", "QOVITPSLightObj", qovsim::Fault::NullOut);
        return TheNote(s);
      },
-     {kNullPointer}},
-    {"SetOfAnnotationCannotBeGiven",
-     Link::SetFromObj,
+     /*reports=*/{kNullPointer}},
+    {/*name=*/"SetOfAnnotationCannotBeGiven",
+     /*link=*/Link::SetFromObj,
+     /*input=*/
      [](Scene& s) {
        Fault("QOVITPSLightObj::GetLightSet", "", "", qovsim::Fault::Fail);
        return TheNote(s);
      },
-     {kFalse}},
-    {"SetOfAnnotationGivenNull",
-     Link::SetFromObj,
+     /*reports=*/{kFalse}},
+    {/*name=*/"SetOfAnnotationGivenNull",
+     /*link=*/Link::SetFromObj,
+     /*input=*/
      [](Scene& s) {
        Fault("QOVITPSLightObj::GetLightSet", "", "", qovsim::Fault::NullOut);
        return TheNote(s);
      },
-     {kNullPointer}},
-    {"SetWhoseSetInterfaceIsNull",
-     Link::SetFromObj,
+     /*reports=*/{kNullPointer}},
+    {/*name=*/"SetWhoseSetInterfaceIsNull",
+     /*link=*/Link::SetFromObj,
+     /*input=*/
      [](Scene& s) {
        Fault("QueryInterface", "Set", "QOVITPSLightSet", qovsim::Fault::NullOut);
        return TheSet(s);
      },
-     {kNullPointer}},
-    {"SetRootCannotBeAskedFor",
-     Link::SetFromObj,
+     /*reports=*/{kNullPointer}},
+    {/*name=*/"SetRootCannotBeAskedFor",
+     /*link=*/Link::SetFromObj,
+     /*input=*/
      [](Scene& s) {
        Fault("QueryInterface", "Set", "QOVBaseUnknown", qovsim::Fault::Fail);
        return TheNote(s);
      },
-     {kFalse}},
-    {"SetRootIsNull",
-     Link::SetFromObj,
+     /*reports=*/{kFalse}},
+    {/*name=*/"SetRootIsNull",
+     /*link=*/Link::SetFromObj,
+     /*input=*/
      [](Scene& s) {
        Fault("QueryInterface", "Set", "QOVBaseUnknown", qovsim::Fault::NullOut);
        return TheNote(s);
      },
-     {kNullPointer}},
+     /*reports=*/{kNullPointer}},
 
     // The UUID of an object.
-    {"UUIDOfEmptyHandle", Link::UUID, Empty, {kNullHandle}, "old"},
-    {"UUIDOfNoAnnotationObject", Link::UUID, TheThing, {kFalse}, "old"},
-    {"UUIDWhoseObjectInterfaceIsNull",
-     Link::UUID,
+    {/*name=*/"UUIDOfEmptyHandle", /*link=*/Link::UUID, /*input=*/Empty, /*reports=*/{kNullHandle},
+     /*uuid=*/"old"},
+    {/*name=*/"UUIDOfNoAnnotationObject", /*link=*/Link::UUID, /*input=*/TheThing,
+     /*reports=*/{kFalse}, /*uuid=*/"old"},
+    {/*name=*/"UUIDWhoseObjectInterfaceIsNull",
+     /*link=*/Link::UUID,
+     /*input=*/
      [](Scene& s) {
        Fault("QueryInterface", "Note", "QOVITPSLightObj", qovsim::Fault::NullOut);
        return TheNote(s);
      },
-     {kNullPointer},
-     "old"},
+     /*reports=*/{kNullPointer},
+     /*uuid=*/"old"},
     // The host hands its buffer over although the call fails: it is freed all the same.
-    {"UUIDCallFailsWithABuffer",
-     Link::UUID,
+    {/*name=*/"UUIDCallFailsWithABuffer",
+     /*link=*/Link::UUID,
+     /*input=*/
      [](Scene& s) {
        Fault("QOVITPSLightObj::GetUUID", "", "", qovsim::Fault::Fail);
        return TheNote(s);
      },
-     {kFalse},
-     "old"},
-    {"UUIDIsEmpty",
-     Link::UUID,
+     /*reports=*/{kFalse},
+     /*uuid=*/"old"},
+    {/*name=*/"UUIDIsEmpty",
+     /*link=*/Link::UUID,
+     /*input=*/
      [](Scene& s) {
        s.note.uuid.clear();
        return TheNote(s);
      },
-     {kFalse},
-     ""},
-    {"UUIDGivenWithoutBuffer",
-     Link::UUID,
+     /*reports=*/{kFalse},
+     /*uuid=*/""},
+    {/*name=*/"UUIDGivenWithoutBuffer",
+     /*link=*/Link::UUID,
+     /*input=*/
      [](Scene& s) {
        Fault("QOVITPSLightObj::GetUUID", "", "", qovsim::Fault::NullOut);
        return TheNote(s);
      },
-     {kFalse},
-     ""},
+     /*reports=*/{kFalse},
+     /*uuid=*/""},
 
     // The representation reference of a set.
-    {"RepRefOfEmptyHandle", Link::RepRefOfSet, Empty, {kNullHandle}},
-    {"RepRefOfAnAnnotationThatIsNoSet", Link::RepRefOfSet, TheNote, {kFalse}},
-    {"RepRefOfSetWhoseSetInterfaceIsNull",
-     Link::RepRefOfSet,
+    {/*name=*/"RepRefOfEmptyHandle", /*link=*/Link::RepRefOfSet, /*input=*/Empty,
+     /*reports=*/{kNullHandle}},
+    {/*name=*/"RepRefOfAnAnnotationThatIsNoSet", /*link=*/Link::RepRefOfSet, /*input=*/TheNote,
+     /*reports=*/{kFalse}},
+    {/*name=*/"RepRefOfSetWhoseSetInterfaceIsNull",
+     /*link=*/Link::RepRefOfSet,
+     /*input=*/
      [](Scene& s) {
        Fault("QueryInterface", "Set", "QOVITPSLightSet", qovsim::Fault::NullOut);
        return TheSet(s);
      },
-     {kNullPointer}},
-    {"OwnerCannotBeGiven",
-     Link::RepRefOfSet,
+     /*reports=*/{kNullPointer}},
+    {/*name=*/"OwnerCannotBeGiven",
+     /*link=*/Link::RepRefOfSet,
+     /*input=*/
      [](Scene& s) {
        Fault("QOVITPSLightSet::GetOwner", "", "", qovsim::Fault::Fail);
        return TheSet(s);
      },
-     {kFalse}},
-    {"NullOwner",
-     Link::RepRefOfSet,
+     /*reports=*/{kFalse}},
+    {/*name=*/"NullOwner",
+     /*link=*/Link::RepRefOfSet,
+     /*input=*/
      [](Scene& s) {
        s.set.owner = nullptr;
        return TheSet(s);
      },
-     {kNullPointer}},
-    {"OwnerRootCannotBeAskedFor",
-     Link::RepRefOfSet,
+     /*reports=*/{kNullPointer}},
+    {/*name=*/"OwnerRootCannotBeAskedFor",
+     /*link=*/Link::RepRefOfSet,
+     /*input=*/
      [](Scene& s) {
        Fault("QueryInterface", "Rep", "QOVBaseUnknown", qovsim::Fault::Fail);
        return TheSet(s);
      },
-     {kFalse}},
-    {"OwnerRootIsNull",
-     Link::RepRefOfSet,
+     /*reports=*/{kFalse}},
+    {/*name=*/"OwnerRootIsNull",
+     /*link=*/Link::RepRefOfSet,
+     /*input=*/
      [](Scene& s) {
        Fault("QueryInterface", "Rep", "QOVBaseUnknown", qovsim::Fault::NullOut);
        return TheSet(s);
      },
-     {kNullPointer}},
-    {"OwnerIsAnOccurrenceOfAProduct",
-     Link::RepRefOfSet,
+     /*reports=*/{kNullPointer}},
+    {/*name=*/"OwnerIsAnOccurrenceOfAProduct",
+     /*link=*/Link::RepRefOfSet,
+     /*input=*/
      [](Scene& s) {
        qovsim::Product& product = s.world.AddProduct("Product");
        s.set.owner = &s.world.AddOccurrence(nullptr, product, "Root/Product");
        return TheSet(s);
      },
-     {kNullHandle}},
-    {"OwnerIsOfNoKind",
-     Link::RepRefOfSet,
+     /*reports=*/{kNullHandle}},
+    {/*name=*/"OwnerIsOfNoKind",
+     /*link=*/Link::RepRefOfSet,
+     /*input=*/
      [](Scene& s) {
        s.set.owner = &s.thing;
        return TheSet(s);
      },
-     {kNullHandle}},
-    {"OwnerInstanceCannotGiveItsReference",
-     Link::RepRefOfSet,
+     /*reports=*/{kNullHandle}},
+    {/*name=*/"OwnerInstanceCannotGiveItsReference",
+     /*link=*/Link::RepRefOfSet,
+     /*input=*/
      [](Scene& s) {
        s.set.owner = &s.repInst;
        Fault("QOVIPLMNavRepInstance::GetRepReference", "", "", qovsim::Fault::Fail);
        return TheSet(s);
      },
-     {kFalse, kFalse}},
-    {"OwnerInstanceGivesNullReference",
-     Link::RepRefOfSet,
+     /*reports=*/{kFalse, kFalse}},
+    {/*name=*/"OwnerInstanceGivesNullReference",
+     /*link=*/Link::RepRefOfSet,
+     /*input=*/
      [](Scene& s) {
        s.set.owner = &s.repInst;
        Fault("QOVIPLMNavRepInstance::GetRepReference", "", "", qovsim::Fault::NullOut);
        return TheSet(s);
      },
-     {kNullPointer, kFalse}},
-    {"OwnerOccurrenceCannotGiveItsReference",
-     Link::RepRefOfSet,
+     /*reports=*/{kNullPointer, kFalse}},
+    {/*name=*/"OwnerOccurrenceCannotGiveItsReference",
+     /*link=*/Link::RepRefOfSet,
+     /*input=*/
      [](Scene& s) {
        s.set.owner = &s.world.AddOccurrence(nullptr, s.rep, "Root/Rep.1");
        Fault("QOVIPLMNavOccurrence::GetReference", "", "", qovsim::Fault::Fail);
        return TheSet(s);
      },
-     {kFalse}},
-    {"OwnerOccurrenceGivesNullReference",
-     Link::RepRefOfSet,
+     /*reports=*/{kFalse}},
+    {/*name=*/"OwnerOccurrenceGivesNullReference",
+     /*link=*/Link::RepRefOfSet,
+     /*input=*/
      [](Scene& s) {
        s.set.owner = &s.world.AddOccurrence(nullptr, s.rep, "Root/Rep.1");
        Fault("QOVIPLMNavOccurrence::GetReference", "", "", qovsim::Fault::NullOut);
        return TheSet(s);
      },
-     {kNullPointer}},
+     /*reports=*/{kNullPointer}},
 
     // The representation reference of an object: its own report after the inner one.
-    {"RepRefFromEmptyHandle", Link::RepRefFromObj, Empty, {kNullHandle}},
-    {"RepRefFromNoAnnotationObject", Link::RepRefFromObj, TheThing, {kFalse, kFalse}},
-    {"RepRefFromAnnotationWhoseSetCannotBeGiven",
-     Link::RepRefFromObj,
+    {/*name=*/"RepRefFromEmptyHandle", /*link=*/Link::RepRefFromObj, /*input=*/Empty,
+     /*reports=*/{kNullHandle}},
+    {/*name=*/"RepRefFromNoAnnotationObject", /*link=*/Link::RepRefFromObj, /*input=*/TheThing,
+     /*reports=*/{kFalse, kFalse}},
+    {/*name=*/"RepRefFromAnnotationWhoseSetCannotBeGiven",
+     /*link=*/Link::RepRefFromObj,
+     /*input=*/
      [](Scene& s) {
        Fault("QOVITPSLightObj::GetLightSet", "", "", qovsim::Fault::Fail);
        return TheNote(s);
      },
-     {kFalse, kFalse}},
-    {"RepRefFromAnnotationOfASetOwnedByAProductOccurrence",
-     Link::RepRefFromObj,
+     /*reports=*/{kFalse, kFalse}},
+    {/*name=*/"RepRefFromAnnotationOfASetOwnedByAProductOccurrence",
+     /*link=*/Link::RepRefFromObj,
+     /*input=*/
      [](Scene& s) {
        qovsim::Product& product = s.world.AddProduct("Product");
        s.set.owner = &s.world.AddOccurrence(nullptr, product, "Root/Product");
        return TheNote(s);
      },
-     {kNullHandle, kFalse}},
-    {"RepRefFromSetOwnedByNoKind",
-     Link::RepRefFromObj,
+     /*reports=*/{kNullHandle, kFalse}},
+    {/*name=*/"RepRefFromSetOwnedByNoKind",
+     /*link=*/Link::RepRefFromObj,
+     /*input=*/
      [](Scene& s) {
        s.set.owner = &s.thing;
        return TheSet(s);
      },
-     {kNullHandle, kFalse}},
+     /*reports=*/{kNullHandle, kFalse}},
 };
 
 class LightObjLinkFailureTest : public LightObjLinksTest,
@@ -458,9 +507,7 @@ TEST_P(LightObjLinkFailureTest, ReportsAndLeavesTheResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LightObjLinkFailureTest, ::testing::ValuesIn(kLinkFailures),
-                         [](const ::testing::TestParamInfo<LinkFailure>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+                         NameOf());
 
 // Asking whether an empty handle is a set is the one failure of that question.
 TEST_F(LightObjLinksTest, AnEmptyHandleIsNeitherSetNorAnnotation) {

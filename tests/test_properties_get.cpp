@@ -22,11 +22,6 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-const char* const kToolboxFile = "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVTPSUSMToolbox.cpp";
-
 // The caller's values start with an attribute the module never writes, so that "left as it
 // was" and "written" can be told apart.
 const int kCallerShow = 5;
@@ -93,16 +88,21 @@ struct AttributeCase {
 void PrintTo(const AttributeCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
 
 const AttributeCase kAttributeCases[] = {
-    {"SetWithoutRecordKeepsCallersAttribute", true, kNoRecord, 3, kCallerShow},
-    {"SetDisabledKeepsCallersAttribute", true, 1, 3, kCallerShow},
-    {"SetShownIsShown", true, 2, 1, 0},
-    {"SetHiddenIsShownToo", true, 3, 1, 0},
-    {"SetWithUnknownCodeKeepsCallersAttribute", true, 7, 3, kCallerShow},
-    {"NoteWithoutRecordKeepsCallersAttribute", false, kNoRecord, 3, kCallerShow},
-    {"NoteOfDisabledSetIsShown", false, 1, 3, 0},
-    {"NoteShownIsShown", false, 2, 3, 0},
-    {"NoteHiddenIsHidden", false, 3, 2, 1},
-    {"NoteWithUnknownCodeKeepsCallersAttribute", false, 7, 3, kCallerShow},
+    {/*name=*/"SetWithoutRecordKeepsCallersAttribute", /*ofSet=*/true, /*code=*/kNoRecord,
+     /*decoy=*/3, /*show=*/kCallerShow},
+    {/*name=*/"SetDisabledKeepsCallersAttribute", /*ofSet=*/true, /*code=*/1, /*decoy=*/3,
+     /*show=*/kCallerShow},
+    {/*name=*/"SetShownIsShown", /*ofSet=*/true, /*code=*/2, /*decoy=*/1, /*show=*/0},
+    {/*name=*/"SetHiddenIsShownToo", /*ofSet=*/true, /*code=*/3, /*decoy=*/1, /*show=*/0},
+    {/*name=*/"SetWithUnknownCodeKeepsCallersAttribute", /*ofSet=*/true, /*code=*/7, /*decoy=*/3,
+     /*show=*/kCallerShow},
+    {/*name=*/"NoteWithoutRecordKeepsCallersAttribute", /*ofSet=*/false, /*code=*/kNoRecord,
+     /*decoy=*/3, /*show=*/kCallerShow},
+    {/*name=*/"NoteOfDisabledSetIsShown", /*ofSet=*/false, /*code=*/1, /*decoy=*/3, /*show=*/0},
+    {/*name=*/"NoteShownIsShown", /*ofSet=*/false, /*code=*/2, /*decoy=*/3, /*show=*/0},
+    {/*name=*/"NoteHiddenIsHidden", /*ofSet=*/false, /*code=*/3, /*decoy=*/2, /*show=*/1},
+    {/*name=*/"NoteWithUnknownCodeKeepsCallersAttribute", /*ofSet=*/false, /*code=*/7, /*decoy=*/3,
+     /*show=*/kCallerShow},
 };
 
 class AttributeForCode : public PropertyQuery,
@@ -119,8 +119,7 @@ TEST_P(AttributeForCode, IsWrittenOnlyWhereTheTableSays) {
   const std::size_t properties = overload->PropertyCount();
   QOVVisPropertiesValues values = CallerValues();
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = Query(object, values); });
+  const auto [result, err] = CaptureResult([&] { return Query(object, values); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_THAT(ReportTexts(), IsEmpty());
@@ -138,8 +137,7 @@ TEST_P(AttributeForCode, IsWrittenOnlyWhereTheTableSays) {
   EXPECT_EQ(other.show, QOVShowAttributShow);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, AttributeForCode, ::testing::ValuesIn(kAttributeCases),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, AttributeForCode, ::testing::ValuesIn(kAttributeCases), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // No overload for the object's representation
@@ -168,8 +166,7 @@ TEST_P(NoOverload, FailsWithoutReportAndLeavesTheValues) {
   overload->Put("NOTE-UUID-1", 3);
   QOVVisPropertiesValues values = CallerValues();
 
-  HRESULT result = S_OK;
-  const std::string err = CaptureStderr([&] { result = QueryEmpty(*note, values); });
+  const auto [result, err] = CaptureResult([&] { return QueryEmpty(*note, values); });
 
   EXPECT_EQ(result, E_FAIL);
   EXPECT_EQ(static_cast<uint32_t>(result), 0x80004005u);
@@ -217,8 +214,7 @@ TEST_F(WithEmptyState, NoOverloadForAnObjectWithoutAliasGivesFailWhateverTheTrac
       qovsim::ScopedEnv tracing("QOV_KOR_DMU_SLIDE_TRACES", "1");
       qovsim::Reports::Clear();
       QOVVisPropertiesValues values = CallerValues();
-      HRESULT result = S_OK;
-      const std::string err = CaptureStderr([&] { result = QueryEmpty(*note, values); });
+      const auto [result, err] = CaptureResult([&] { return QueryEmpty(*note, values); });
 
       EXPECT_EQ(result, E_FAIL);
       // The alias lookup's own report, then the query's; the line names nobody.
@@ -243,11 +239,16 @@ struct RefusalCase {
 void PrintTo(const RefusalCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
 
 const RefusalCase kRefusalCases[] = {
-    {"EmptyObjectHandle", true, false, QOVVisPropertyShow, kNullHandle},
-    {"EmptyStateHandle", false, true, QOVVisPropertyShow, kNullHandle},
-    {"LayerProperties", false, false, QOVVisPropertyLayer, kFalse},
-    {"PickProperties", false, false, QOVVisPropertyPick, kFalse},
-    {"ColorProperties", false, false, QOVVisPropertyColor, kFalse},
+    {/*name=*/"EmptyObjectHandle", /*emptyObject=*/true, /*emptyState=*/false,
+     /*type=*/QOVVisPropertyShow, /*report=*/kNullHandle},
+    {/*name=*/"EmptyStateHandle", /*emptyObject=*/false, /*emptyState=*/true,
+     /*type=*/QOVVisPropertyShow, /*report=*/kNullHandle},
+    {/*name=*/"LayerProperties", /*emptyObject=*/false, /*emptyState=*/false,
+     /*type=*/QOVVisPropertyLayer, /*report=*/kFalse},
+    {/*name=*/"PickProperties", /*emptyObject=*/false, /*emptyState=*/false,
+     /*type=*/QOVVisPropertyPick, /*report=*/kFalse},
+    {/*name=*/"ColorProperties", /*emptyObject=*/false, /*emptyState=*/false,
+     /*type=*/QOVVisPropertyColor, /*report=*/kFalse},
 };
 
 class QueryRefused : public PropertyQuery, public ::testing::WithParamInterface<RefusalCase> {};
@@ -278,8 +279,7 @@ TEST_P(QueryRefused, BeforeAnyHostCall) {
   EXPECT_EQ(err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, QueryRefused, ::testing::ValuesIn(kRefusalCases),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, QueryRefused, ::testing::ValuesIn(kRefusalCases), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // The three trailing integers
@@ -294,10 +294,10 @@ struct IntegersCase {
 void PrintTo(const IntegersCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
 
 const IntegersCase kIntegersCases[] = {
-    {"Small", 1, 2u, 3},
-    {"Negative", -1, 0u, -7},
-    {"Extremes", INT_MIN, UINT_MAX, INT_MAX},
-    {"OthersSwapped", INT_MAX, 1u, INT_MIN},
+    {/*name=*/"Small", /*a=*/1, /*b=*/2u, /*c=*/3},
+    {/*name=*/"Negative", /*a=*/-1, /*b=*/0u, /*c=*/-7},
+    {/*name=*/"Extremes", /*a=*/INT_MIN, /*b=*/UINT_MAX, /*c=*/INT_MAX},
+    {/*name=*/"OthersSwapped", /*a=*/INT_MAX, /*b=*/1u, /*c=*/INT_MIN},
 };
 
 class TrailingIntegers : public PropertyQuery,
@@ -327,8 +327,7 @@ TEST_P(TrailingIntegers, HaveNoEffect) {
   EXPECT_THAT(ReportTexts(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, TrailingIntegers, ::testing::ValuesIn(kIntegersCases),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, TrailingIntegers, ::testing::ValuesIn(kIntegersCases), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // Trace lines of a successful query
@@ -344,21 +343,24 @@ struct TraceCase {
 void PrintTo(const TraceCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
 
 const TraceCase kTraceCases[] = {
-    {"HiddenNote", false, 3, 1,
+    {/*name=*/"HiddenNote", /*ofSet=*/false, /*code=*/3, /*show=*/1,
+     /*trace=*/
      "QOVTPSUSMToolbox::GetLightObjUSMVis Property Get:\n"
      "QOVTPSUSMToolbox::GetLightObjUSMVis Name = Note.1\n"
      "QOVTPSUSMToolbox::GetLightObjUSMVis USMVis = 3\n\n"
      "QOVTPSUSMToolbox::GetPropertiesAtt Property Get:\n"
      "QOVTPSUSMToolbox::GetPropertiesAtt Name = Note.1\n"
      "QOVTPSUSMToolbox::GetPropertiesAtt USMVis = 3\n\n"},
-    {"DisabledSet", true, 1, kCallerShow,
+    {/*name=*/"DisabledSet", /*ofSet=*/true, /*code=*/1, /*show=*/kCallerShow,
+     /*trace=*/
      "QOVTPSUSMToolbox::GetLightObjUSMVis Property Get:\n"
      "QOVTPSUSMToolbox::GetLightObjUSMVis Name = Set.1\n"
      "QOVTPSUSMToolbox::GetLightObjUSMVis USMVis = 1\n\n"
      "QOVTPSUSMToolbox::GetPropertiesAtt Property Get:\n"
      "QOVTPSUSMToolbox::GetPropertiesAtt Name = Set.1\n"
      "QOVTPSUSMToolbox::GetPropertiesAtt USMVis = 1\n\n"},
-    {"NoteWithoutRecord", false, kNoRecord, kCallerShow,
+    {/*name=*/"NoteWithoutRecord", /*ofSet=*/false, /*code=*/kNoRecord, /*show=*/kCallerShow,
+     /*trace=*/
      "QOVTPSUSMToolbox::GetLightObjUSMVis No property defined for = Note.1\n\n"
      "QOVTPSUSMToolbox::GetPropertiesAtt Property Get:\n"
      "QOVTPSUSMToolbox::GetPropertiesAtt Name = Note.1\n"
@@ -374,8 +376,7 @@ TEST_P(QueryTraces, AreTheQuotedLinesExactly) {
   QOVVisPropertiesValues values = CallerValues();
   qovsim::LightObjectNode& object = c.ofSet ? static_cast<qovsim::LightObjectNode&>(*set) : *note;
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = Query(object, values); });
+  const auto [result, err] = CaptureResult([&] { return Query(object, values); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_EQ(err, c.trace);
@@ -383,8 +384,7 @@ TEST_P(QueryTraces, AreTheQuotedLinesExactly) {
   EXPECT_THAT(ReportTexts(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, QueryTraces, ::testing::ValuesIn(kTraceCases),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, QueryTraces, ::testing::ValuesIn(kTraceCases), NameOf());
 
 // An alias that cannot be found for the query's own lines comes after the attribute was
 // written: the attribute stays written and the query fails.
@@ -395,8 +395,7 @@ TEST_F(PropertyQuery, AliasMissingForTheLastLinesLeavesTheResultAsWithTracingOff
   qovsim::FaultPlan::Add({"QOVIAlias::GetAlias", "Note.1", "", 2, qovsim::Fault::NullOut});
   QOVVisPropertiesValues values = CallerValues();
 
-  HRESULT result = S_OK;
-  const std::string err = CaptureStderr([&] { result = Query(*note, values); });
+  const auto [result, err] = CaptureResult([&] { return Query(*note, values); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse));
@@ -470,7 +469,6 @@ TEST_P(QueryLookupFails, ReportsTheChainAndLeavesTheValues) {
   EXPECT_EQ(overload->Find("NOTE-UUID-1")->Code(), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, QueryLookupFails, ::testing::ValuesIn(kLookupFailures),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, QueryLookupFails, ::testing::ValuesIn(kLookupFailures), NameOf());
 
 }  // namespace

@@ -22,10 +22,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-
 const char* const kGetOverload = "QOVIUSMState::GetOverload";
 const char* const kGetProperty = "QOVUSMOverload::GetProperty";
 const char* const kSetNameList = "QOVUSMProperty::SetNameList";
@@ -114,16 +110,26 @@ struct ChangeCase {
 void PrintTo(const ChangeCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
 
 const ChangeCase kChangeCases[] = {
-    {"NoteShownInEnabledSet", false, 1, 1, 0, 2},
-    {"NoteHiddenInEnabledSet", false, 1, 1, 1, 3},
-    {"NoteWithAttributeTwoCountsAsHidden", false, 1, 1, 2, 3},
-    {"NoteWithoutAttributeCountsAsShown", false, 1, 1, kNoAttribute, 2},
-    {"NoteShownInDisabledSet", false, 0, 0, 0, 1},
-    {"NoteHiddenInDisabledSet", false, 0, 0, 1, 1},
-    {"NoteShownInSetWithDisplayFlagOff", false, 1, 0, 0, 1},
-    {"EnabledSetShown", true, 1, 1, 0, 2},
-    {"EnabledSetHidden", true, 1, 1, 1, 3},
-    {"DisabledSetShown", true, 0, 1, 0, 1},
+    {/*name=*/"NoteShownInEnabledSet", /*ofSet=*/false, /*enable=*/1, /*visu=*/1, /*attribute=*/0,
+     /*code=*/2},
+    {/*name=*/"NoteHiddenInEnabledSet", /*ofSet=*/false, /*enable=*/1, /*visu=*/1, /*attribute=*/1,
+     /*code=*/3},
+    {/*name=*/"NoteWithAttributeTwoCountsAsHidden", /*ofSet=*/false, /*enable=*/1, /*visu=*/1,
+     /*attribute=*/2, /*code=*/3},
+    {/*name=*/"NoteWithoutAttributeCountsAsShown", /*ofSet=*/false, /*enable=*/1, /*visu=*/1,
+     /*attribute=*/kNoAttribute, /*code=*/2},
+    {/*name=*/"NoteShownInDisabledSet", /*ofSet=*/false, /*enable=*/0, /*visu=*/0, /*attribute=*/0,
+     /*code=*/1},
+    {/*name=*/"NoteHiddenInDisabledSet", /*ofSet=*/false, /*enable=*/0, /*visu=*/0, /*attribute=*/1,
+     /*code=*/1},
+    {/*name=*/"NoteShownInSetWithDisplayFlagOff", /*ofSet=*/false, /*enable=*/1, /*visu=*/0,
+     /*attribute=*/0, /*code=*/1},
+    {/*name=*/"EnabledSetShown", /*ofSet=*/true, /*enable=*/1, /*visu=*/1, /*attribute=*/0,
+     /*code=*/2},
+    {/*name=*/"EnabledSetHidden", /*ofSet=*/true, /*enable=*/1, /*visu=*/1, /*attribute=*/1,
+     /*code=*/3},
+    {/*name=*/"DisabledSetShown", /*ofSet=*/true, /*enable=*/0, /*visu=*/1, /*attribute=*/0,
+     /*code=*/1},
 };
 
 class CodeWritten : public PropertyChange, public ::testing::WithParamInterface<ChangeCase> {};
@@ -138,8 +144,7 @@ TEST_P(CodeWritten, RewritesNameListThenValueOfTheExistingRecord) {
   overload->Put(otherUuid, 2);
   QOVVisPropertiesValues values = ValuesWith(c.attribute);
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = Change(ObjectOf(c.ofSet), values); });
+  const auto [result, err] = CaptureResult([&] { return Change(ObjectOf(c.ofSet), values); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_THAT(ReportTexts(), IsEmpty());
@@ -169,8 +174,7 @@ TEST_P(CodeWritten, RewritesNameListThenValueOfTheExistingRecord) {
   EXPECT_EQ(note->show, QOVShowAttributShow);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CodeWritten, ::testing::ValuesIn(kChangeCases),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CodeWritten, ::testing::ValuesIn(kChangeCases), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // Trace lines
@@ -186,7 +190,8 @@ struct TraceCase {
 void PrintTo(const TraceCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
 
 const TraceCase kTraceCases[] = {
-    {"HiddenNote", false, 1, 1,
+    {/*name=*/"HiddenNote", /*ofSet=*/false, /*enable=*/1, /*attribute=*/1,
+     /*trace=*/
      "QOVTPSUSMToolbox::SetPropertiesAtt Property Set:\n"
      "QOVTPSUSMToolbox::SetPropertiesAtt Name = Note.1\n"
      "QOVTPSUSMToolbox::SetPropertiesAtt UUID = NOTE-UUID-1\n"
@@ -194,21 +199,24 @@ const TraceCase kTraceCases[] = {
      "QOVTPSUSMToolbox::SetPropertiesAtt Show = 0\n"
      "QOVTPSUSMToolbox::SetPropertiesAtt USMVis = 3\n\n"},
     // The show value is written, not the attribute 2.
-    {"NoteWithAttributeTwo", false, 1, 2,
+    {/*name=*/"NoteWithAttributeTwo", /*ofSet=*/false, /*enable=*/1, /*attribute=*/2,
+     /*trace=*/
      "QOVTPSUSMToolbox::SetPropertiesAtt Property Set:\n"
      "QOVTPSUSMToolbox::SetPropertiesAtt Name = Note.1\n"
      "QOVTPSUSMToolbox::SetPropertiesAtt UUID = NOTE-UUID-1\n"
      "QOVTPSUSMToolbox::SetPropertiesAtt Enable = 1\n"
      "QOVTPSUSMToolbox::SetPropertiesAtt Show = 0\n"
      "QOVTPSUSMToolbox::SetPropertiesAtt USMVis = 3\n\n"},
-    {"ShownNoteInDisabledSet", false, 0, 0,
+    {/*name=*/"ShownNoteInDisabledSet", /*ofSet=*/false, /*enable=*/0, /*attribute=*/0,
+     /*trace=*/
      "QOVTPSUSMToolbox::SetPropertiesAtt Property Set:\n"
      "QOVTPSUSMToolbox::SetPropertiesAtt Name = Note.1\n"
      "QOVTPSUSMToolbox::SetPropertiesAtt UUID = NOTE-UUID-1\n"
      "QOVTPSUSMToolbox::SetPropertiesAtt Enable = 0\n"
      "QOVTPSUSMToolbox::SetPropertiesAtt Show = 1\n"
      "QOVTPSUSMToolbox::SetPropertiesAtt USMVis = 1\n\n"},
-    {"ShownSet", true, 1, 0,
+    {/*name=*/"ShownSet", /*ofSet=*/true, /*enable=*/1, /*attribute=*/0,
+     /*trace=*/
      "QOVTPSUSMToolbox::SetPropertiesAtt Property Set:\n"
      "QOVTPSUSMToolbox::SetPropertiesAtt Name = Set.1\n"
      "QOVTPSUSMToolbox::SetPropertiesAtt UUID = SET-UUID-1\n"
@@ -226,16 +234,14 @@ TEST_P(ChangeTraces, AreTheSixQuotedLinesExactly) {
   StaleRecord(c.ofSet ? kSetUuid : kNoteUuid);
   QOVVisPropertiesValues values = ValuesWith(c.attribute);
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = Change(ObjectOf(c.ofSet), values); });
+  const auto [result, err] = CaptureResult([&] { return Change(ObjectOf(c.ofSet), values); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_EQ(err, c.trace);
   EXPECT_THAT(ReportTexts(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ChangeTraces, ::testing::ValuesIn(kTraceCases),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ChangeTraces, ::testing::ValuesIn(kTraceCases), NameOf());
 
 // The alias for the lines is asked after the record was rewritten: reported, the name written
 // empty, and the call succeeds as with tracing off.
@@ -245,8 +251,7 @@ TEST_F(PropertyChange, AliasMissingForTheLinesLeavesTheResultAsWithTracingOff) {
   qovsim::Property& record = StaleRecord(kNoteUuid);
   QOVVisPropertiesValues values = ValuesWith(1);
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = Change(*note, values); });
+  const auto [result, err] = CaptureResult([&] { return Change(*note, values); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_THAT(ReportTexts(), ElementsAre(kFalse, kFalse));
@@ -279,30 +284,39 @@ struct RefusalCase {
 void PrintTo(const RefusalCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
 
 const RefusalCase kRefusalCases[] = {
-    {"EmptyObjectHandle", true, false, false, true, QOVVisPropertyShow, kNullHandle, {}, false},
-    {"EmptyStateHandle", false, true, false, true, QOVVisPropertyShow, kNullHandle, {}, false},
-    {"LayerProperties", false, false, false, true, QOVVisPropertyLayer, kFalse, {}, false},
-    {"PickProperties", false, false, false, true, QOVVisPropertyPick, kFalse, {}, false},
-    {"NoteNeverCaptured",
-     false,
-     false,
-     false,
-     false,
-     QOVVisPropertyShow,
-     kFalse,
+    {/*name=*/"EmptyObjectHandle", /*emptyObject=*/true, /*emptyState=*/false,
+     /*stateWithoutOverload=*/false, /*noteRecorded=*/true, /*type=*/QOVVisPropertyShow,
+     /*report=*/kNullHandle, /*lookups=*/{}, /*anyHostCall=*/false},
+    {/*name=*/"EmptyStateHandle", /*emptyObject=*/false, /*emptyState=*/true,
+     /*stateWithoutOverload=*/false, /*noteRecorded=*/true, /*type=*/QOVVisPropertyShow,
+     /*report=*/kNullHandle, /*lookups=*/{}, /*anyHostCall=*/false},
+    {/*name=*/"LayerProperties", /*emptyObject=*/false, /*emptyState=*/false,
+     /*stateWithoutOverload=*/false, /*noteRecorded=*/true, /*type=*/QOVVisPropertyLayer,
+     /*report=*/kFalse, /*lookups=*/{}, /*anyHostCall=*/false},
+    {/*name=*/"PickProperties", /*emptyObject=*/false, /*emptyState=*/false,
+     /*stateWithoutOverload=*/false, /*noteRecorded=*/true, /*type=*/QOVVisPropertyPick,
+     /*report=*/kFalse, /*lookups=*/{}, /*anyHostCall=*/false},
+    {/*name=*/"NoteNeverCaptured",
+     /*emptyObject=*/false,
+     /*emptyState=*/false,
+     /*stateWithoutOverload=*/false,
+     /*noteRecorded=*/false,
+     /*type=*/QOVVisPropertyShow,
+     /*report=*/kFalse,
+     /*lookups=*/
      {"QOVIUSMState::GetOverload [Scene.1] Rep.1 mode=1",
       "QOVUSMOverload::GetProperty [Scene.1:Rep.1] NOTE-UUID-1 mode=1"},
-     true},
+     /*anyHostCall=*/true},
     // Unlike the query, which answers E_FAIL without a report.
-    {"NoOverloadForTheRepresentation",
-     false,
-     false,
-     true,
-     true,
-     QOVVisPropertyShow,
-     kFalse,
-     {"QOVIUSMState::GetOverload [Scene.2] Rep.1 mode=1"},
-     true},
+    {/*name=*/"NoOverloadForTheRepresentation",
+     /*emptyObject=*/false,
+     /*emptyState=*/false,
+     /*stateWithoutOverload=*/true,
+     /*noteRecorded=*/true,
+     /*type=*/QOVVisPropertyShow,
+     /*report=*/kFalse,
+     /*lookups=*/{"QOVIUSMState::GetOverload [Scene.2] Rep.1 mode=1"},
+     /*anyHostCall=*/true},
 };
 
 class ChangeRefused : public PropertyChange, public ::testing::WithParamInterface<RefusalCase> {};
@@ -346,8 +360,7 @@ TEST_P(ChangeRefused, WritesNothing) {
   EXPECT_EQ(values.PeekShow(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ChangeRefused, ::testing::ValuesIn(kRefusalCases),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ChangeRefused, ::testing::ValuesIn(kRefusalCases), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // Failing lookups come before the first write
@@ -427,8 +440,7 @@ TEST_P(ChangeLookupFails, LeavesTheRecordUnchanged) {
   EXPECT_EQ(overload->PropertyCount(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, ChangeLookupFails, ::testing::ValuesIn(kLookupFailures),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, ChangeLookupFails, ::testing::ValuesIn(kLookupFailures), NameOf());
 
 // Each host call before the first write made to fail, and to succeed with a null result, in
 // turn: either the change goes through cleanly, or it fails with a report and the record is
@@ -569,8 +581,10 @@ struct RestoreCase {
 void PrintTo(const RestoreCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
 
 const RestoreCase kRestoreCases[] = {
-    {"SetDisabledAfterCaptureIsRestoredDisabled", 1, 0, 1, 0},
-    {"SetEnabledAfterCaptureIsRestoredEnabled", 0, 1, 2, 1},
+    {/*name=*/"SetDisabledAfterCaptureIsRestoredDisabled", /*enableAtCapture=*/1,
+     /*enableAtChange=*/0, /*codeChanged=*/1, /*flagsRestored=*/0},
+    {/*name=*/"SetEnabledAfterCaptureIsRestoredEnabled", /*enableAtCapture=*/0,
+     /*enableAtChange=*/1, /*codeChanged=*/2, /*flagsRestored=*/1},
 };
 
 class RestoreAfterChange : public ChangeAfterCapture,
@@ -604,7 +618,6 @@ TEST_P(RestoreAfterChange, UsesTheChangedCodeOfTheSet) {
   EXPECT_THAT(ReportTexts(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RestoreAfterChange, ::testing::ValuesIn(kRestoreCases),
-                         [](const auto& iInfo) { return std::string(iInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreAfterChange, ::testing::ValuesIn(kRestoreCases), NameOf());
 
 }  // namespace

@@ -26,10 +26,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-const char* const kTraces = "QOV_KOR_DMU_SLIDE_TRACES";
 const char* const kMakeFilter = "QOVKORInstantiateComponentBase";
 
 // The trace of one representation appended on the occurrence way: the line, then the dump of
@@ -50,8 +46,6 @@ std::string AppendTraces(const std::vector<std::string>& iReps) {
   for (const std::string& rep : iReps) text += AppendTrace(rep);
   return text;
 }
-
-QOVBaseUnknown_var Root(qovsim::Node& iNode) { return QOVBaseUnknown_var(iNode.RootObject()); }
 
 std::vector<std::string> Labels(const QOVListValQOVBaseUnknown_var& iList) {
   std::vector<std::string> labels;
@@ -139,8 +133,7 @@ class RefExpansionTest : public HostTest {
   HRESULT Call(Op iOp, const QOVBaseUnknown_var& iCtx, const QOVBaseUnknown_var& iRef,
                QOVListValQOVBaseUnknown_var& ioList, std::string* oErr = nullptr) {
     const qovsim::Ledger::Checkpoint callMark = qovsim::Ledger::Mark();
-    HRESULT result = S_FALSE;
-    const std::string err = CaptureStderr([&] { result = RunOp(iOp, iCtx, iRef, ioList); });
+    const auto [result, err] = CaptureResult([&] { return RunOp(iOp, iCtx, iRef, ioList); });
     EXPECT_EQ(qovsim::Ledger::LiveSince(callMark), 0u) << qovsim::Ledger::TableSince(callMark);
     if (oErr != nullptr) *oErr = err;
     return result;
@@ -178,15 +171,21 @@ const Way R = Way::Reference;
 const Way O = Way::Occurrence;
 
 const WalkCase kWalkCases[] = {
-    {"ReferenceWayEverywhere", R, R, R, R, 0, 0, {}},
+    {/*name=*/"ReferenceWayEverywhere", /*top=*/R, /*mid=*/R, /*leaf=*/R, /*sub=*/R,
+     /*productChildReports=*/0, /*filters=*/0, /*traced=*/{}},
     // Reports for Top/i1 and Top/i2 under Top, Top/i1/j1 under Mid.
-    {"OccurrenceWayEverywhere", O, O, O, O, 3, 4, {"TopRep", "MidRep", "LeafRep", "SubRep"}},
+    {/*name=*/"OccurrenceWayEverywhere", /*top=*/O, /*mid=*/O, /*leaf=*/O, /*sub=*/O,
+     /*productChildReports=*/3, /*filters=*/4,
+     /*traced=*/{"TopRep", "MidRep", "LeafRep", "SubRep"}},
     // Mid keeps the context Top/i1 for Leaf, which then lists the children of Top/i1 (MidRep
     // again, and j1 standing for Leaf itself), then walks Top/i1/j1 where LeafRep is found.
-    {"OccurrenceTopReferenceMidOccurrenceBelow", O, R, O, O, 3, 4, {"TopRep", "LeafRep", "SubRep"}},
+    {/*name=*/"OccurrenceTopReferenceMidOccurrenceBelow", /*top=*/O, /*mid=*/R, /*leaf=*/O,
+     /*sub=*/O, /*productChildReports=*/3, /*filters=*/4,
+     /*traced=*/{"TopRep", "LeafRep", "SubRep"}},
     // Mid, reached with the context Top, lists the children of Top (reports for i1 and i2),
     // then walks Top/i1 standing for Mid once more: that is no cycle, and goes on.
-    {"ReferenceTopOccurrenceMid", R, O, R, R, 3, 2, {"MidRep"}},
+    {/*name=*/"ReferenceTopOccurrenceMid", /*top=*/R, /*mid=*/O, /*leaf=*/R, /*sub=*/R,
+     /*productChildReports=*/3, /*filters=*/2, /*traced=*/{"MidRep"}},
 };
 
 class WalkOrderTest : public RefExpansionTest, public ::testing::WithParamInterface<WalkCase> {};
@@ -219,10 +218,7 @@ TEST_P(WalkOrderTest, CollectsPreOrderEachRepresentationOnceTracingOnlyTheOccurr
   EXPECT_THAT(ReportTexts(), ElementsAreArray(Repeat(kNullHandle, c.productChildReports)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, WalkOrderTest, ::testing::ValuesIn(kWalkCases),
-                         [](const ::testing::TestParamInfo<WalkCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Ways, WalkOrderTest, ::testing::ValuesIn(kWalkCases), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // One representation reached twice, and one already listed
@@ -424,38 +420,47 @@ void PlanFault(const std::string& iOp, const std::string& iTarget, const std::st
 }
 
 const SetUpCase kSetUpCases[] = {
-    {"NullContext", [](TopLevelCall& ioCall) { ioCall.ctx = QOVBaseUnknown_var(); }, kNullHandle,
-     true, 0},
-    {"NullReference", [](TopLevelCall& ioCall) { ioCall.ref = QOVBaseUnknown_var(); }, kNullHandle,
-     true, 0},
-    {"ReferenceWithoutNavigation",
-     [](TopLevelCall& ioCall) { ioCall.ref = Root(ioCall.world.AddThing("Thing")); }, kNullHandle,
-     false, 0},
+    {/*name=*/"NullContext",
+     /*arrange=*/[](TopLevelCall& ioCall) { ioCall.ctx = QOVBaseUnknown_var(); },
+     /*report=*/kNullHandle,
+     /*checkedByEach=*/true, /*filters=*/0},
+    {/*name=*/"NullReference",
+     /*arrange=*/[](TopLevelCall& ioCall) { ioCall.ref = QOVBaseUnknown_var(); },
+     /*report=*/kNullHandle,
+     /*checkedByEach=*/true, /*filters=*/0},
+    {/*name=*/"ReferenceWithoutNavigation",
+     /*arrange=*/[](TopLevelCall& ioCall) { ioCall.ref = Root(ioCall.world.AddThing("Thing")); },
+     /*report=*/kNullHandle,
+     /*checkedByEach=*/false, /*filters=*/0},
     // The occurrence way: the filter is made, then the context is found to be no occurrence.
-    {"ContextWithoutOccurrenceInterface",
+    {/*name=*/"ContextWithoutOccurrenceInterface",
+     /*arrange=*/
      [](TopLevelCall& ioCall) {
        ioCall.top.occurrenceWay = true;
        ioCall.rootOcc.Lack(IID_QOVIPLMNavOccurrence);
      },
-     kNullHandle, false, 1},
-    {"ChildOccurrencesCannotBeListed",
+     /*report=*/kNullHandle, /*checkedByEach=*/false, /*filters=*/1},
+    {/*name=*/"ChildOccurrencesCannotBeListed",
+     /*arrange=*/
      [](TopLevelCall& ioCall) {
        ioCall.top.occurrenceWay = true;
        PlanFault("QOVIPLMNavOccurrence::ListChildOccurrences", "Top", "", 0, qovsim::Fault::Fail);
      },
-     kFalse, false, 1},
-    {"FilterCannotBeMade",
+     /*report=*/kFalse, /*checkedByEach=*/false, /*filters=*/1},
+    {/*name=*/"FilterCannotBeMade",
+     /*arrange=*/
      [](TopLevelCall& ioCall) {
        ioCall.top.occurrenceWay = true;
        PlanFault(kMakeFilter, "", "", 0, qovsim::Fault::Fail);
      },
-     kFalse, false, 1},
-    {"FilterIsNull",
+     /*report=*/kFalse, /*checkedByEach=*/false, /*filters=*/1},
+    {/*name=*/"FilterIsNull",
+     /*arrange=*/
      [](TopLevelCall& ioCall) {
        ioCall.top.occurrenceWay = true;
        PlanFault(kMakeFilter, "", "", 0, qovsim::Fault::NullOut);
      },
-     kNullPointer, false, 1},
+     /*report=*/kNullPointer, /*checkedByEach=*/false, /*filters=*/1},
 };
 
 class TopLevelFailureTest : public RefExpansionTest,
@@ -532,108 +537,108 @@ const qovsim::Fault kNullOut = qovsim::Fault::NullOut;
 // On the occurrence way, Top/i1 and Top/i2 stand for products (one report each, at Top) and so
 // does Top/i1/j1 (one report, at Mid): those reports come with every case of that way.
 const ChildFailureCase kChildFailureCases[] = {
-    {"InstanceGivesNoReference",
-     R,
-     {"QOVIPLMNavInstance::GetReference", "i1", "", 1, kFail},
-     {kFalse},
-     {"TopRep", "SubRep"}},
-    {"InstanceGivesNullReference",
-     R,
-     {"QOVIPLMNavInstance::GetReference", "i1", "", 1, kNullOut},
-     {kNullPointer},
-     {"TopRep", "SubRep"}},
-    {"EntryIsNoInstance",
-     R,
-     {"QueryInterface", "i1", "QOVIPLMNavInstance", 1, kFail},
-     {kNullHandle},
-     {"TopRep", "SubRep"}},
-    {"InstanceListHoldsNull",
-     R,
-     {"QOVIPLMNavReference::ListChildEntities", "Mid", "1,1", 1, kNullOut},
-     {kNullPointer},
-     {"TopRep", "MidRep", "SubRep"}},
-    {"RepInstanceGivesNoReference",
-     R,
-     {"QOVIPLMNavRepInstance::GetRepReference", "MidRep.1", "", 1, kFail},
-     {kFalse},
-     {"TopRep", "LeafRep", "SubRep"}},
-    {"RepInstanceGivesNullReference",
-     R,
-     {"QOVIPLMNavRepInstance::GetRepReference", "MidRep.1", "", 1, kNullOut},
-     {kNullPointer},
-     {"TopRep", "LeafRep", "SubRep"}},
-    {"EntryIsNoRepInstance",
-     R,
-     {"QueryInterface", "MidRep.1", "QOVIPLMNavRepInstance", 1, kFail},
-     {kNullHandle},
-     {"TopRep", "LeafRep", "SubRep"}},
-    {"RepInstanceListHoldsNull",
-     R,
-     {"QOVIPLMNavReference::ListChildEntities", "Mid", "1,3", 1, kNullOut},
-     {kNullPointer},
-     {"TopRep", "LeafRep", "SubRep"}},
+    {/*name=*/"InstanceGivesNoReference",
+     /*way=*/R,
+     /*rule=*/{"QOVIPLMNavInstance::GetReference", "i1", "", 1, kFail},
+     /*reports=*/{kFalse},
+     /*collected=*/{"TopRep", "SubRep"}},
+    {/*name=*/"InstanceGivesNullReference",
+     /*way=*/R,
+     /*rule=*/{"QOVIPLMNavInstance::GetReference", "i1", "", 1, kNullOut},
+     /*reports=*/{kNullPointer},
+     /*collected=*/{"TopRep", "SubRep"}},
+    {/*name=*/"EntryIsNoInstance",
+     /*way=*/R,
+     /*rule=*/{"QueryInterface", "i1", "QOVIPLMNavInstance", 1, kFail},
+     /*reports=*/{kNullHandle},
+     /*collected=*/{"TopRep", "SubRep"}},
+    {/*name=*/"InstanceListHoldsNull",
+     /*way=*/R,
+     /*rule=*/{"QOVIPLMNavReference::ListChildEntities", "Mid", "1,1", 1, kNullOut},
+     /*reports=*/{kNullPointer},
+     /*collected=*/{"TopRep", "MidRep", "SubRep"}},
+    {/*name=*/"RepInstanceGivesNoReference",
+     /*way=*/R,
+     /*rule=*/{"QOVIPLMNavRepInstance::GetRepReference", "MidRep.1", "", 1, kFail},
+     /*reports=*/{kFalse},
+     /*collected=*/{"TopRep", "LeafRep", "SubRep"}},
+    {/*name=*/"RepInstanceGivesNullReference",
+     /*way=*/R,
+     /*rule=*/{"QOVIPLMNavRepInstance::GetRepReference", "MidRep.1", "", 1, kNullOut},
+     /*reports=*/{kNullPointer},
+     /*collected=*/{"TopRep", "LeafRep", "SubRep"}},
+    {/*name=*/"EntryIsNoRepInstance",
+     /*way=*/R,
+     /*rule=*/{"QueryInterface", "MidRep.1", "QOVIPLMNavRepInstance", 1, kFail},
+     /*reports=*/{kNullHandle},
+     /*collected=*/{"TopRep", "LeafRep", "SubRep"}},
+    {/*name=*/"RepInstanceListHoldsNull",
+     /*way=*/R,
+     /*rule=*/{"QOVIPLMNavReference::ListChildEntities", "Mid", "1,3", 1, kNullOut},
+     /*reports=*/{kNullPointer},
+     /*collected=*/{"TopRep", "LeafRep", "SubRep"}},
     // The nested call's own collection fails: reported there, by its first level, by the
     // nested walk and by its caller, and no further up.
-    {"NestedCollectionFails",
-     R,
-     {"QueryInterface", "Mid", "QOVIPLMNavReference", 1, kFail},
-     {kNullHandle, kFalse, kFalse, kFalse},
-     {"TopRep", "SubRep"}},
-    {"NestedCollectionFailsOneLevelDeeper",
-     R,
-     {"QueryInterface", "Leaf", "QOVIPLMNavReference", 1, kFail},
-     {kNullHandle, kFalse, kFalse, kFalse},
-     {"TopRep", "MidRep", "SubRep"}},
-    {"NestedWalkCannotNavigateAfterCollecting",
-     R,
-     {"QueryInterface", "Mid", "QOVIPLMNavReference", 2, kFail},
-     {kNullHandle, kFalse},
-     {"TopRep", "MidRep", "SubRep"}},
-    {"ChildOccurrenceGivesNoReferenceEverywhere",
-     O,
-     {"QOVIPLMNavOccurrence::GetReference", "Top/i1", "", 0, kFail},
-     {kFalse, kNullHandle, kFalse},
-     {"TopRep", "SubRep"}},
-    {"ChildOccurrenceGivesNoReferenceToTheWalk",
-     O,
-     {"QOVIPLMNavOccurrence::GetReference", "Top/i1", "", 2, kFail},
-     {kNullHandle, kNullHandle, kFalse},
-     {"TopRep", "SubRep"}},
-    {"ChildOccurrenceGivesNullReferenceToTheWalk",
-     O,
-     {"QOVIPLMNavOccurrence::GetReference", "Top/i1", "", 2, kNullOut},
-     {kNullHandle, kNullHandle, kNullPointer},
-     {"TopRep", "SubRep"}},
-    {"RepOccurrenceGivesNoReferenceToTheCollection",
-     O,
-     {"QOVIPLMNavOccurrence::GetReference", "Top/i1/MidRep.1", "", 1, kFail},
-     {kNullHandle, kNullHandle, kFalse, kNullHandle},
-     {"TopRep", "LeafRep", "SubRep"}},
-    {"NestedChildOccurrencesCannotBeListedForTheCollection",
-     O,
-     {"QOVIPLMNavOccurrence::ListChildOccurrences", "Top/i1", "", 1, kFail},
-     {kNullHandle, kNullHandle, kFalse, kFalse, kFalse, kFalse},
-     {"TopRep", "SubRep"}},
-    {"NestedChildOccurrencesCannotBeListedForTheWalk",
-     O,
-     {"QOVIPLMNavOccurrence::ListChildOccurrences", "Top/i1", "", 2, kFail},
-     {kNullHandle, kNullHandle, kNullHandle, kFalse, kFalse},
-     {"TopRep", "MidRep", "SubRep"}},
-    {"NestedChildOccurrenceListHoldsNull",
-     O,
-     {"QOVIPLMNavOccurrence::ListChildOccurrences", "Top/i1", "", 1, kNullOut},
-     {kNullHandle, kNullHandle, kNullPointer},
-     {"TopRep", "LeafRep", "SubRep"}},
-    {"NestedFilterCannotBeMade",
-     O,
-     {kMakeFilter, "", "", 2, kFail},
-     {kNullHandle, kNullHandle, kFalse, kFalse, kFalse, kFalse},
-     {"TopRep", "SubRep"}},
-    {"NestedFilterIsNull",
-     O,
-     {kMakeFilter, "", "", 2, kNullOut},
-     {kNullHandle, kNullHandle, kNullPointer, kFalse, kFalse, kFalse},
-     {"TopRep", "SubRep"}},
+    {/*name=*/"NestedCollectionFails",
+     /*way=*/R,
+     /*rule=*/{"QueryInterface", "Mid", "QOVIPLMNavReference", 1, kFail},
+     /*reports=*/{kNullHandle, kFalse, kFalse, kFalse},
+     /*collected=*/{"TopRep", "SubRep"}},
+    {/*name=*/"NestedCollectionFailsOneLevelDeeper",
+     /*way=*/R,
+     /*rule=*/{"QueryInterface", "Leaf", "QOVIPLMNavReference", 1, kFail},
+     /*reports=*/{kNullHandle, kFalse, kFalse, kFalse},
+     /*collected=*/{"TopRep", "MidRep", "SubRep"}},
+    {/*name=*/"NestedWalkCannotNavigateAfterCollecting",
+     /*way=*/R,
+     /*rule=*/{"QueryInterface", "Mid", "QOVIPLMNavReference", 2, kFail},
+     /*reports=*/{kNullHandle, kFalse},
+     /*collected=*/{"TopRep", "MidRep", "SubRep"}},
+    {/*name=*/"ChildOccurrenceGivesNoReferenceEverywhere",
+     /*way=*/O,
+     /*rule=*/{"QOVIPLMNavOccurrence::GetReference", "Top/i1", "", 0, kFail},
+     /*reports=*/{kFalse, kNullHandle, kFalse},
+     /*collected=*/{"TopRep", "SubRep"}},
+    {/*name=*/"ChildOccurrenceGivesNoReferenceToTheWalk",
+     /*way=*/O,
+     /*rule=*/{"QOVIPLMNavOccurrence::GetReference", "Top/i1", "", 2, kFail},
+     /*reports=*/{kNullHandle, kNullHandle, kFalse},
+     /*collected=*/{"TopRep", "SubRep"}},
+    {/*name=*/"ChildOccurrenceGivesNullReferenceToTheWalk",
+     /*way=*/O,
+     /*rule=*/{"QOVIPLMNavOccurrence::GetReference", "Top/i1", "", 2, kNullOut},
+     /*reports=*/{kNullHandle, kNullHandle, kNullPointer},
+     /*collected=*/{"TopRep", "SubRep"}},
+    {/*name=*/"RepOccurrenceGivesNoReferenceToTheCollection",
+     /*way=*/O,
+     /*rule=*/{"QOVIPLMNavOccurrence::GetReference", "Top/i1/MidRep.1", "", 1, kFail},
+     /*reports=*/{kNullHandle, kNullHandle, kFalse, kNullHandle},
+     /*collected=*/{"TopRep", "LeafRep", "SubRep"}},
+    {/*name=*/"NestedChildOccurrencesCannotBeListedForTheCollection",
+     /*way=*/O,
+     /*rule=*/{"QOVIPLMNavOccurrence::ListChildOccurrences", "Top/i1", "", 1, kFail},
+     /*reports=*/{kNullHandle, kNullHandle, kFalse, kFalse, kFalse, kFalse},
+     /*collected=*/{"TopRep", "SubRep"}},
+    {/*name=*/"NestedChildOccurrencesCannotBeListedForTheWalk",
+     /*way=*/O,
+     /*rule=*/{"QOVIPLMNavOccurrence::ListChildOccurrences", "Top/i1", "", 2, kFail},
+     /*reports=*/{kNullHandle, kNullHandle, kNullHandle, kFalse, kFalse},
+     /*collected=*/{"TopRep", "MidRep", "SubRep"}},
+    {/*name=*/"NestedChildOccurrenceListHoldsNull",
+     /*way=*/O,
+     /*rule=*/{"QOVIPLMNavOccurrence::ListChildOccurrences", "Top/i1", "", 1, kNullOut},
+     /*reports=*/{kNullHandle, kNullHandle, kNullPointer},
+     /*collected=*/{"TopRep", "LeafRep", "SubRep"}},
+    {/*name=*/"NestedFilterCannotBeMade",
+     /*way=*/O,
+     /*rule=*/{kMakeFilter, "", "", 2, kFail},
+     /*reports=*/{kNullHandle, kNullHandle, kFalse, kFalse, kFalse, kFalse},
+     /*collected=*/{"TopRep", "SubRep"}},
+    {/*name=*/"NestedFilterIsNull",
+     /*way=*/O,
+     /*rule=*/{kMakeFilter, "", "", 2, kNullOut},
+     /*reports=*/{kNullHandle, kNullHandle, kNullPointer, kFalse, kFalse, kFalse},
+     /*collected=*/{"TopRep", "SubRep"}},
 };
 
 class ChildFailureTest : public RefExpansionTest,
@@ -654,9 +659,7 @@ TEST_P(ChildFailureTest, ReportsSkipsAndWalksTheSiblings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChildFailureTest, ::testing::ValuesIn(kChildFailureCases),
-                         [](const ::testing::TestParamInfo<ChildFailureCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+                         NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // Cycles
@@ -706,9 +709,7 @@ TEST_P(ReferenceCycleTest, ReportsOnceSkipsTheInstanceAndFinishesTheWalk) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReferenceCycleTest,
                          ::testing::Values(ReferenceCycleCase{"InstantiatesItsParent", true},
                                            ReferenceCycleCase{"InstantiatesItself", false}),
-                         [](const ::testing::TestParamInfo<ReferenceCycleCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+                         NameOf());
 
 // Occurrence way, occurrences built by hand:
 //   R (Top):             R/TopRep, R/mid, R/sub
@@ -782,9 +783,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OccurrenceCycleTest,
                                            OccurrenceCycleCase{"ListsItself", Back::Itself},
                                            OccurrenceCycleCase{"ListsAnOccurrenceOfItsOwnReference",
                                                                Back::OccurrenceOfItsOwnReference}),
-                         [](const ::testing::TestParamInfo<OccurrenceCycleCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+                         NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // Depth

@@ -20,12 +20,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-
-QOVBaseUnknown_var Root(qovsim::Node& iNode) { return QOVBaseUnknown_var(iNode.RootObject()); }
-
 qovsim::Node* NodeIn(const QOVBaseUnknown_var& iHandle) {
   return qovsim::NodeOf(static_cast<QOVBaseUnknown*>(iHandle));
 }
@@ -140,123 +134,137 @@ const char* const kAskReference = "QueryInterface [Rep] QOVIPLMNavReference";
 const char* const kListOccurrences = "QOVIPLMNavReference::ListOccurrences [Rep]";
 
 const LinkFailure kLinkFailures[] = {
-    {"EmptyRepRef",
-     Link::RepInstOfRepRef,
-     [](qovsim::World&, qovsim::RepRef&) { return QOVBaseUnknown_var(); },
-     {kNullHandle},
-     {}},
-    {"NotARepRef",
-     Link::RepInstOfRepRef,
-     [](qovsim::World& w, qovsim::RepRef&) { return Root(w.AddThing("Thing")); },
-     {kNullHandle},
-     {"QueryInterface [Thing] QOVIPLMNavRepReference"}},
-    {"NoInstanceAndTheOccurrenceIsNotTried",
-     Link::RepInstOfRepRef,
+    {/*name=*/"EmptyRepRef",
+     /*link=*/Link::RepInstOfRepRef,
+     /*input=*/[](qovsim::World&, qovsim::RepRef&) { return QOVBaseUnknown_var(); },
+     /*reports=*/{kNullHandle},
+     /*journal=*/{}},
+    {/*name=*/"NotARepRef",
+     /*link=*/Link::RepInstOfRepRef,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef&) { return Root(w.AddThing("Thing")); },
+     /*reports=*/{kNullHandle},
+     /*journal=*/{"QueryInterface [Thing] QOVIPLMNavRepReference"}},
+    {/*name=*/"NoInstanceAndTheOccurrenceIsNotTried",
+     /*link=*/Link::RepInstOfRepRef,
+     /*input=*/
      [](qovsim::World& w, qovsim::RepRef& r) {
        w.AddOccurrence(nullptr, r, "Root/Rep.1");
        return Root(r);
      },
-     {kFalse},
-     {kAskRepRef, kListInstances}},
-    {"TwoInstances",
-     Link::RepInstOfRepRef,
+     /*reports=*/{kFalse},
+     /*journal=*/{kAskRepRef, kListInstances}},
+    {/*name=*/"TwoInstances",
+     /*link=*/Link::RepInstOfRepRef,
+     /*input=*/
      [](qovsim::World& w, qovsim::RepRef& r) {
        w.AddRepInstance(r, "Rep.1");
        w.AddRepInstance(r, "Rep.2");
        return Root(r);
      },
-     {kFalse},
-     {kAskRepRef, kListInstances}},
-    {"NullInstanceEntry",
-     Link::RepInstOfRepRef,
+     /*reports=*/{kFalse},
+     /*journal=*/{kAskRepRef, kListInstances}},
+    {/*name=*/"NullInstanceEntry",
+     /*link=*/Link::RepInstOfRepRef,
+     /*input=*/
      [](qovsim::World&, qovsim::RepRef& r) {
        Fault("QOVIPLMNavRepReference::ListRepInstances", qovsim::Fault::NullOut);
        return Root(r);
      },
-     {kNullPointer},
-     {kAskRepRef, kListInstances}},
-    {"OccurrenceWayWithoutOccurrence",
-     Link::RepInstOfRepRef,
+     /*reports=*/{kNullPointer},
+     /*journal=*/{kAskRepRef, kListInstances}},
+    {/*name=*/"OccurrenceWayWithoutOccurrence",
+     /*link=*/Link::RepInstOfRepRef,
+     /*input=*/
      [](qovsim::World&, qovsim::RepRef& r) {
        r.listsInstances = false;
        return Root(r);
      },
-     {kFalse},
-     {kAskRepRef, kListInstances, kAskReference, kListOccurrences}},
-    {"OccurrenceWayWithTwoOccurrences",
-     Link::RepInstOfRepRef,
+     /*reports=*/{kFalse},
+     /*journal=*/{kAskRepRef, kListInstances, kAskReference, kListOccurrences}},
+    {/*name=*/"OccurrenceWayWithTwoOccurrences",
+     /*link=*/Link::RepInstOfRepRef,
+     /*input=*/
      [](qovsim::World& w, qovsim::RepRef& r) {
        r.listsInstances = false;
        w.AddOccurrence(nullptr, r, "Root/A/Rep");
        w.AddOccurrence(nullptr, r, "Root/B/Rep");
        return Root(r);
      },
-     {kFalse},
-     {kAskRepRef, kListInstances, kAskReference, kListOccurrences}},
-    {"OccurrenceWayListingFails",
-     Link::RepInstOfRepRef,
+     /*reports=*/{kFalse},
+     /*journal=*/{kAskRepRef, kListInstances, kAskReference, kListOccurrences}},
+    {/*name=*/"OccurrenceWayListingFails",
+     /*link=*/Link::RepInstOfRepRef,
+     /*input=*/
      [](qovsim::World& w, qovsim::RepRef& r) {
        r.listsInstances = false;
        w.AddOccurrence(nullptr, r, "Root/A/Rep");
        Fault("QOVIPLMNavReference::ListOccurrences", qovsim::Fault::Fail);
        return Root(r);
      },
-     {kFalse},
-     {kAskRepRef, kListInstances, kAskReference, kListOccurrences}},
-    {"OccurrenceWayNullEntry",
-     Link::RepInstOfRepRef,
+     /*reports=*/{kFalse},
+     /*journal=*/{kAskRepRef, kListInstances, kAskReference, kListOccurrences}},
+    {/*name=*/"OccurrenceWayNullEntry",
+     /*link=*/Link::RepInstOfRepRef,
+     /*input=*/
      [](qovsim::World&, qovsim::RepRef& r) {
        r.listsInstances = false;
        Fault("QOVIPLMNavReference::ListOccurrences", qovsim::Fault::NullOut);
        return Root(r);
      },
-     {kNullPointer},
-     {kAskRepRef, kListInstances, kAskReference, kListOccurrences}},
-    {"OccurrenceWayWithoutReferenceInterface",
-     Link::RepInstOfRepRef,
+     /*reports=*/{kNullPointer},
+     /*journal=*/{kAskRepRef, kListInstances, kAskReference, kListOccurrences}},
+    {/*name=*/"OccurrenceWayWithoutReferenceInterface",
+     /*link=*/Link::RepInstOfRepRef,
+     /*input=*/
      [](qovsim::World& w, qovsim::RepRef& r) {
        r.listsInstances = false;
        w.AddOccurrence(nullptr, r, "Root/A/Rep");
        r.Lack(IID_QOVIPLMNavReference);
        return Root(r);
      },
-     {kNullHandle},
-     {kAskRepRef, kListInstances, kAskReference}},
+     /*reports=*/{kNullHandle},
+     /*journal=*/{kAskRepRef, kListInstances, kAskReference}},
 
-    {"EmptyRepInst",
-     Link::RepRefOfRepInst,
-     [](qovsim::World&, qovsim::RepRef&) { return QOVBaseUnknown_var(); },
-     {kNullHandle},
-     {}},
-    {"RepRefIsNoRepInst",
-     Link::RepRefOfRepInst,
+    {/*name=*/"EmptyRepInst",
+     /*link=*/Link::RepRefOfRepInst,
+     /*input=*/[](qovsim::World&, qovsim::RepRef&) { return QOVBaseUnknown_var(); },
+     /*reports=*/{kNullHandle},
+     /*journal=*/{}},
+    {/*name=*/"RepRefIsNoRepInst",
+     /*link=*/Link::RepRefOfRepInst,
+     /*input=*/
      [](qovsim::World& w, qovsim::RepRef& r) {
        w.AddRepInstance(r, "Rep.1");
        return Root(r);
      },
-     {kNullHandle},
-     {"QueryInterface [Rep] QOVIPLMNavRepInstance"}},
-    {"OccurrenceIsNoRepInst",
-     Link::RepRefOfRepInst,
+     /*reports=*/{kNullHandle},
+     /*journal=*/{"QueryInterface [Rep] QOVIPLMNavRepInstance"}},
+    {/*name=*/"OccurrenceIsNoRepInst",
+     /*link=*/Link::RepRefOfRepInst,
+     /*input=*/
      [](qovsim::World& w, qovsim::RepRef& r) { return Root(w.AddOccurrence(nullptr, r, "Occ")); },
-     {kNullHandle},
-     {"QueryInterface [Occ] QOVIPLMNavRepInstance"}},
-    {"GetRepReferenceFails",
-     Link::RepRefOfRepInst,
+     /*reports=*/{kNullHandle},
+     /*journal=*/{"QueryInterface [Occ] QOVIPLMNavRepInstance"}},
+    {/*name=*/"GetRepReferenceFails",
+     /*link=*/Link::RepRefOfRepInst,
+     /*input=*/
      [](qovsim::World& w, qovsim::RepRef& r) {
        Fault("QOVIPLMNavRepInstance::GetRepReference", qovsim::Fault::Fail);
        return Root(w.AddRepInstance(r, "Rep.1"));
      },
-     {kFalse},
+     /*reports=*/{kFalse},
+     /*journal=*/
      {"QueryInterface [Rep.1] QOVIPLMNavRepInstance",
       "QOVIPLMNavRepInstance::GetRepReference [Rep.1]"}},
-    {"GetRepReferenceGivesNull",
-     Link::RepRefOfRepInst,
+    {/*name=*/"GetRepReferenceGivesNull",
+     /*link=*/Link::RepRefOfRepInst,
+     /*input=*/
      [](qovsim::World& w, qovsim::RepRef& r) {
        Fault("QOVIPLMNavRepInstance::GetRepReference", qovsim::Fault::NullOut);
        return Root(w.AddRepInstance(r, "Rep.1"));
      },
-     {kNullPointer},
+     /*reports=*/{kNullPointer},
+     /*journal=*/
      {"QueryInterface [Rep.1] QOVIPLMNavRepInstance",
       "QOVIPLMNavRepInstance::GetRepReference [Rep.1]"}},
 };
@@ -280,9 +288,6 @@ TEST_P(RepLinkFailureTest, ReportsOnceAndKeepsTheOutput) {
   EXPECT_EQ(static_cast<QOVBaseUnknown*>(output), before->RootObject());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RepLinkFailureTest, ::testing::ValuesIn(kLinkFailures),
-                         [](const ::testing::TestParamInfo<LinkFailure>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RepLinkFailureTest, ::testing::ValuesIn(kLinkFailures), NameOf());
 
 }  // namespace

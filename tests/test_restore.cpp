@@ -20,11 +20,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-const char* const kTraces = "QOV_KOR_DMU_SLIDE_TRACES";
-
 // The calls that write a set's flags and send its notification.
 const std::vector<std::string> kWriteOps = {
     "QOVITPSSetEnable::SetEnable",
@@ -231,8 +226,7 @@ TEST_F(RestoreLoading, LoadsTheSetAndRestoresItLikeAFoundOne) {
   SetFlags(*set3, 0);
   qovsim::ScopedEnv traces(kTraces, "1");
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = Update(loadedOverload); });
+  const auto [result, err] = CaptureResult([&] { return Update(loadedOverload); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_EQ(Flags(*set3), "1/1");
@@ -310,44 +304,45 @@ std::ostream& operator<<(std::ostream& oStream, const RefusalCase& iCase) {
 const char* const kUpdateLine = "QOVTPSUSMToolbox::UpdateRepInstOfRepRef Update for RepRef:\n";
 
 const std::vector<RefusalCase> kRefusalCases = {
-    {"NullOverload", Physical::None, true, "", qovsim::Fault::None, {kNullPointer}, ""},
-    {"EmptyPhysicalObject",
-     Physical::Rep,
-     true,
-     "QOVUSMOverload::GetPhysicalObject",
-     qovsim::Fault::NullOut,
-     {kNullHandle},
-     ""},
-    {"PhysicalObjectIsAProduct",
-     Physical::Product,
-     true,
-     "",
-     qovsim::Fault::None,
-     {kNullHandle},
-     ""},
-    {"PhysicalObjectIsAPlainThing",
-     Physical::Thing,
-     true,
-     "",
-     qovsim::Fault::None,
-     {kNullHandle},
-     ""},
-    {"DiscoveryFails",
-     Physical::Rep,
-     false,
-     "QOVInstantiateComponent",
-     qovsim::Fault::Fail,
-     {kFalse, kFalse, kFalse},
-     ""},
+    {/*name=*/"NullOverload", /*physical=*/Physical::None, /*traces=*/true, /*faultOp=*/"",
+     /*fault=*/qovsim::Fault::None, /*reports=*/{kNullPointer}, /*err=*/""},
+    {/*name=*/"EmptyPhysicalObject",
+     /*physical=*/Physical::Rep,
+     /*traces=*/true,
+     /*faultOp=*/"QOVUSMOverload::GetPhysicalObject",
+     /*fault=*/qovsim::Fault::NullOut,
+     /*reports=*/{kNullHandle},
+     /*err=*/""},
+    {/*name=*/"PhysicalObjectIsAProduct",
+     /*physical=*/Physical::Product,
+     /*traces=*/true,
+     /*faultOp=*/"",
+     /*fault=*/qovsim::Fault::None,
+     /*reports=*/{kNullHandle},
+     /*err=*/""},
+    {/*name=*/"PhysicalObjectIsAPlainThing",
+     /*physical=*/Physical::Thing,
+     /*traces=*/true,
+     /*faultOp=*/"",
+     /*fault=*/qovsim::Fault::None,
+     /*reports=*/{kNullHandle},
+     /*err=*/""},
+    {/*name=*/"DiscoveryFails",
+     /*physical=*/Physical::Rep,
+     /*traces=*/false,
+     /*faultOp=*/"QOVInstantiateComponent",
+     /*fault=*/qovsim::Fault::Fail,
+     /*reports=*/{kFalse, kFalse, kFalse},
+     /*err=*/""},
     // One occurrence cannot be asked for its set: the other is asked, and the set found there
     // is not restored either.
-    {"SetSearchFailsAtOneOccurrence",
-     Physical::Rep,
-     false,
-     "QOVITPSStreamUnstreamServices::FindLightSet",
-     qovsim::Fault::Fail,
-     {kFalse, kFalse, kFalse},
-     ""},
+    {/*name=*/"SetSearchFailsAtOneOccurrence",
+     /*physical=*/Physical::Rep,
+     /*traces=*/false,
+     /*faultOp=*/"QOVITPSStreamUnstreamServices::FindLightSet",
+     /*fault=*/qovsim::Fault::Fail,
+     /*reports=*/{kFalse, kFalse, kFalse},
+     /*err=*/""},
 };
 
 class RestoreRefused : public Restore, public ::testing::WithParamInterface<RefusalCase> {};
@@ -369,8 +364,7 @@ TEST_P(RestoreRefused, ReturnsUnexpectedAndChangesNoSet) {
   if (c.fault != qovsim::Fault::None) Fault(c.faultOp, "", "", c.fault);
   qovsim::ScopedEnv traces(kTraces, c.traces ? "1" : nullptr);
 
-  HRESULT result = S_OK;
-  const std::string err = CaptureStderr([&] { result = Update(target); });
+  const auto [result, err] = CaptureResult([&] { return Update(target); });
 
   EXPECT_EQ(result, E_UNEXPECTED);
   EXPECT_THAT(ReportTexts(), ElementsAreArray(c.reports));
@@ -381,10 +375,7 @@ TEST_P(RestoreRefused, ReturnsUnexpectedAndChangesNoSet) {
   EXPECT_THAT(NotificationTexts(*world), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RestoreRefused, ::testing::ValuesIn(kRefusalCases),
-                         [](const ::testing::TestParamInfo<RefusalCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreRefused, ::testing::ValuesIn(kRefusalCases), NameOf());
 
 // ---------------------------------------------------------------------------------------------
 // A failure for one set: reported, and the next set restored
@@ -411,97 +402,98 @@ const qovsim::Fault kFail = qovsim::Fault::Fail;
 const qovsim::Fault kNull = qovsim::Fault::NullOut;
 
 const std::vector<SetFailureCase> kSetFailureCases = {
-    {"CodeCannotBeRead",
-     "QOVITPSLightObj::GetUUID",
-     "Set1",
-     "",
-     kFail,
-     1,
-     false,
-     {kFalse, kFalse, kFalse},
-     "0/0"},
-    {"EnableFlagCannotBeWritten",
-     "QOVITPSSetEnable::SetEnable",
-     "Set1",
-     "",
-     kFail,
-     1,
-     false,
-     {kFalse, kFalse},
-     "0/0"},
-    {"DisplayFlagCannotBeWritten",
-     "QOVIKORSetVisuForDisplay::SetVisuForDisplay",
-     "Set1",
-     "",
-     kFail,
-     1,
-     false,
-     {kFalse, kFalse},
-     "1/0"},
-    {"NotASet", "QueryInterface", "Set1", "QOVITPSLightSet", kFail, 1, false, {kFalse}, "1/1"},
-    {"SetInterfaceIsNull",
-     "QueryInterface",
-     "Set1",
-     "QOVITPSLightSet",
-     kNull,
-     1,
-     false,
-     {kNullPointer},
-     "1/1"},
-    {"OwnerCannotBeGiven",
-     "QOVITPSLightSet::GetOwner",
-     "Set1",
-     "",
-     kFail,
-     1,
-     false,
-     {kFalse},
-     "1/1"},
-    {"OwnerIsNull",
-     "QOVITPSLightSet::GetOwner",
-     "Set1",
-     "",
-     kNull,
-     1,
-     false,
-     {kNullPointer},
-     "1/1"},
-    {"OwnerRootQueryFails",
-     "QueryInterface",
-     "Occ1",
-     "QOVBaseUnknown",
-     kFail,
-     1,
-     false,
-     {kFalse},
-     "1/1"},
-    {"OwnerRootIsNull",
-     "QueryInterface",
-     "Occ1",
-     "QOVBaseUnknown",
-     kNull,
-     1,
-     false,
-     {kNullPointer},
-     "1/1"},
-    {"ModelEventsQueryFails",
-     "QueryInterface",
-     "Occ1",
-     "QOVIModelEvents",
-     kFail,
-     1,
-     false,
-     {kFalse},
-     "1/1"},
-    {"ModelEventsIsNull",
-     "QueryInterface",
-     "Occ1",
-     "QOVIModelEvents",
-     kNull,
-     1,
-     false,
-     {kNullPointer},
-     "1/1"},
+    {/*name=*/"CodeCannotBeRead",
+     /*op=*/"QOVITPSLightObj::GetUUID",
+     /*target=*/"Set1",
+     /*args=*/"",
+     /*fault=*/kFail,
+     /*nth=*/1,
+     /*traces=*/false,
+     /*reports=*/{kFalse, kFalse, kFalse},
+     /*set1Flags=*/"0/0"},
+    {/*name=*/"EnableFlagCannotBeWritten",
+     /*op=*/"QOVITPSSetEnable::SetEnable",
+     /*target=*/"Set1",
+     /*args=*/"",
+     /*fault=*/kFail,
+     /*nth=*/1,
+     /*traces=*/false,
+     /*reports=*/{kFalse, kFalse},
+     /*set1Flags=*/"0/0"},
+    {/*name=*/"DisplayFlagCannotBeWritten",
+     /*op=*/"QOVIKORSetVisuForDisplay::SetVisuForDisplay",
+     /*target=*/"Set1",
+     /*args=*/"",
+     /*fault=*/kFail,
+     /*nth=*/1,
+     /*traces=*/false,
+     /*reports=*/{kFalse, kFalse},
+     /*set1Flags=*/"1/0"},
+    {/*name=*/"NotASet", /*op=*/"QueryInterface", /*target=*/"Set1", /*args=*/"QOVITPSLightSet",
+     /*fault=*/kFail, /*nth=*/1, /*traces=*/false, /*reports=*/{kFalse}, /*set1Flags=*/"1/1"},
+    {/*name=*/"SetInterfaceIsNull",
+     /*op=*/"QueryInterface",
+     /*target=*/"Set1",
+     /*args=*/"QOVITPSLightSet",
+     /*fault=*/kNull,
+     /*nth=*/1,
+     /*traces=*/false,
+     /*reports=*/{kNullPointer},
+     /*set1Flags=*/"1/1"},
+    {/*name=*/"OwnerCannotBeGiven",
+     /*op=*/"QOVITPSLightSet::GetOwner",
+     /*target=*/"Set1",
+     /*args=*/"",
+     /*fault=*/kFail,
+     /*nth=*/1,
+     /*traces=*/false,
+     /*reports=*/{kFalse},
+     /*set1Flags=*/"1/1"},
+    {/*name=*/"OwnerIsNull",
+     /*op=*/"QOVITPSLightSet::GetOwner",
+     /*target=*/"Set1",
+     /*args=*/"",
+     /*fault=*/kNull,
+     /*nth=*/1,
+     /*traces=*/false,
+     /*reports=*/{kNullPointer},
+     /*set1Flags=*/"1/1"},
+    {/*name=*/"OwnerRootQueryFails",
+     /*op=*/"QueryInterface",
+     /*target=*/"Occ1",
+     /*args=*/"QOVBaseUnknown",
+     /*fault=*/kFail,
+     /*nth=*/1,
+     /*traces=*/false,
+     /*reports=*/{kFalse},
+     /*set1Flags=*/"1/1"},
+    {/*name=*/"OwnerRootIsNull",
+     /*op=*/"QueryInterface",
+     /*target=*/"Occ1",
+     /*args=*/"QOVBaseUnknown",
+     /*fault=*/kNull,
+     /*nth=*/1,
+     /*traces=*/false,
+     /*reports=*/{kNullPointer},
+     /*set1Flags=*/"1/1"},
+    {/*name=*/"ModelEventsQueryFails",
+     /*op=*/"QueryInterface",
+     /*target=*/"Occ1",
+     /*args=*/"QOVIModelEvents",
+     /*fault=*/kFail,
+     /*nth=*/1,
+     /*traces=*/false,
+     /*reports=*/{kFalse},
+     /*set1Flags=*/"1/1"},
+    {/*name=*/"ModelEventsIsNull",
+     /*op=*/"QueryInterface",
+     /*target=*/"Occ1",
+     /*args=*/"QOVIModelEvents",
+     /*fault=*/kNull,
+     /*nth=*/1,
+     /*traces=*/false,
+     /*reports=*/{kNullPointer},
+     /*set1Flags=*/"1/1"},
 };
 
 class RestoreWithCodes : public Restore {
@@ -536,10 +528,7 @@ TEST_P(RestoreSetFailure, IsReportedAndTheNextSetRestored) {
   EXPECT_EQ(References(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RestoreSetFailure, ::testing::ValuesIn(kSetFailureCases),
-                         [](const ::testing::TestParamInfo<SetFailureCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreSetFailure, ::testing::ValuesIn(kSetFailureCases), NameOf());
 
 // On the instance way too, a service that cannot answer refuses the restore: the set keeps its
 // flags, and no set is loaded in its place.
@@ -566,8 +555,7 @@ TEST_F(RestoreWithCodes, RepresentationWithoutAliasIsRestoredWhileTracing) {
   rep->SetAlias("");
   qovsim::ScopedEnv traces(kTraces, "1");
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = Update(overload); });
+  const auto [result, err] = CaptureResult([&] { return Update(overload); });
 
   EXPECT_EQ(result, S_OK);
   // The alias, the dump, the restore.
@@ -583,8 +571,7 @@ TEST_F(RestoreWithCodes, SetWithoutAliasIsRestoredAndNotifiedWhileTracing) {
   set1->SetAlias("");
   qovsim::ScopedEnv traces(kTraces, "1");
 
-  HRESULT result = E_FAIL;
-  const std::string err = CaptureStderr([&] { result = Update(overload); });
+  const auto [result, err] = CaptureResult([&] { return Update(overload); });
 
   EXPECT_EQ(result, S_OK);
   // Asked for twice: by the record's reader and for the restore's own lines.
@@ -645,9 +632,6 @@ TEST_P(RestoreBrokenProperty, LeavesThatSetAsItWasAndRestoresTheNext) {
   EXPECT_THAT(NotificationTexts(*world), ElementsAre(Notified("Occ2")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RestoreBrokenProperty, ::testing::ValuesIn(kBrokenCases),
-                         [](const ::testing::TestParamInfo<BrokenCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreBrokenProperty, ::testing::ValuesIn(kBrokenCases), NameOf());
 
 }  // namespace

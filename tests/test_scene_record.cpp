@@ -18,10 +18,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-
 qovsim::Node* NodeIn(const QOVBaseUnknown_var& iHandle) {
   return qovsim::NodeOf(static_cast<QOVBaseUnknown*>(iHandle));
 }
@@ -99,9 +95,12 @@ std::ostream& operator<<(std::ostream& oStream, const RefusalCase& iCase) {
 }
 
 const RefusalCase kRefusalCases[] = {
-    {"NullOverload", true, "UUID-1", 2, kNullPointer},
-    {"EmptyName", false, "", 2, kFalse},
-    {"CodeNone", false, "UUID-1", 0, kFalse},
+    {/*name=*/"NullOverload", /*nullOverload=*/true, /*propertyName=*/"UUID-1", /*code=*/2,
+     /*report=*/kNullPointer},
+    {/*name=*/"EmptyName", /*nullOverload=*/false, /*propertyName=*/"", /*code=*/2,
+     /*report=*/kFalse},
+    {/*name=*/"CodeNone", /*nullOverload=*/false, /*propertyName=*/"UUID-1", /*code=*/0,
+     /*report=*/kFalse},
 };
 
 class CreateOverloadPropertyRefuses : public OverloadRecord,
@@ -122,9 +121,7 @@ TEST_P(CreateOverloadPropertyRefuses, BeforeAskingTheOverloadAnything) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CreateOverloadPropertyRefuses, ::testing::ValuesIn(kRefusalCases),
-                         [](const ::testing::TestParamInfo<RefusalCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+                         NameOf());
 
 class CreateOverloadPropertyWrites : public OverloadRecord,
                                      public ::testing::WithParamInterface<int> {};
@@ -172,12 +169,18 @@ std::ostream& operator<<(std::ostream& oStream, const HostFailureCase& iCase) {
 }
 
 const HostFailureCase kHostFailureCases[] = {
-    {"GetPropertyFails", "QOVUSMOverload::GetProperty", qovsim::Fault::Fail, kFalse, 0, 0, false},
-    {"GetPropertyGivesNull", "QOVUSMOverload::GetProperty", qovsim::Fault::NullOut, kNullPointer, 0,
-     0, false},
-    {"SetNameListFails", "QOVUSMProperty::SetNameList", qovsim::Fault::Fail, kFalse, 1, 0, false},
-    {"SetValueFailsAfterTheNameList", "QOVUSMProperty::SetValue", qovsim::Fault::Fail, kFalse, 1, 1,
-     true},
+    {/*name=*/"GetPropertyFails", /*op=*/"QOVUSMOverload::GetProperty",
+     /*fault=*/qovsim::Fault::Fail, /*report=*/kFalse, /*setNameLists=*/0, /*setValues=*/0,
+     /*nameListWritten=*/false},
+    {/*name=*/"GetPropertyGivesNull", /*op=*/"QOVUSMOverload::GetProperty",
+     /*fault=*/qovsim::Fault::NullOut, /*report=*/kNullPointer, /*setNameLists=*/0,
+     /*setValues=*/0, /*nameListWritten=*/false},
+    {/*name=*/"SetNameListFails", /*op=*/"QOVUSMProperty::SetNameList",
+     /*fault=*/qovsim::Fault::Fail, /*report=*/kFalse, /*setNameLists=*/1, /*setValues=*/0,
+     /*nameListWritten=*/false},
+    {/*name=*/"SetValueFailsAfterTheNameList", /*op=*/"QOVUSMProperty::SetValue",
+     /*fault=*/qovsim::Fault::Fail, /*report=*/kFalse, /*setNameLists=*/1, /*setValues=*/1,
+     /*nameListWritten=*/true},
 };
 
 class CreateOverloadPropertyHostFailure : public OverloadRecord,
@@ -207,10 +210,7 @@ TEST_P(CreateOverloadPropertyHostFailure, IsReportedAndGivesBackTheProperty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CreateOverloadPropertyHostFailure,
-                         ::testing::ValuesIn(kHostFailureCases),
-                         [](const ::testing::TestParamInfo<HostFailureCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+                         ::testing::ValuesIn(kHostFailureCases), NameOf());
 
 // --- GetOverloadProperty ---------------------------------------------------------------------
 using GetOverloadProperty = OverloadRecord;
@@ -276,8 +276,9 @@ std::ostream& operator<<(std::ostream& oStream, const LookupRefusalCase& iCase) 
 }
 
 const LookupRefusalCase kLookupRefusalCases[] = {
-    {"NullOverload", true, "UUID-1", kNullPointer},
-    {"EmptyName", false, "", kFalse},
+    {/*name=*/"NullOverload", /*nullOverload=*/true, /*propertyName=*/"UUID-1",
+     /*report=*/kNullPointer},
+    {/*name=*/"EmptyName", /*nullOverload=*/false, /*propertyName=*/"", /*report=*/kFalse},
 };
 
 class GetOverloadPropertyRefuses : public OverloadRecord,
@@ -300,10 +301,7 @@ TEST_P(GetOverloadPropertyRefuses, AndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GetOverloadPropertyRefuses,
-                         ::testing::ValuesIn(kLookupRefusalCases),
-                         [](const ::testing::TestParamInfo<LookupRefusalCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+                         ::testing::ValuesIn(kLookupRefusalCases), NameOf());
 
 TEST_F(OverloadRecord, OnlyTheCaptureCreatesInMode0) {
   QOVUnicodeString first("UUID-1");

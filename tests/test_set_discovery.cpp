@@ -20,11 +20,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-const char* const kTraces = "QOV_KOR_DMU_SLIDE_TRACES";
-
 const char* const kAppendLine =
     "QOVTPSUSMToolbox::GetLightSetOfRepRef LightSet found and append for RepRef:\n";
 
@@ -58,8 +53,6 @@ std::string AppendTrace(const std::string& iOccurrence) {
          "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl ClassName = QOVBaseUnknown\n"
          "QOVTPSUSMToolbox::DumpObjAlias Obj GetImpl IsA = OccurrenceImpl\n\n";
 }
-
-QOVBaseUnknown_var Root(qovsim::Node& iNode) { return QOVBaseUnknown_var(iNode.RootObject()); }
 
 std::vector<std::string> Labels(const QOVListValQOVBaseUnknown_var& iList) {
   std::vector<std::string> labels;
@@ -101,9 +94,8 @@ class SetDiscoveryTest : public HostTest {
     qovsim::Journal::Clear();
     const qovsim::Ledger::Checkpoint callMark = qovsim::Ledger::Mark();
 
-    HRESULT result = E_FAIL;
-    const std::string err =
-        CaptureStderr([&] { result = Toolbox::LoadLightSetOfRepRef(repRef, sets); });
+    const auto [result, err] =
+        CaptureResult([&] { return Toolbox::LoadLightSetOfRepRef(repRef, sets); });
 
     EXPECT_EQ(result, S_OK);
     EXPECT_THAT(Labels(sets), ElementsAre("Before", "Set"));
@@ -134,9 +126,8 @@ TEST_F(SetDiscoveryTest, InstanceWayAppendsTheSetOfTheOneInstanceWithoutTrace) {
   qovsim::Journal::Clear();
   const qovsim::Ledger::Checkpoint callMark = qovsim::Ledger::Mark();
 
-  HRESULT result = E_FAIL;
-  const std::string err =
-      CaptureStderr([&] { result = Toolbox::GetLightSetOfRepRef(repRef, sets); });
+  const auto [result, err] =
+      CaptureResult([&] { return Toolbox::GetLightSetOfRepRef(repRef, sets); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_THAT(Labels(sets), ElementsAre("Before", "Set"));
@@ -165,9 +156,8 @@ TEST_F(SetDiscoveryTest, TwoOccurrencesGivingOneSetAppendItOnceWithOneTrace) {
   QOVListValQOVBaseUnknown_var sets;
   qovsim::Journal::Clear();
 
-  HRESULT result = E_FAIL;
-  const std::string err =
-      CaptureStderr([&] { result = Toolbox::GetLightSetOfRepRef(repRef, sets); });
+  const auto [result, err] =
+      CaptureResult([&] { return Toolbox::GetLightSetOfRepRef(repRef, sets); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_THAT(Labels(sets), ElementsAre("Set"));
@@ -198,9 +188,8 @@ TEST_F(SetDiscoveryTest, SetsFollowTheOccurrenceOrderBehindWhatTheListHeld) {
     qovsim::ScopedEnv traces(kTraces, tracing);
     QOVListValQOVBaseUnknown_var list = sets;
 
-    HRESULT result = E_FAIL;
-    const std::string err =
-        CaptureStderr([&] { result = Toolbox::GetLightSetOfRepRef(repRef, list); });
+    const auto [result, err] =
+        CaptureResult([&] { return Toolbox::GetLightSetOfRepRef(repRef, list); });
 
     EXPECT_EQ(result, S_OK);
     EXPECT_THAT(Labels(list), ElementsAre("Before", "Held", "First", "Second"));
@@ -322,320 +311,346 @@ QOVBaseUnknown_var Empty(qovsim::World&, qovsim::RepRef&) { return QOVBaseUnknow
 
 const AccessCase kAccessCases[] = {
     // Discovery: failures before anything is appended.
-    {"EmptyRepRef", Access::Discover, Empty, E_UNEXPECTED, {kNullHandle}, {"Before"}, {}, ""},
-    {"StreamServiceCannotBeMade",
-     Access::Discover,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+    {/*name=*/"EmptyRepRef",
+     /*access=*/Access::Discover,
+     /*input=*/Empty,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kNullHandle},
+     /*sets=*/{"Before"},
+     /*journal=*/{},
+     /*err=*/""},
+    {/*name=*/"StreamServiceCannotBeMade",
+     /*access=*/Access::Discover,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        Fault("QOVInstantiateComponent", qovsim::Fault::Fail);
        return WithInstances(w, r, {"Set"});
      },
-     E_UNEXPECTED,
-     {kFalse},
-     {"Before"},
-     {kMakeStream},
-     ""},
-    {"StreamServiceIsNull",
-     Access::Discover,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse},
+     /*sets=*/{"Before"},
+     /*journal=*/{kMakeStream},
+     /*err=*/""},
+    {/*name=*/"StreamServiceIsNull",
+     /*access=*/Access::Discover,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        Fault("QOVInstantiateComponent", qovsim::Fault::NullOut);
        return WithInstances(w, r, {"Set"});
      },
-     E_UNEXPECTED,
-     {kNullPointer},
-     {"Before"},
-     {kMakeStream},
-     ""},
-    {"NotARepRef",
-     Access::Discover,
-     [](qovsim::World& w, qovsim::RepRef&) { return Root(w.AddThing("Thing")); },
-     E_UNEXPECTED,
-     {kNullHandle},
-     {"Before"},
-     {kMakeStream},
-     ""},
-    {"NoInstance",
-     Access::Discover,
-     [](qovsim::World& w, qovsim::RepRef& r) { return WithInstances(w, r, {}); },
-     E_UNEXPECTED,
-     {kFalse, kFalse},
-     {"Before"},
-     {kMakeStream, kListInstances, kListInstances},
-     ""},
-    {"TwoInstances",
-     Access::Discover,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kNullPointer},
+     /*sets=*/{"Before"},
+     /*journal=*/{kMakeStream},
+     /*err=*/""},
+    {/*name=*/"NotARepRef",
+     /*access=*/Access::Discover,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef&) { return Root(w.AddThing("Thing")); },
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kNullHandle},
+     /*sets=*/{"Before"},
+     /*journal=*/{kMakeStream},
+     /*err=*/""},
+    {/*name=*/"NoInstance",
+     /*access=*/Access::Discover,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) { return WithInstances(w, r, {}); },
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse, kFalse},
+     /*sets=*/{"Before"},
+     /*journal=*/{kMakeStream, kListInstances, kListInstances},
+     /*err=*/""},
+    {/*name=*/"TwoInstances",
+     /*access=*/Access::Discover,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        return WithInstances(w, r, {"S1", "S2"});
      },
-     E_UNEXPECTED,
-     {kFalse, kFalse},
-     {"Before"},
-     {kMakeStream, kListInstances, kListInstances},
-     ""},
-    {"OccurrencesCannotBeListed",
-     Access::Discover,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse, kFalse},
+     /*sets=*/{"Before"},
+     /*journal=*/{kMakeStream, kListInstances, kListInstances},
+     /*err=*/""},
+    {/*name=*/"OccurrencesCannotBeListed",
+     /*access=*/Access::Discover,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        Fault("QOVIPLMNavReference::ListOccurrences", qovsim::Fault::Fail);
        return WithOccurrences(w, r, {"Set"});
      },
-     E_UNEXPECTED,
-     {kFalse},
-     {"Before"},
-     {kMakeStream, kListInstances, kListOccurrences},
-     ""},
-    {"OccurrenceWayWithoutReferenceInterface",
-     Access::Discover,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse},
+     /*sets=*/{"Before"},
+     /*journal=*/{kMakeStream, kListInstances, kListOccurrences},
+     /*err=*/""},
+    {/*name=*/"OccurrenceWayWithoutReferenceInterface",
+     /*access=*/Access::Discover,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        r.Lack(IID_QOVIPLMNavReference);
        return WithOccurrences(w, r, {"Set"});
      },
-     E_UNEXPECTED,
-     {kNullHandle},
-     {"Before"},
-     {kMakeStream, kListInstances},
-     ""},
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kNullHandle},
+     /*sets=*/{"Before"},
+     /*journal=*/{kMakeStream, kListInstances},
+     /*err=*/""},
 
     // Discovery: answers that append nothing, and entries that are reported and skipped.
-    {"InstanceWithoutSet",
-     Access::Discover,
-     [](qovsim::World& w, qovsim::RepRef& r) { return WithInstances(w, r, {""}); },
-     S_OK,
-     {},
-     {"Before"},
-     {kMakeStream, kListInstances, kListInstances, Find("Rep.1")},
-     ""},
+    {/*name=*/"InstanceWithoutSet",
+     /*access=*/Access::Discover,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) { return WithInstances(w, r, {""}); },
+     /*result=*/S_OK,
+     /*reports=*/{},
+     /*sets=*/{"Before"},
+     /*journal=*/{kMakeStream, kListInstances, kListInstances, Find("Rep.1")},
+     /*err=*/""},
     // A service that cannot answer fails the discovery: it is no "no set here".
-    {"InstanceFindFails",
-     Access::Discover,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+    {/*name=*/"InstanceFindFails",
+     /*access=*/Access::Discover,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        Fault("QOVITPSStreamUnstreamServices::FindLightSet", qovsim::Fault::Fail);
        return WithInstances(w, r, {"Set"});
      },
-     E_UNEXPECTED,
-     {kFalse},
-     {"Before"},
-     {kMakeStream, kListInstances, kListInstances, Find("Rep.1")},
-     ""},
-    {"InstanceFoundButNull",
-     Access::Discover,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse},
+     /*sets=*/{"Before"},
+     /*journal=*/{kMakeStream, kListInstances, kListInstances, Find("Rep.1")},
+     /*err=*/""},
+    {/*name=*/"InstanceFoundButNull",
+     /*access=*/Access::Discover,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        Fault("QOVITPSStreamUnstreamServices::FindLightSet", qovsim::Fault::NullOut);
        return WithInstances(w, r, {"Set"});
      },
-     S_OK,
-     {kNullPointer},
-     {"Before"},
-     {kMakeStream, kListInstances, kListInstances, Find("Rep.1")},
-     ""},
-    {"OccurrencesHoldNoSet",
-     Access::Discover,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+     /*result=*/S_OK,
+     /*reports=*/{kNullPointer},
+     /*sets=*/{"Before"},
+     /*journal=*/{kMakeStream, kListInstances, kListInstances, Find("Rep.1")},
+     /*err=*/""},
+    {/*name=*/"OccurrencesHoldNoSet",
+     /*access=*/Access::Discover,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        return WithOccurrences(w, r, {"", ""});
      },
-     S_OK,
-     {},
-     {"Before"},
-     {kMakeStream, kListInstances, kListOccurrences, Find("Root/A/Rep"), Find("Root/B/Rep")},
-     ""},
-    {"NoOccurrence",
-     Access::Discover,
-     [](qovsim::World& w, qovsim::RepRef& r) { return WithOccurrences(w, r, {}); },
-     S_OK,
-     {},
-     {"Before"},
-     {kMakeStream, kListInstances, kListOccurrences},
-     ""},
+     /*result=*/S_OK,
+     /*reports=*/{},
+     /*sets=*/{"Before"},
+     /*journal=*/{kMakeStream, kListInstances, kListOccurrences, Find("Root/A/Rep"),
+                  Find("Root/B/Rep")},
+     /*err=*/""},
+    {/*name=*/"NoOccurrence",
+     /*access=*/Access::Discover,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) { return WithOccurrences(w, r, {}); },
+     /*result=*/S_OK,
+     /*reports=*/{},
+     /*sets=*/{"Before"},
+     /*journal=*/{kMakeStream, kListInstances, kListOccurrences},
+     /*err=*/""},
     // Every occurrence is still asked, and what was found stays in the list.
-    {"OneOccurrenceFindFails",
-     Access::Discover,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+    {/*name=*/"OneOccurrenceFindFails",
+     /*access=*/Access::Discover,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        Fault("QOVITPSStreamUnstreamServices::FindLightSet", qovsim::Fault::Fail, "Root/A/Rep");
        return WithOccurrences(w, r, {"S1", "S2"});
      },
-     E_UNEXPECTED,
-     {kFalse},
-     {"Before", "S2"},
-     {kMakeStream, kListInstances, kListOccurrences, Find("Root/A/Rep"), Find("Root/B/Rep")},
-     AppendTrace("Root/B/Rep")},
-    {"OneOccurrenceFoundButNull",
-     Access::Discover,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse},
+     /*sets=*/{"Before", "S2"},
+     /*journal=*/{kMakeStream, kListInstances, kListOccurrences, Find("Root/A/Rep"),
+                  Find("Root/B/Rep")},
+     /*err=*/AppendTrace("Root/B/Rep")},
+    {/*name=*/"OneOccurrenceFoundButNull",
+     /*access=*/Access::Discover,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        Fault("QOVITPSStreamUnstreamServices::FindLightSet", qovsim::Fault::NullOut, "Root/A/Rep");
        return WithOccurrences(w, r, {"S1", "S2"});
      },
-     S_OK,
-     {kNullPointer},
-     {"Before", "S2"},
-     {kMakeStream, kListInstances, kListOccurrences, Find("Root/A/Rep"), Find("Root/B/Rep")},
-     AppendTrace("Root/B/Rep")},
-    {"NullOccurrenceEntry",
-     Access::Discover,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+     /*result=*/S_OK,
+     /*reports=*/{kNullPointer},
+     /*sets=*/{"Before", "S2"},
+     /*journal=*/{kMakeStream, kListInstances, kListOccurrences, Find("Root/A/Rep"),
+                  Find("Root/B/Rep")},
+     /*err=*/AppendTrace("Root/B/Rep")},
+    {/*name=*/"NullOccurrenceEntry",
+     /*access=*/Access::Discover,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        Fault("QOVIPLMNavReference::ListOccurrences", qovsim::Fault::NullOut);
        return WithOccurrences(w, r, {"Set"});
      },
-     S_OK,
-     {kNullPointer},
-     {"Before"},
-     {kMakeStream, kListInstances, kListOccurrences},
-     ""},
-    {"AliasDumpFailsAndTheSetStays",
-     Access::Discover,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+     /*result=*/S_OK,
+     /*reports=*/{kNullPointer},
+     /*sets=*/{"Before"},
+     /*journal=*/{kMakeStream, kListInstances, kListOccurrences},
+     /*err=*/""},
+    {/*name=*/"AliasDumpFailsAndTheSetStays",
+     /*access=*/Access::Discover,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        QOVBaseUnknown_var repRef = WithOccurrences(w, r, {"S1", "S2"});
        w.OccurrencesOf(&r)[0]->Lack(IID_QOVIAlias);
        return repRef;
      },
-     S_OK,
-     {kFalse, kFalse, kFalse},
-     {"Before", "S1", "S2"},
-     {kMakeStream, kListInstances, kListOccurrences, Find("Root/A/Rep"), Find("Root/B/Rep")},
-     AppendTrace("") + AppendTrace("Root/B/Rep")},
+     /*result=*/S_OK,
+     /*reports=*/{kFalse, kFalse, kFalse},
+     /*sets=*/{"Before", "S1", "S2"},
+     /*journal=*/{kMakeStream, kListInstances, kListOccurrences, Find("Root/A/Rep"),
+                  Find("Root/B/Rep")},
+     /*err=*/AppendTrace("") + AppendTrace("Root/B/Rep")},
 
     // The guarded discovery: its own report after the inner one; nothing for skipped entries.
-    {"GuardedEmptyRepRef", Access::GetSets, Empty, E_UNEXPECTED, {kNullHandle}, {"Before"}, {}, ""},
-    {"GuardedStreamServiceCannotBeMade",
-     Access::GetSets,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+    {/*name=*/"GuardedEmptyRepRef",
+     /*access=*/Access::GetSets,
+     /*input=*/Empty,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kNullHandle},
+     /*sets=*/{"Before"},
+     /*journal=*/{},
+     /*err=*/""},
+    {/*name=*/"GuardedStreamServiceCannotBeMade",
+     /*access=*/Access::GetSets,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        Fault("QOVInstantiateComponent", qovsim::Fault::Fail);
        return WithInstances(w, r, {"Set"});
      },
-     E_UNEXPECTED,
-     {kFalse, kFalse},
-     {"Before"},
-     {kMakeStream},
-     ""},
-    {"GuardedTwoInstances",
-     Access::GetSets,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse, kFalse},
+     /*sets=*/{"Before"},
+     /*journal=*/{kMakeStream},
+     /*err=*/""},
+    {/*name=*/"GuardedTwoInstances",
+     /*access=*/Access::GetSets,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        return WithInstances(w, r, {"S1", "S2"});
      },
-     E_UNEXPECTED,
-     {kFalse, kFalse, kFalse},
-     {"Before"},
-     {kMakeStream, kListInstances, kListInstances},
-     ""},
-    {"GuardedNotARepRef",
-     Access::GetSets,
-     [](qovsim::World& w, qovsim::RepRef&) { return Root(w.AddThing("Thing")); },
-     E_UNEXPECTED,
-     {kNullHandle, kFalse},
-     {"Before"},
-     {kMakeStream},
-     ""},
-    {"GuardedSearchFailsAtOneOccurrence",
-     Access::GetSets,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse, kFalse, kFalse},
+     /*sets=*/{"Before"},
+     /*journal=*/{kMakeStream, kListInstances, kListInstances},
+     /*err=*/""},
+    {/*name=*/"GuardedNotARepRef",
+     /*access=*/Access::GetSets,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef&) { return Root(w.AddThing("Thing")); },
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kNullHandle, kFalse},
+     /*sets=*/{"Before"},
+     /*journal=*/{kMakeStream},
+     /*err=*/""},
+    {/*name=*/"GuardedSearchFailsAtOneOccurrence",
+     /*access=*/Access::GetSets,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        Fault("QOVITPSStreamUnstreamServices::FindLightSet", qovsim::Fault::Fail, "Root/A/Rep");
        return WithOccurrences(w, r, {"S1", "S2"});
      },
-     E_UNEXPECTED,
-     {kFalse, kFalse},
-     {"Before", "S2"},
-     {kMakeStream, kListInstances, kListOccurrences, Find("Root/A/Rep"), Find("Root/B/Rep")},
-     AppendTrace("Root/B/Rep")},
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse, kFalse},
+     /*sets=*/{"Before", "S2"},
+     /*journal=*/{kMakeStream, kListInstances, kListOccurrences, Find("Root/A/Rep"),
+                  Find("Root/B/Rep")},
+     /*err=*/AppendTrace("Root/B/Rep")},
 
     // Loading.
-    {"LoadEmptyRepRef", Access::Load, Empty, E_UNEXPECTED, {kNullHandle}, {"Before"}, {}, ""},
-    {"LoadNoInstance",
-     Access::Load,
-     [](qovsim::World& w, qovsim::RepRef& r) { return WithInstances(w, r, {}); },
-     E_UNEXPECTED,
-     {kFalse, kFalse},
-     {"Before"},
-     {kListInstances},
-     ""},
-    {"LoadTwoInstances",
-     Access::Load,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+    {/*name=*/"LoadEmptyRepRef",
+     /*access=*/Access::Load,
+     /*input=*/Empty,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kNullHandle},
+     /*sets=*/{"Before"},
+     /*journal=*/{},
+     /*err=*/""},
+    {/*name=*/"LoadNoInstance",
+     /*access=*/Access::Load,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) { return WithInstances(w, r, {}); },
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse, kFalse},
+     /*sets=*/{"Before"},
+     /*journal=*/{kListInstances},
+     /*err=*/""},
+    {/*name=*/"LoadTwoInstances",
+     /*access=*/Access::Load,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        return WithInstances(w, r, {"S1", "S2"});
      },
-     E_UNEXPECTED,
-     {kFalse, kFalse},
-     {"Before"},
-     {kListInstances},
-     ""},
-    {"LoadTwoOccurrences",
-     Access::Load,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse, kFalse},
+     /*sets=*/{"Before"},
+     /*journal=*/{kListInstances},
+     /*err=*/""},
+    {/*name=*/"LoadTwoOccurrences",
+     /*access=*/Access::Load,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        return WithOccurrences(w, r, {"S1", "S2"});
      },
-     E_UNEXPECTED,
-     {kFalse, kFalse},
-     {"Before"},
-     {kListInstances, kListOccurrences},
-     ""},
-    {"LoadServicesCannotBeMade",
-     Access::Load,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse, kFalse},
+     /*sets=*/{"Before"},
+     /*journal=*/{kListInstances, kListOccurrences},
+     /*err=*/""},
+    {/*name=*/"LoadServicesCannotBeMade",
+     /*access=*/Access::Load,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        Fault("QOVTPSInstantiateComponentBase", qovsim::Fault::Fail);
        return WithInstances(w, r, {"Set"});
      },
-     E_UNEXPECTED,
-     {kFalse},
-     {"Before"},
-     {kListInstances, kMakeLoader},
-     ""},
-    {"LoadServicesAreNull",
-     Access::Load,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse},
+     /*sets=*/{"Before"},
+     /*journal=*/{kListInstances, kMakeLoader},
+     /*err=*/""},
+    {/*name=*/"LoadServicesAreNull",
+     /*access=*/Access::Load,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        Fault("QOVTPSInstantiateComponentBase", qovsim::Fault::NullOut);
        return WithInstances(w, r, {"Set"});
      },
-     E_UNEXPECTED,
-     {kNullPointer},
-     {"Before"},
-     {kListInstances, kMakeLoader},
-     ""},
-    {"LoadFails",
-     Access::Load,
-     [](qovsim::World& w, qovsim::RepRef& r) { return WithInstances(w, r, {""}); },
-     E_UNEXPECTED,
-     {kFalse},
-     {"Before"},
-     {kListInstances, kMakeLoader, Load("Rep.1")},
-     ""},
-    {"LoadGivesEmptySet",
-     Access::Load,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kNullPointer},
+     /*sets=*/{"Before"},
+     /*journal=*/{kListInstances, kMakeLoader},
+     /*err=*/""},
+    {/*name=*/"LoadFails",
+     /*access=*/Access::Load,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) { return WithInstances(w, r, {""}); },
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse},
+     /*sets=*/{"Before"},
+     /*journal=*/{kListInstances, kMakeLoader, Load("Rep.1")},
+     /*err=*/""},
+    {/*name=*/"LoadGivesEmptySet",
+     /*access=*/Access::Load,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        Fault("QOVITPSLightSetServices::LoadLightSet", qovsim::Fault::NullOut);
        return WithInstances(w, r, {"Set"});
      },
-     E_UNEXPECTED,
-     {kNullHandle},
-     {"Before"},
-     {kListInstances, kMakeLoader, Load("Rep.1")},
-     ""},
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kNullHandle},
+     /*sets=*/{"Before"},
+     /*journal=*/{kListInstances, kMakeLoader, Load("Rep.1")},
+     /*err=*/""},
 
     // The guarded loading.
-    {"GuardedLoadEmptyRepRef",
-     Access::LoadSets,
-     Empty,
-     E_UNEXPECTED,
-     {kNullHandle},
-     {"Before"},
-     {},
-     ""},
-    {"GuardedLoadTwoInstances",
-     Access::LoadSets,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+    {/*name=*/"GuardedLoadEmptyRepRef",
+     /*access=*/Access::LoadSets,
+     /*input=*/Empty,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kNullHandle},
+     /*sets=*/{"Before"},
+     /*journal=*/{},
+     /*err=*/""},
+    {/*name=*/"GuardedLoadTwoInstances",
+     /*access=*/Access::LoadSets,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        return WithInstances(w, r, {"S1", "S2"});
      },
-     E_UNEXPECTED,
-     {kFalse, kFalse, kFalse},
-     {"Before"},
-     {kListInstances},
-     ""},
-    {"GuardedLoadGivesEmptySet",
-     Access::LoadSets,
-     [](qovsim::World& w, qovsim::RepRef& r) {
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse, kFalse, kFalse},
+     /*sets=*/{"Before"},
+     /*journal=*/{kListInstances},
+     /*err=*/""},
+    {/*name=*/"GuardedLoadGivesEmptySet",
+     /*access=*/Access::LoadSets,
+     /*input=*/[](qovsim::World& w, qovsim::RepRef& r) {
        Fault("QOVITPSLightSetServices::LoadLightSet", qovsim::Fault::NullOut);
        return WithInstances(w, r, {"Set"});
      },
-     E_UNEXPECTED,
-     {kNullHandle, kFalse},
-     {"Before"},
-     {kListInstances, kMakeLoader, Load("Rep.1")},
-     ""},
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kNullHandle, kFalse},
+     /*sets=*/{"Before"},
+     /*journal=*/{kListInstances, kMakeLoader, Load("Rep.1")},
+     /*err=*/""},
 };
 
 class SetAccessCaseTest : public SetDiscoveryTest,
@@ -674,9 +689,6 @@ TEST_P(SetAccessCaseTest, ResultReportsListAndHostCalls) {
   EXPECT_EQ(err, access.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SetAccessCaseTest, ::testing::ValuesIn(kAccessCases),
-                         [](const ::testing::TestParamInfo<AccessCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, SetAccessCaseTest, ::testing::ValuesIn(kAccessCases), NameOf());
 
 }  // namespace

@@ -20,11 +20,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* const kNullHandle = "ON POINTER /NULL handler";
-const char* const kNullPointer = "ON POINTER /";
-const char* const kFalse = "BOOL IS FALSE/";
-const char* const kTraces = "QOV_KOR_DMU_SLIDE_TRACES";
-
 // The host calls that read the overload and its property.
 const std::vector<std::string> kPropertyOps = {
     "QOVUSMOverload::GetProperty", "QOVUSMProperty::GetNameList", "QOVUSMProperty::GetValue",
@@ -46,8 +41,6 @@ std::string PropertyTrace(const std::string& iAlias, int iCode) {
 std::string NoPropertyTrace(const std::string& iAlias) {
   return "QOVTPSUSMToolbox::GetLightObjUSMVis No property defined for = " + iAlias + "\n\n";
 }
-
-QOVBaseUnknown_var Root(qovsim::Node& iNode) { return QOVBaseUnknown_var(iNode.RootObject()); }
 
 // A representation "Rep" holding the set "Set" with the annotation "Note", and the overload of
 // "Rep" in the scene state "State". Aliases are the labels, so they differ from the UUIDs.
@@ -89,9 +82,8 @@ TEST_F(USMVisTest, StoredCodeIsGivenAndTracedUnderTheAlias) {
     QOVTPSUSMVisEnum code = QOVTPSUSMVisNone;
     qovsim::Journal::Clear();
 
-    HRESULT result = E_FAIL;
-    const std::string err =
-        CaptureStderr([&] { result = Toolbox::GetLightObjUSMVis(note, &scene->overload, code); });
+    const auto [result, err] =
+        CaptureResult([&] { return Toolbox::GetLightObjUSMVis(note, &scene->overload, code); });
 
     EXPECT_EQ(result, S_OK);
     EXPECT_EQ(code, QOVTPSUSMVisHidden);
@@ -116,9 +108,8 @@ TEST_F(USMVisTest, ObjectWithoutPropertyHasCodeZero) {
     QOVTPSUSMVisEnum code = QOVTPSUSMVisShown;
     qovsim::Journal::Clear();
 
-    HRESULT result = E_FAIL;
-    const std::string err =
-        CaptureStderr([&] { result = Toolbox::GetLightObjUSMVis(note, &scene->overload, code); });
+    const auto [result, err] =
+        CaptureResult([&] { return Toolbox::GetLightObjUSMVis(note, &scene->overload, code); });
 
     EXPECT_EQ(result, S_OK);
     EXPECT_EQ(code, QOVTPSUSMVisNone);
@@ -138,9 +129,8 @@ TEST_F(USMVisTest, SetIsFoundByItsOwnUUID) {
   QOVTPSUSMVisEnum code = QOVTPSUSMVisNone;
   qovsim::Journal::Clear();
 
-  HRESULT result = E_FAIL;
-  const std::string err =
-      CaptureStderr([&] { result = Toolbox::GetLightObjUSMVis(set, &scene->overload, code); });
+  const auto [result, err] =
+      CaptureResult([&] { return Toolbox::GetLightObjUSMVis(set, &scene->overload, code); });
 
   EXPECT_EQ(result, S_OK);
   EXPECT_EQ(code, QOVTPSUSMVisDisabled);
@@ -181,174 +171,179 @@ void Fault(const char* iOp, qovsim::Fault iAction) {
 }
 
 const VisCase kVisCases[] = {
-    {"TwoNames",
-     NoteWith([](qovsim::Property& p) { p.names.Append(QOVUnicodeString("more")); }),
-     false,
-     E_UNEXPECTED,
-     {kFalse},
-     0,
-     {kAskNote, kNames},
-     ""},
-    {"NameIntegerTwo",
-     NoteWith([](qovsim::Property& p) { p.namesNumber = 2; }),
-     false,
-     E_UNEXPECTED,
-     {kFalse},
-     0,
-     {kAskNote, kNames},
-     ""},
-    {"NoName",
-     NoteWith([](qovsim::Property& p) { p.names.RemoveAll(); }),
-     false,
-     E_UNEXPECTED,
-     {kFalse},
-     0,
-     {kAskNote, kNames},
-     ""},
-    {"EmptyName",
-     NoteWith([](qovsim::Property& p) {
+    {/*name=*/"TwoNames",
+     /*object=*/NoteWith([](qovsim::Property& p) { p.names.Append(QOVUnicodeString("more")); }),
+     /*nullOverload=*/false,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse},
+     /*code=*/0,
+     /*calls=*/{kAskNote, kNames},
+     /*err=*/""},
+    {/*name=*/"NameIntegerTwo",
+     /*object=*/NoteWith([](qovsim::Property& p) { p.namesNumber = 2; }),
+     /*nullOverload=*/false,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse},
+     /*code=*/0,
+     /*calls=*/{kAskNote, kNames},
+     /*err=*/""},
+    {/*name=*/"NoName",
+     /*object=*/NoteWith([](qovsim::Property& p) { p.names.RemoveAll(); }),
+     /*nullOverload=*/false,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse},
+     /*code=*/0,
+     /*calls=*/{kAskNote, kNames},
+     /*err=*/""},
+    {/*name=*/"EmptyName",
+     /*object=*/NoteWith([](qovsim::Property& p) {
        p.names.RemoveAll();
        p.names.Append(QOVUnicodeString(""));
      }),
-     false,
-     E_UNEXPECTED,
-     {kFalse},
-     0,
-     {kAskNote, kNames},
-     ""},
+     /*nullOverload=*/false,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse},
+     /*code=*/0,
+     /*calls=*/{kAskNote, kNames},
+     /*err=*/""},
     // The name is not compared with the UUID.
-    {"OtherNonEmptyNameIsAccepted",
-     NoteWith([](qovsim::Property& p) {
+    {/*name=*/"OtherNonEmptyNameIsAccepted",
+     /*object=*/NoteWith([](qovsim::Property& p) {
        p.names.RemoveAll();
        p.names.Append(QOVUnicodeString("not-the-uuid"));
      }),
-     false,
-     S_OK,
-     {},
-     3,
-     {kAskNote, kNames, kValue},
-     PropertyTrace("Note", 3)},
-    {"ValueIntegerTwo",
-     NoteWith([](qovsim::Property& p) { p.valueNumber = 2; }),
-     false,
-     E_UNEXPECTED,
-     {kFalse},
-     0,
-     {kAskNote, kNames, kValue},
-     ""},
-    {"MissingValueBuffer",
-     NoteWith([](qovsim::Property& p) {
+     /*nullOverload=*/false,
+     /*result=*/S_OK,
+     /*reports=*/{},
+     /*code=*/3,
+     /*calls=*/{kAskNote, kNames, kValue},
+     /*err=*/PropertyTrace("Note", 3)},
+    {/*name=*/"ValueIntegerTwo",
+     /*object=*/NoteWith([](qovsim::Property& p) { p.valueNumber = 2; }),
+     /*nullOverload=*/false,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse},
+     /*code=*/0,
+     /*calls=*/{kAskNote, kNames, kValue},
+     /*err=*/""},
+    {/*name=*/"MissingValueBuffer",
+     /*object=*/NoteWith([](qovsim::Property& p) {
        ::operator delete(p.value);
        p.value = nullptr;
      }),
-     false,
-     E_UNEXPECTED,
-     {kNullPointer},
-     0,
-     {kAskNote, kNames, kValue},
-     ""},
-    {"ValueZero",
-     NoteWith([](qovsim::Property& p) { p.PutCode(0); }),
-     false,
-     E_UNEXPECTED,
-     {kFalse},
-     0,
-     {kAskNote, kNames, kValue},
-     ""},
-    {"ValueSevenIsGivenUnchanged",
-     NoteWith([](qovsim::Property& p) { p.PutCode(7); }),
-     false,
-     S_OK,
-     {},
-     7,
-     {kAskNote, kNames, kValue},
-     PropertyTrace("Note", 7)},
-    {"PropertyGivenNull",
+     /*nullOverload=*/false,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kNullPointer},
+     /*code=*/0,
+     /*calls=*/{kAskNote, kNames, kValue},
+     /*err=*/""},
+    {/*name=*/"ValueZero",
+     /*object=*/NoteWith([](qovsim::Property& p) { p.PutCode(0); }),
+     /*nullOverload=*/false,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse},
+     /*code=*/0,
+     /*calls=*/{kAskNote, kNames, kValue},
+     /*err=*/""},
+    {/*name=*/"ValueSevenIsGivenUnchanged",
+     /*object=*/NoteWith([](qovsim::Property& p) { p.PutCode(7); }),
+     /*nullOverload=*/false,
+     /*result=*/S_OK,
+     /*reports=*/{},
+     /*code=*/7,
+     /*calls=*/{kAskNote, kNames, kValue},
+     /*err=*/PropertyTrace("Note", 7)},
+    {/*name=*/"PropertyGivenNull",
+     /*object=*/
      [](Scene& s) {
        s.overload.Put("uuid-note", QOVTPSUSMVisHidden);
        Fault("QOVUSMOverload::GetProperty", qovsim::Fault::NullOut);
        return Root(s.note);
      },
-     false,
-     E_UNEXPECTED,
-     {kNullPointer},
-     0,
-     {kAskNote},
-     ""},
+     /*nullOverload=*/false,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kNullPointer},
+     /*code=*/0,
+     /*calls=*/{kAskNote},
+     /*err=*/""},
 
     // Before the property is asked for.
-    {"EmptyObject",
-     [](Scene&) { return QOVBaseUnknown_var(); },
-     false,
-     E_UNEXPECTED,
-     {kNullHandle},
-     5,
-     {},
-     ""},
-    {"NullOverload",
-     [](Scene& s) { return Root(s.note); },
-     true,
-     E_UNEXPECTED,
-     {kNullPointer},
-     5,
-     {},
-     ""},
-    {"NoAnnotationObject",
-     [](Scene& s) { return Root(s.thing); },
-     false,
-     E_UNEXPECTED,
-     {kFalse, kFalse},
-     0,
-     {},
-     ""},
-    {"EmptyUUID",
+    {/*name=*/"EmptyObject",
+     /*object=*/[](Scene&) { return QOVBaseUnknown_var(); },
+     /*nullOverload=*/false,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kNullHandle},
+     /*code=*/5,
+     /*calls=*/{},
+     /*err=*/""},
+    {/*name=*/"NullOverload",
+     /*object=*/[](Scene& s) { return Root(s.note); },
+     /*nullOverload=*/true,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kNullPointer},
+     /*code=*/5,
+     /*calls=*/{},
+     /*err=*/""},
+    {/*name=*/"NoAnnotationObject",
+     /*object=*/[](Scene& s) { return Root(s.thing); },
+     /*nullOverload=*/false,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse, kFalse},
+     /*code=*/0,
+     /*calls=*/{},
+     /*err=*/""},
+    {/*name=*/"EmptyUUID",
+     /*object=*/
      [](Scene& s) {
        s.note.uuid.clear();
        return Root(s.note);
      },
-     false,
-     E_UNEXPECTED,
-     {kFalse, kFalse},
-     0,
-     {},
-     ""},
-    {"UUIDCannotBeRead",
+     /*nullOverload=*/false,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse, kFalse},
+     /*code=*/0,
+     /*calls=*/{},
+     /*err=*/""},
+    {/*name=*/"UUIDCannotBeRead",
+     /*object=*/
      [](Scene& s) {
        Fault("QOVITPSLightObj::GetUUID", qovsim::Fault::Fail);
        return Root(s.note);
      },
-     false,
-     E_UNEXPECTED,
-     {kFalse, kFalse},
-     0,
-     {},
-     ""},
+     /*nullOverload=*/false,
+     /*result=*/E_UNEXPECTED,
+     /*reports=*/{kFalse, kFalse},
+     /*code=*/0,
+     /*calls=*/{},
+     /*err=*/""},
 
     // The alias for a trace line cannot be had: reported, the line written with an empty
     // name, and the result as with tracing off.
-    {"NoPropertyAndNoAlias",
+    {/*name=*/"NoPropertyAndNoAlias",
+     /*object=*/
      [](Scene& s) {
        s.note.Lack(IID_QOVIAlias);
        return Root(s.note);
      },
-     false,
-     S_OK,
-     {kFalse, kFalse},
-     0,
-     {kAskNote},
-     NoPropertyTrace("")},
-    {"CodeReadButNoAlias",
+     /*nullOverload=*/false,
+     /*result=*/S_OK,
+     /*reports=*/{kFalse, kFalse},
+     /*code=*/0,
+     /*calls=*/{kAskNote},
+     /*err=*/NoPropertyTrace("")},
+    {/*name=*/"CodeReadButNoAlias",
+     /*object=*/
      [](Scene& s) {
        s.overload.Put("uuid-note", QOVTPSUSMVisHidden);
        s.note.Lack(IID_QOVIAlias);
        return Root(s.note);
      },
-     false,
-     S_OK,
-     {kFalse, kFalse},
-     3,
-     {kAskNote, kNames, kValue},
-     PropertyTrace("", 3)},
+     /*nullOverload=*/false,
+     /*result=*/S_OK,
+     /*reports=*/{kFalse, kFalse},
+     /*code=*/3,
+     /*calls=*/{kAskNote, kNames, kValue},
+     /*err=*/PropertyTrace("", 3)},
 };
 
 class USMVisCaseTest : public USMVisTest, public ::testing::WithParamInterface<VisCase> {};
@@ -373,9 +368,6 @@ TEST_P(USMVisCaseTest, ResultReportsCodeAndTrace) {
   EXPECT_EQ(err, vis.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, USMVisCaseTest, ::testing::ValuesIn(kVisCases),
-                         [](const ::testing::TestParamInfo<VisCase>& iInfo) {
-                           return std::string(iInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, USMVisCaseTest, ::testing::ValuesIn(kVisCases), NameOf());
 
 }  // namespace

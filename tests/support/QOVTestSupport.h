@@ -16,6 +16,7 @@
 
 #include "QOVSim.h"
 #include "QOVSimWorld.h"
+#include "QOVTestVocabulary.h"
 
 class HostTest : public ::testing::Test {
  protected:

@@ -13,8 +13,8 @@ const int32_t kNothingToHandOut = -1;
 
 // The implementation object the host gives for an object; asked twice, as the trace reads.
 QOVBaseUnknown* ImplOf(const QOVBaseUnknown_var& iObject) {
-  iObject->GetImpl(0);
-  return iObject->GetImpl(0);
+  iObject->GetImpl(/*iFlag=*/0);
+  return iObject->GetImpl(/*iFlag=*/0);
 }
 
 }  // namespace

@@ -57,8 +57,12 @@ class QOVHeld {
   QOVHeld(const QOVHeld&) = delete;
   QOVHeld& operator=(const QOVHeld&) = delete;
 
-  // The place an out-parameter fills; it must be empty.
-  T*& Out() { return m_Pointer; }
+  // The place an out-parameter fills: what the holder held is given back first, so the call
+  // that fills it never overwrites a reference.
+  T*& Out() {
+    Reset(nullptr);
+    return m_Pointer;
+  }
   T* Get() const { return m_Pointer; }
   T* operator->() const { return m_Pointer; }
   void Reset(T* iPointer) {

@@ -23,11 +23,12 @@ QOVMetaClass* g_SetVisuForDisplayMeta = nullptr;
 QOVMetaClass* EnsureInterfaceMeta(QOVMetaClass*& ioMeta, const IID& iIID, const char* iName,
                                   const char* iFramework) {
   if (ioMeta != nullptr) return ioMeta;
-  QOVMetaClass* meta = new (std::nothrow)
-      QOVMetaClass(iIID, iName, QOVBaseUnknown::MetaObject(), nullptr, QOVInterfaceDescription);
+  QOVMetaClass* meta = new (std::nothrow) QOVMetaClass(
+      iIID, iName, QOVBaseUnknown::MetaObject(), /*iSecond=*/nullptr, QOVInterfaceDescription);
   if (meta == nullptr) return nullptr;
-  AddDictionary(iIID, CLSID_QOVMetaClass, iName, "MetaObject", nullptr, meta, nullptr, nullptr, 1,
-                0, 2, nullptr);
+  AddDictionary(iIID, CLSID_QOVMetaClass, iName, "MetaObject", /*iFunction=*/nullptr, meta,
+                /*iReserved1=*/nullptr, /*iReserved2=*/nullptr, /*iFlagA=*/1, /*iFlagB=*/0,
+                /*iFlagC=*/2, /*iReserved3=*/nullptr);
   meta->SetFWname(iFramework);
   ioMeta = meta;
   return meta;
@@ -43,9 +44,10 @@ QOVMetaClass* SetVisuForDisplayMeta() {
                              "QOVIKORSetVisuForDisplay", "QOVTPSInterfacesBase");
 }
 
-QOVFillDictionary g_LightSetEntry(IID_QOVITPSLightSet, CLSID_QOVMetaClass, LightSetMeta(), nullptr);
+QOVFillDictionary g_LightSetEntry(IID_QOVITPSLightSet, CLSID_QOVMetaClass, LightSetMeta(),
+                                  /*iReserved=*/nullptr);
 QOVFillDictionary g_SetVisuForDisplayEntry(IID_QOVIKORSetVisuForDisplay, CLSID_QOVMetaClass,
-                                           SetVisuForDisplayMeta(), nullptr);
+                                           SetVisuForDisplayMeta(), /*iReserved=*/nullptr);
 
 const int kSelectorAggregated = 1;
 const int kSelectorRepInstances = 3;
@@ -87,7 +89,7 @@ int QOVFormatFailureReport(char* oBuffer, const char* iKind, const char* iMessag
 void QOVReportFailure(const char* iKind, const char* iMessage, const char* iFile, int iLine) {
   char report[QOVReportSize];
   QOVFormatFailureReport(report, iKind, iMessage, iFile, iLine);
-  if (QOVDevelopmentStage(0) != 0) {
+  if (QOVDevelopmentStage(/*iFlag=*/0) != 0) {
     std::printf("%s", report);
     std::fflush(stdout);
     QOVSysLogAbend(report);
@@ -131,7 +133,7 @@ HRESULT QOVTPSUSMToolbox::DumpObjAlias(const QOVBaseUnknown_var& iObject) {
   HRESULT result = 0;
   QOVUnicodeString alias;
   QOV_CHECK_OR(SUCCEEDED(GetObjAlias(iObject, alias)), result = E_UNEXPECTED);
-  QOVBaseUnknown* impl = iObject->GetImpl(0);
+  QOVBaseUnknown* impl = iObject->GetImpl(/*iFlag=*/0);
   QOV_CHECK_POINTER_OR(impl, result = E_UNEXPECTED);
   std::fprintf(stderr, "QOVTPSUSMToolbox::DumpObjAlias Obj name = %s\n", alias.CastToCharPtr());
   std::fprintf(stderr, "QOVTPSUSMToolbox::DumpObjAlias Obj type = %s\n",
@@ -150,7 +152,7 @@ HRESULT QOVTPSUSMToolbox::DumpObjAlias(const QOVBaseUnknown_var& iObject) {
 HRESULT QOVTPSUSMToolbox::GetCurrentUSMState(QOVBaseUnknown_var& oState, unsigned char& oFound) {
   oFound = 0;
   QOVIUSMState* state = nullptr;  // the monitor keeps it: not ours to release
-  if (FAILED(QOVUSMMonitor::GetCurrentState(nullptr, state))) return 0;
+  if (FAILED(QOVUSMMonitor::GetCurrentState(/*iContext=*/nullptr, state))) return 0;
   oFound = 1;
   oState = state;
   QOV_CHECK_HANDLE(oState);
@@ -175,7 +177,7 @@ HRESULT QOVTPSUSMToolbox::GetOverloadProperty(QOVUSMOverload* iOverload, QOVUnic
   QOV_CHECK(iName.GetLengthInChar() > 0);
   oFound = 0;
   QOVHeld<QOVBaseUnknown> property;
-  if (FAILED(iOverload->GetProperty(iName.ConvertToChar(), property.Out(), 1))) return 0;
+  if (FAILED(iOverload->GetProperty(iName.ConvertToChar(), property.Out(), /*iMode=*/1))) return 0;
   oFound = 1;
   oProperty = property.Get();
   return 0;
@@ -188,7 +190,7 @@ HRESULT QOVTPSUSMToolbox::CreateOverloadProperty(QOVUSMOverload* iOverload, QOVU
   QOV_CHECK(iCode != QOVTPSUSMVisNone);
 
   QOVHeld<QOVBaseUnknown> found;
-  QOV_CHECK(SUCCEEDED(iOverload->GetProperty(iName.ConvertToChar(), found.Out(), 0)));
+  QOV_CHECK(SUCCEEDED(iOverload->GetProperty(iName.ConvertToChar(), found.Out(), /*iMode=*/0)));
   QOV_CHECK_POINTER(found.Get());
   return WriteOverloadRecord(static_cast<QOVUSMProperty*>(found.Get()), iName, iCode);
 }
@@ -197,13 +199,13 @@ HRESULT QOVTPSUSMToolbox::WriteOverloadRecord(QOVUSMProperty* iProperty, QOVUnic
                                               QOVTPSUSMVisEnum iCode) {
   QOVListValQOVUnicodeString names;
   names.Append(iName);
-  QOV_CHECK(SUCCEEDED(iProperty->SetNameList(names, 1)));
+  QOV_CHECK(SUCCEEDED(iProperty->SetNameList(names, /*iNumber=*/1)));
 
   // The property keeps the buffer and frees it.
   void* value = ::operator new(sizeof(int32_t), std::nothrow);
   QOV_CHECK_POINTER(value);
   *static_cast<int32_t*>(value) = iCode;
-  QOV_CHECK(SUCCEEDED(iProperty->SetValue(value, 1)));
+  QOV_CHECK(SUCCEEDED(iProperty->SetValue(value, /*iNumber=*/1)));
   return 0;
 }
 
@@ -221,7 +223,7 @@ HRESULT QOVTPSUSMToolbox::GetLightObjUSMVis(const QOVBaseUnknown_var& iObject,
   QOV_CHECK(uuid.GetLengthInChar() > 0);
 
   QOVHeld<QOVBaseUnknown> found;
-  if (FAILED(iOverload->GetProperty(uuid.ConvertToChar(), found.Out(), 1))) {
+  if (FAILED(iOverload->GetProperty(uuid.ConvertToChar(), found.Out(), /*iMode=*/1))) {
     if (QOVTracesOn()) {
       QOVUnicodeString alias;
       QOV_CHECK_OR(SUCCEEDED(GetObjAlias(iObject, alias)), QOV_GO_ON);
@@ -282,7 +284,7 @@ HRESULT QOVTPSUSMToolbox::GetRepInstOfRepRef(const QOVBaseUnknown_var& iRepRef,
   QOVIPLMNavReference_var reference(iRepRef);
   QOV_CHECK_HANDLE(reference);
   QOVListEntries<QOVIPLMNavOccurrence, QOVListPtrQOVIPLMNavOccurrence> occurrences;
-  QOV_CHECK(SUCCEEDED(reference->ListOccurrences(nullptr, occurrences.Out())));
+  QOV_CHECK(SUCCEEDED(reference->ListOccurrences(/*iFirst=*/nullptr, occurrences.Out())));
   QOV_CHECK(occurrences.Size() == 1);
   QOV_CHECK_POINTER(occurrences.At(1));
   oRepInst = occurrences.At(1);
@@ -310,7 +312,7 @@ namespace {
 
 // Appends a set unless an equal handle is already in the list.
 void AppendOnce(QOVListValQOVBaseUnknown_var& ioList, const QOVBaseUnknown_var& iItem) {
-  if (ioList.Locate(iItem, 1) == 0) ioList.Append(iItem);
+  if (ioList.Locate(iItem, /*iFrom=*/1) == 0) ioList.Append(iItem);
 }
 
 }  // namespace
@@ -338,7 +340,7 @@ HRESULT QOVTPSUSMToolbox::GetLightSetOfRepRef(const QOVBaseUnknown_var& iRepRef,
     QOV_CHECK_POINTER_OR(iSet, return false);
     QOVBaseUnknown_var set(iSet);  // the service keeps its own reference: take ours
     QOV_CHECK_HANDLE_OR(set, return false);
-    if (ioLightSetList.Locate(set, 1) != 0) return false;
+    if (ioLightSetList.Locate(set, /*iFrom=*/1) != 0) return false;
     ioLightSetList.Append(set);
     return true;
   };
@@ -359,7 +361,7 @@ HRESULT QOVTPSUSMToolbox::GetLightSetOfRepRef(const QOVBaseUnknown_var& iRepRef,
   QOVIPLMNavReference_var reference(iRepRef);
   QOV_CHECK_HANDLE(reference);
   QOVListEntries<QOVIPLMNavOccurrence, QOVListPtrQOVIPLMNavOccurrence> occurrences;
-  QOV_CHECK(SUCCEEDED(reference->ListOccurrences(nullptr, occurrences.Out())));
+  QOV_CHECK(SUCCEEDED(reference->ListOccurrences(/*iFirst=*/nullptr, occurrences.Out())));
   // Every occurrence is asked even when one cannot be; the sets found stay in the list, and
   // the call fails once all have been asked.
   bool everyOccurrenceAnswered = true;
@@ -400,7 +402,9 @@ HRESULT QOVTPSUSMToolbox::LoadLightSetOfRepRef(const QOVBaseUnknown_var& iRepRef
 
   QOVBaseUnknown_var set;
   unsigned char flag = 0;
-  QOV_CHECK(SUCCEEDED(services->LoadLightSet(repInst, set, flag, 0, 1, 1)));
+  const HRESULT loaded = services->LoadLightSet(repInst, set, flag, /*iModeA=*/0, /*iModeB=*/1,
+                                                /*iModeC=*/1);
+  QOV_CHECK(SUCCEEDED(loaded));
   QOV_CHECK_HANDLE(set);
   AppendOnce(ioLightSetList, set);
   return 0;
@@ -421,7 +425,6 @@ HRESULT QOVTPSUSMToolbox::GetLightSetFromLightObj(const QOVBaseUnknown_var& iLig
   QOV_CHECK_HANDLE(iLightObj);
   QOVHeld<QOVITPSLightSet> set;
   if (FAILED(QOVQuery(iLightObj, IID_QOVITPSLightSet, set))) {
-    set.Reset(nullptr);
     QOVHeld<QOVITPSLightObj> lightObj;
     QOV_CHECK(SUCCEEDED(QOVQuery(iLightObj, IID_QOVITPSLightObj, lightObj)));
     QOV_CHECK_POINTER(lightObj.Get());
@@ -520,7 +523,9 @@ HRESULT QOVTPSUSMToolbox::GetLightObjShowStatus(const QOVBaseUnknown_var& iLight
   QOV_CHECK(SUCCEEDED(QOVQuery(iLightObj, IID_QOVIVisProperties, properties)));
   QOV_CHECK_POINTER(properties.Get());
   QOVVisPropertiesValues values;
-  QOV_CHECK(SUCCEEDED(properties->GetPropertiesAtt(values, QOVVisPropertyShow, 0, 0, 0)));
+  const HRESULT filled =
+      properties->GetPropertiesAtt(values, QOVVisPropertyShow, /*iA=*/0, /*iB=*/0, /*iC=*/0);
+  QOV_CHECK(SUCCEEDED(filled));
   QOVShowAttribut show = QOVShowAttributShow;
   if (SUCCEEDED(values.GetShow(show)) && show == QOVShowAttributNoShow) oShow = 0;
   return 0;
@@ -763,9 +768,9 @@ HRESULT QOVTPSUSMToolbox::UpdateRepInstOfRepRef(QOVUSMOverload* iOverload) {
     QOVHeld<QOVIModelEvents> events;
     QOV_CHECK_OR(SUCCEEDED(QOVQuery(root.Get(), IID_QOVIModelEvents, events)), continue);
     QOV_CHECK_POINTER_OR(events.Get(), continue);
-    QOVBaseUnknown* impl = root->GetImpl(0);
+    QOVBaseUnknown* impl = root->GetImpl(/*iFlag=*/0);
     QOV_CHECK_POINTER_OR(impl, continue);
-    QOVModify notification(impl, QOVBaseUnknown::ClassId(), 1);
+    QOVModify notification(impl, QOVBaseUnknown::ClassId(), /*iFlag=*/1);
     events->Dispatch(notification);
   }
   return 0;
@@ -870,7 +875,8 @@ HRESULT QOVTPSUSMToolbox::GetRepRefOfPLMRef(const QOVBaseUnknown_var& iCtx,
     QOV_CHECK_HANDLE_OR(repRef, continue);
     const QOVBaseUnknown_var handle(repRef);
     QOV_CHECK_HANDLE_OR(handle, continue);
-    if (filter->IsRepRefExcluded(handle) != 0 || ioRepRefList.Locate(handle, 1) != 0) continue;
+    if (filter->IsRepRefExcluded(handle) != 0 || ioRepRefList.Locate(handle, /*iFrom=*/1) != 0)
+      continue;
     ioRepRefList.Append(handle);
     if (QOVTracesOn()) {
       std::fprintf(stderr, "QOVTPSUSMToolbox::GetRepRefOfPLMRef RepRef found and append:\n");
@@ -1001,7 +1007,7 @@ HRESULT QOVTPSUSMToolbox::GetPropertiesAtt(QOVBaseUnknown_var& iObject, QOVBaseU
   QOV_CHECK(SUCCEEDED(QOVQuery(iState, IID_QOVIUSMState, state)));
   QOV_CHECK_POINTER(state.Get());
   QOVHeld<QOVUSMOverload> overload;
-  if (FAILED(state->GetOverload(repRef, overload.Out(), 1))) {
+  if (FAILED(state->GetOverload(repRef, overload.Out(), /*iMode=*/1))) {
     if (QOVTracesOn()) {
       QOVUnicodeString alias;
       QOV_CHECK_OR(SUCCEEDED(GetObjAlias(iObject, alias)), QOV_GO_ON);
@@ -1057,10 +1063,10 @@ HRESULT QOVTPSUSMToolbox::SetPropertiesAtt(QOVBaseUnknown_var& iObject, QOVBaseU
   QOV_CHECK(SUCCEEDED(QOVQuery(iState, IID_QOVIUSMState, state)));
   QOV_CHECK_POINTER(state.Get());
   QOVHeld<QOVUSMOverload> overload;
-  QOV_CHECK(SUCCEEDED(state->GetOverload(repRef, overload.Out(), 1)));
+  QOV_CHECK(SUCCEEDED(state->GetOverload(repRef, overload.Out(), /*iMode=*/1)));
   QOV_CHECK_POINTER(overload.Get());
   QOVHeld<QOVBaseUnknown> property;
-  QOV_CHECK(SUCCEEDED(overload->GetProperty(uuid.ConvertToChar(), property.Out(), 1)));
+  QOV_CHECK(SUCCEEDED(overload->GetProperty(uuid.ConvertToChar(), property.Out(), /*iMode=*/1)));
   QOV_CHECK_POINTER(property.Get());
   unsigned char enable = 0;
   QOV_CHECK(SUCCEEDED(GetLightObjEnableStatus(iObject, set, enable)));
