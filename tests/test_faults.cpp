@@ -437,7 +437,8 @@ void PlayArguments(Rich& iRich, Given& oGiven) {
   for (QOVBaseUnknown* onContext :
        {static_cast<QOVBaseUnknown*>(nullptr), iRich.smallContext->RootObject()}) {
     QOVUSMObjIterator* iterator = nullptr;
-    enumerator->CreateIterator(onContext, iterator);
+    call(onContext == nullptr ? "CreateIterator/noContext" : "CreateIterator/context",
+         enumerator->CreateIterator(onContext, iterator));
     if (iterator == nullptr) {
       oGiven.results.push_back("no iterator");
       continue;
