@@ -9,7 +9,8 @@
 // And for each such run, each call that ran only because of that fault (an error path) is
 // faulted in turn as well: second faults.
 //
-// Every run must end without an exception, with the fault fired and the ledger balanced. What
+// Every run must end without an exception, with the fault fired, the ledger balanced and no
+// contract violation. What
 // it gave is written as one line: the results, what it left in the scene, how many host calls
 // it made and trace lines it wrote, what reached standard output, and the exact failure
 // reports in order. The lines are compared with the table kept under tests/faults/, one file
@@ -437,7 +438,8 @@ void PlayArguments(Rich& iRich, Given& oGiven) {
   for (QOVBaseUnknown* onContext :
        {static_cast<QOVBaseUnknown*>(nullptr), iRich.smallContext->RootObject()}) {
     QOVUSMObjIterator* iterator = nullptr;
-    enumerator->CreateIterator(onContext, iterator);
+    call(onContext == nullptr ? "CreateIterator/noContext" : "CreateIterator/context",
+         enumerator->CreateIterator(onContext, iterator));
     if (iterator == nullptr) {
       oGiven.results.push_back("no iterator");
       continue;
@@ -559,6 +561,7 @@ struct Outcome {
   std::vector<qovsim::Report> reports;
   bool balanced = true;
   std::string ledger;
+  std::string violations;  // the contract violations the run caused, one line each
   std::string exception;
   int fired = 0;
   std::string firedText;
@@ -571,6 +574,7 @@ Outcome Play(const EntryPoint& iEntry, const Mode& iMode, const Plan& iPlan) {
   qovsim::Reports::Clear();
   qovsim::FaultPlan::Clear();
   const qovsim::Ledger::Checkpoint mark = qovsim::Ledger::Mark();
+  const qovsim::Violations::Checkpoint violations = qovsim::Violations::Mark();
   {
     qovsim::World world;
     Rich rich = BuildRich(world);
@@ -602,6 +606,8 @@ Outcome Play(const EntryPoint& iEntry, const Mode& iMode, const Plan& iPlan) {
   }
   outcome.balanced = qovsim::Ledger::BalancedSince(mark);
   if (!outcome.balanced) outcome.ledger = qovsim::Ledger::TableSince(mark);
+  if (!qovsim::Violations::NoneSince(violations))
+    outcome.violations = qovsim::Violations::TextSince(violations);
   outcome.reports = qovsim::Reports::All();
   qovsim::Reports::Clear();
   return outcome;
@@ -737,6 +743,7 @@ void Keep(Sweep& ioSweep, const std::string& iIdentity, const Outcome& iOutcome,
                std::to_string(iFaultsPlanned) + " (" + iOutcome.firedText + ")";
   if (!iOutcome.exception.empty()) problem += "\n  exception: " + iOutcome.exception;
   if (!iOutcome.balanced) problem += "\n  " + iOutcome.ledger;
+  if (!iOutcome.violations.empty()) problem += "\n  " + iOutcome.violations;
   if (!problem.empty()) ioSweep.broken.push_back(iIdentity + problem);
 }
 

@@ -90,6 +90,10 @@ std::string PlayScene(void* iModule) {
   }
   if (!qovsim::Ledger::BalancedSince(mark))
     text << ", UNBALANCED " << qovsim::Ledger::TableSince(mark);
+  // The child's whole life counts: the registrations at load as much as the play. Named by
+  // operation and argument, on the outcome's one line.
+  for (const qovsim::Violation& violation : qovsim::Violations::Since(0))
+    text << ", VIOLATION " << violation.op << " " << violation.argument;
   return text.str();
 }
 
@@ -200,6 +204,7 @@ TEST(FaultsAtLoad, EveryOncePerProcessCallFailingGivesThePinnedOutcome) {
   ASSERT_NE(std::getenv("QOV_TEST_MODULE_PATH"), nullptr);
   const ChildResult clean = RunChild(0, Fault::None);
   ASSERT_FALSE(clean.sites.empty()) << clean.outcome;
+  EXPECT_EQ(clean.outcome.find("VIOLATION"), std::string::npos) << clean.outcome;
 
   std::vector<std::string> lines = {"clean => " + clean.outcome};
   std::vector<std::string> broken;

@@ -14,6 +14,8 @@ struct FaultKind {
 inline constexpr FaultKind kFaultKinds[] = {
     {"fail", qovsim::Fault::Fail},     // a negative result; an interface query finds nothing
     {"null", qovsim::Fault::NullOut},  // success with a null out-pointer or an empty answer
+    // a negative result that still hands back what success would carry, for the caller to free
+    {"handback", qovsim::Fault::FailHandBack},
 };
 
 }  // namespace qovtest
