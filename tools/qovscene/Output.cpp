@@ -404,6 +404,10 @@ void WriteJson(const Results& iResults, std::ostream& oOut) {
   json.Field("table", observed.ledgerTable);
   json.EndObject();
 
+  json.Key("violations").BeginArray();
+  for (const std::string& violation : observed.violations) json.Value(violation);
+  json.EndArray();
+
   json.Key("faults").BeginArray();
   for (std::size_t f = 0; f < iResults.run.faults.size(); ++f) {
     json.BeginObject();
@@ -611,6 +615,11 @@ void WriteTables(const Results& iResults, std::ostream& oOut) {
        << (observed.balanced ? "balanced, every object of the scenario destroyed" : "NOT balanced")
        << "\n";
   if (!observed.balanced) oOut << observed.ledgerTable;
+  oOut << "contract: "
+       << (observed.violations.empty() ? "kept, no violation recorded"
+                                       : std::to_string(observed.violations.size()) +
+                                             " violations (listed under the mismatches)")
+       << "\n";
   oOut << SummaryLine(iResults.summary) << "\n";
 }
 

@@ -287,6 +287,8 @@ Observed Play(const Scenario& iScenario, const std::vector<ObjectId>& iObjects,
   }
   observed.balanced = qovsim::Ledger::BalancedSince(mark);
   if (!observed.balanced) observed.ledgerTable = qovsim::Ledger::TableSince(mark);
+  for (const qovsim::Violation& violation : qovsim::Violations::Since(0))
+    observed.violations.push_back(violation.Text());
   return observed;
 }
 

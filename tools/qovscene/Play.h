@@ -59,6 +59,10 @@ struct Observed {
   // The reference ledger once the scenario's objects are gone.
   bool balanced = true;
   std::string ledgerTable;
+
+  // What the host recorded as broken contract over the whole process, the module's load
+  // included: one line each.
+  std::vector<std::string> violations;
 };
 
 struct Filters {

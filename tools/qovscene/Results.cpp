@@ -168,6 +168,8 @@ Results Compare(const RunInfo& iRun, const Scenario& iScenario,
 
   if (!iObserved.balanced)
     checks.Add("references: objects of the scenario still referenced or over-released");
+  for (const std::string& violation : iObserved.violations)
+    checks.Add("contract violation: " + violation);
   for (std::size_t f = 0; f < iRun.faults.size(); ++f)
     if (f < iObserved.faultFired.size() && !iObserved.faultFired[f])
       checks.Add("fault " + iRun.faults[f] + ": never fired (no such call was made)");
