@@ -549,6 +549,7 @@ struct Plan {
   Fault first = Fault::None;
   qovsim::FaultRule second;
   bool hasSecond = false;
+  std::size_t failingNew = 0;  // the run's n-th non-throwing allocation gives null (0: none)
 };
 
 struct Outcome {
@@ -556,6 +557,7 @@ struct Outcome {
   std::vector<std::string> scene;
   std::vector<qovsim::Call> journal;
   std::size_t calls = 0;
+  std::size_t news = 0;  // the non-throwing allocations the run made
   std::size_t traceLines = 0;
   std::string out;
   std::vector<qovsim::Report> reports;
@@ -581,6 +583,8 @@ Outcome Play(const EntryPoint& iEntry, const Mode& iMode, const Plan& iPlan) {
     qovsim::Journal::Clear();
     if (iPlan.position != 0) qovsim::FaultPlan::AtCall(iPlan.position, iPlan.first);
     if (iPlan.hasSecond) qovsim::FaultPlan::Add(iPlan.second);
+    if (iPlan.failingNew != 0) qovsim::FaultPlan::FailNothrowNew(iPlan.failingNew);
+    const std::size_t newsBefore = qovsim::FaultPlan::NothrowNews();
     qovsim::SetDevelopmentStage(iMode.stage);
     {
       qovsim::StreamCapture err(2);
@@ -597,6 +601,7 @@ Outcome Play(const EntryPoint& iEntry, const Mode& iMode, const Plan& iPlan) {
       outcome.traceLines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     }
     qovsim::SetDevelopmentStage(0);
+    outcome.news = qovsim::FaultPlan::NothrowNews() - newsBefore;
     outcome.calls = qovsim::Journal::Size();
     outcome.journal = qovsim::Journal::Calls();
     outcome.fired = qovsim::FaultPlan::Fired();
@@ -819,6 +824,21 @@ Sweep SweepEntry(const EntryPoint& iEntry) {
           }
         }
       }
+    }
+
+    // The module's own non-throwing allocations, each made to give null in turn. Counted on a
+    // second clean play: what the module allocates once per process (a class description) is
+    // made by then, and its failure is a test of a process of its own.
+    const std::size_t news = Play(iEntry, mode, Plan()).news;
+    for (std::size_t nth = 1; nth <= news; ++nth) {
+      Plan plan;
+      plan.failingNew = nth;
+      const Outcome run = Play(iEntry, mode, plan);
+      const std::string id = std::string(mode.name) + " new #" + std::to_string(nth) + " null";
+      Keep(sweep, id, run, 1);
+      sweep.lines.push_back(id + " => " + OutcomeText(run, &clean));
+      ++sweep.runs;
+      ++sweep.perKind["new"];
     }
   }
   return sweep;
