@@ -153,11 +153,15 @@ std::vector<qovsim::FaultRule> PlanFaults(FuzzedDataProvider& ioData, std::strin
     } else {
       rule.nth = ioData.ConsumeIntegralInRange<int>(1, 1500);
     }
-    rule.action = ioData.ConsumeBool() ? qovsim::Fault::NullOut : qovsim::Fault::Fail;
+    static const qovsim::Fault kKinds[] = {qovsim::Fault::Fail, qovsim::Fault::NullOut,
+                                           qovsim::Fault::FailHandBack};
+    static const char* const kKindTexts[] = {" fails\n", " gives a null out\n",
+                                             " fails and hands back its answer\n"};
+    const int kind = ioData.ConsumeIntegralInRange<int>(0, 2);
+    rule.action = kKinds[kind];
     faults.push_back(rule);
     ioLog += "  fault: call " + std::to_string(rule.nth) + " of " +
-             (rule.op.empty() ? std::string("the play") : rule.op) +
-             (rule.action == qovsim::Fault::NullOut ? " gives a null out\n" : " fails\n");
+             (rule.op.empty() ? std::string("the play") : rule.op) + kKindTexts[kind];
   }
   return faults;
 }
@@ -211,6 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
 
   qovsim::Reports::Clear();
   const qovsim::Ledger::Checkpoint mark = qovsim::Ledger::Mark();
+  const qovsim::Violations::Checkpoint violations = qovsim::Violations::Mark();
   std::vector<std::string> problems;
   int fired = 0;
   {
@@ -229,11 +234,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
     qovsim::SetDevelopmentStage(0);
   }
   const bool balanced = qovsim::Ledger::BalancedSince(mark);
-  if (problems.empty() && balanced) return 0;
+  const bool kept = qovsim::Violations::NoneSince(violations);
+  if (problems.empty() && balanced && kept) return 0;
 
   std::fprintf(stderr, "the input's run:\n%s", log.c_str());
   std::fprintf(stderr, "  %d faults fired\n", fired);
   for (const std::string& problem : problems) std::fprintf(stderr, "  %s\n", problem.c_str());
   if (!balanced) std::fprintf(stderr, "%s", qovsim::Ledger::TableSince(mark).c_str());
+  if (!kept) std::fprintf(stderr, "%s", qovsim::Violations::TextSince(violations).c_str());
   std::abort();
 }
