@@ -5,7 +5,10 @@ namespace qovsim {
 
 namespace {
 const std::size_t kMostFailingNexts = 1000;
-}
+// More objects than any product here has: an iterator past it never ends, and is left there
+// before it takes the process's memory with it.
+const std::size_t kMostObjects = 1000000;
+}  // namespace
 
 std::vector<QOVBaseUnknown_var> SceneFramework::Enumerate(Node& iContext,
                                                           std::vector<HRESULT>* oNexts) {
@@ -36,6 +39,11 @@ std::vector<QOVBaseUnknown_var> SceneFramework::Enumerate(Node& iContext,
       }
       failuresInARow = 0;
       objects.push_back(object.GetObject());
+      if (objects.size() < kMostObjects) continue;
+      Violations::Record("QOVUSMObjIterator::Next", "the result",
+                         std::to_string(kMostObjects) + " objects handed out without end",
+                         "E_FAIL once nothing is left to hand out");
+      break;
     }
     delete iterator;
   }
