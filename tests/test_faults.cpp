@@ -10,12 +10,12 @@
 // faulted in turn as well: second faults.
 //
 // Every run must end without an exception, with the fault fired, the ledger balanced and no
-// contract violation. What
-// it gave is written as one line: the results, what it left in the scene, how many host calls
-// it made and trace lines it wrote, what reached standard output, and the exact failure
-// reports in order. The lines are compared with the table kept under tests/faults/, one file
-// per entry point; any difference fails the test and is printed, line by line. When the
-// module changes on purpose, the table is written anew and the change reviewed in its diff:
+// contract violation. What it gave is written as one line: the results, what it left in the
+// scene, how many host calls it made and trace lines it wrote, what reached standard output,
+// and the exact failure reports in order. The lines are compared with the table kept under
+// tests/faults/, one file per entry point; any difference fails the test and is printed, line by
+// line. When the module changes on purpose, the table is written anew and the change reviewed in
+// its diff:
 //
 //   QOV_FAULTS_REGENERATE=1 ctest --preset default -L faults
 //
@@ -49,7 +49,7 @@ namespace {
 using qovsim::Fault;
 
 using qovtest::FaultKind;
-const auto& kKinds = qovtest::kFaultKinds;
+using qovtest::kFaultKinds;
 
 // ---------------------------------------------------------------------------------------------
 // Modes every entry point is swept in.
@@ -797,7 +797,7 @@ Sweep SweepEntry(const EntryPoint& iEntry) {
     ++sweep.runs;
 
     for (std::size_t call = 1; call <= clean.journal.size(); ++call) {
-      for (const FaultKind& kind : kKinds) {
+      for (const FaultKind& kind : kFaultKinds) {
         Plan plan;
         plan.position = call;
         plan.first = kind.action;
@@ -810,7 +810,7 @@ Sweep SweepEntry(const EntryPoint& iEntry) {
         ++sweep.perKind[kind.name];
 
         for (std::size_t second : CallsOnlyAfterFault(clean.journal, run.journal, call)) {
-          for (const FaultKind& secondKind : kKinds) {
+          for (const FaultKind& secondKind : kFaultKinds) {
             Plan twice = plan;
             twice.second = RuleFor(run.journal, second, secondKind.action);
             twice.hasSecond = true;

@@ -37,7 +37,7 @@ namespace {
 using qovsim::Fault;
 
 using qovtest::FaultKind;
-const auto& kKinds = qovtest::kFaultKinds;
+using qovtest::kFaultKinds;
 
 std::string ResultText(HRESULT iResult) {
   if (iResult == S_OK) return "0";
@@ -210,7 +210,7 @@ TEST(FaultsAtLoad, EveryOncePerProcessCallFailingGivesThePinnedOutcome) {
   std::vector<std::string> broken;
   for (const std::string& site : clean.sites) {
     const std::size_t position = std::stoul(site);
-    for (const FaultKind& kind : kKinds) {
+    for (const FaultKind& kind : kFaultKinds) {
       const ChildResult run = RunChild(position, kind.action);
       const std::string line = "fault #" + site + " " + kind.name + " => " + run.outcome;
       if (run.outcome.find("CRASHED") != std::string::npos ||
