@@ -16,13 +16,22 @@
 #include <gtest/gtest.h>
 
 #include "QOVAlias.h"
+#include "QOVEUSMEnumeratorIteratorVorex.h"
 #include "QOVEUSMEnumeratorVorex.h"
 #include "QOVProductNavigation.h"
 #include "QOVSceneFramework.h"
 #include "QOVSim.h"
 #include "QOVSimFramework.h"
 #include "QOVSimWorld.h"
+#include "QOVTPSUSMChecks.h"
 #include "support/QOVTestSupport.h"
+#include "support/QOVToolboxProbe.h"
+
+// The iterator compiled into this program reports through the library's own report entry, as
+// the library's copy does.
+void QOVReportFailure(const char* iKind, const char* iMessage, const char* iFile, int iLine) {
+  QOVTPSUSMToolboxProbe::ReportFailure(iKind, iMessage, iFile, iLine);
+}
 
 namespace {
 
@@ -291,6 +300,8 @@ struct InitCase {
   // The last report names the iterator's own source.
   bool reportedByIterator;
   std::vector<std::string> handedOut;
+  // What Init gives when called directly: E_UNEXPECTED when the list could not be built.
+  HRESULT result;
 };
 
 std::ostream& operator<<(std::ostream& iOut, const InitCase& iCase) { return iOut << iCase.name; }
@@ -308,13 +319,15 @@ const InitCase kInitCases[] = {
      /*arrange=*/[](qovsim::Occurrence& ioContext) { ioContext.Lack(IID_QOVIAlias); },
      /*reports=*/{},
      /*reportedByIterator=*/false,
-     /*handedOut=*/{"TopRep", "LeafRep", "SubRep"}},
+     /*handedOut=*/{"TopRep", "LeafRep", "SubRep"},
+     /*result=*/S_OK},
     {/*name=*/"ContextWithoutOccurrenceInterface",
      /*tracing=*/false,
      /*arrange=*/[](qovsim::Occurrence& ioContext) { ioContext.Lack(IID_QOVIPLMNavOccurrence); },
      /*reports=*/{kNullHandle, kFalse, kFalse},
      /*reportedByIterator=*/true,
-     /*handedOut=*/{}},
+     /*handedOut=*/{},
+     /*result=*/E_UNEXPECTED},
     {/*name=*/"ContextGivesNoReference",
      /*tracing=*/false,
      /*arrange=*/
@@ -323,7 +336,8 @@ const InitCase kInitCases[] = {
      },
      /*reports=*/{kFalse, kFalse, kFalse},
      /*reportedByIterator=*/true,
-     /*handedOut=*/{}},
+     /*handedOut=*/{},
+     /*result=*/E_UNEXPECTED},
     // A representation whose sets cannot be looked for is left out; the others are handed out.
     {/*name=*/"OneSetSearchFails",
      /*tracing=*/false,
@@ -334,7 +348,8 @@ const InitCase kInitCases[] = {
      },
      /*reports=*/{kFalse, kFalse},
      /*reportedByIterator=*/false,
-     /*handedOut=*/{"TopRep", "SubRep"}},
+     /*handedOut=*/{"TopRep", "SubRep"},
+     /*result=*/S_OK},
     {/*name=*/"OneOccurrenceSetSearchFails",
      /*tracing=*/false,
      /*arrange=*/
@@ -344,7 +359,8 @@ const InitCase kInitCases[] = {
      },
      /*reports=*/{kFalse, kFalse},
      /*reportedByIterator=*/false,
-     /*handedOut=*/{"LeafRep", "SubRep"}},
+     /*handedOut=*/{"LeafRep", "SubRep"},
+     /*result=*/S_OK},
 };
 
 TEST_P(InitTest, ReportsAndHandsOutWhatWasFound) {
@@ -366,7 +382,36 @@ TEST_P(InitTest, ReportsAndHandsOutWhatWasFound) {
   EXPECT_THAT(Labels(Drain(*iterator, Silent)), ElementsAreArray(c.handedOut));
 }
 
+// The enumerator's answer hides Init's result: an iterator made on no context is filled by
+// calling Init itself.
+TEST_P(InitTest, CalledDirectlySaysWhetherTheListWasBuilt) {
+  const InitCase& c = GetParam();
+  qovsim::ScopedEnv traces(kTraces, c.tracing ? "1" : nullptr);
+  c.arrange(*rootOcc);
+  QOVEUSMEnumeratorIteratorVorex iterator(nullptr);
+  HRESULT result = E_FAIL;
+  const std::string err = CaptureStderr([&] { result = iterator.Init(rootOcc->RootObject()); });
+
+  EXPECT_EQ(result, c.result);
+  EXPECT_EQ(err, "");
+  EXPECT_THAT(ReportTexts(), ElementsAreArray(c.reports));
+  EXPECT_THAT(Labels(Drain(iterator, Silent)), ElementsAreArray(c.handedOut));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, InitTest, ::testing::ValuesIn(kInitCases), NameOf());
+
+TEST_F(EnumeratorTest, InitOnNoContextSucceedsAndAsksNothing) {
+  QOVEUSMEnumeratorIteratorVorex iterator(nullptr);
+  qovsim::Journal::Clear();
+  HRESULT result = E_FAIL;
+  const std::string err = CaptureStderr([&] { result = iterator.Init(nullptr); });
+
+  EXPECT_EQ(result, S_OK);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(qovsim::Journal::Size(), 0u);
+  EXPECT_THAT(ReportTexts(), IsEmpty());
+  EXPECT_THAT(Drain(iterator, Silent), IsEmpty());
+}
 
 // ---------------------------------------------------------------------------------------------
 // A trace text that cannot be had, tracing on

@@ -86,16 +86,24 @@ std::string FirstDifference(const qovtest::Outcome& iOff, const qovtest::Outcome
   return "";
 }
 
+// The seeds of the tracing comparison, in blocks that run side by side.
+const uint32_t kSeedBlocks = 8;
+const uint32_t kSeedsPerBlock = kSeeds / kSeedBlocks;
+static_assert(kSeeds % kSeedBlocks == 0, "every seed belongs to one block");
+
+class TracingComparison : public HostTest, public ::testing::WithParamInterface<uint32_t> {};
+
 // Each seed, with objects lacking aliases (some, or all), is played with tracing off and on,
 // first without faults, then with faults planned by operation and object from the unfaulted
 // play: everything but the reports and the trace text is the same.
-TEST_F(RandomScenarios, TracingChangesNothingButReportsAndTraceText) {
+TEST_P(TracingComparison, TracingChangesNothingButReportsAndTraceText) {
   qovsim::StreamCapture quiet(2);
   int plays = 0;
   std::size_t planned = 0;
   int fired = 0;
   int traceOnlyCalls = 0;
-  for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+  const uint32_t first = 1 + GetParam() * kSeedsPerBlock;
+  for (uint32_t seed = first; seed < first + kSeedsPerBlock; ++seed) {
     for (double aliasChance : {0.3, 1.0}) {
       auto play = [&](bool iTracing, const std::vector<qovsim::FaultRule>& iFaults) {
         const qovsim::Ledger::Checkpoint mark = qovsim::Ledger::Mark();
@@ -129,12 +137,15 @@ TEST_F(RandomScenarios, TracingChangesNothingButReportsAndTraceText) {
       fired += offFaulted.faultsFired;
     }
   }
-  EXPECT_GT(fired, static_cast<int>(kSeeds));
-  EXPECT_GT(traceOnlyCalls, static_cast<int>(kSeeds));
-  std::cout << "[ tracing  ] " << plays << " plays of " << kSeeds << " seeds compared off/on; "
-            << planned << " faults planned, " << fired << " fired in each faulted pair; "
-            << traceOnlyCalls << " trace-only host calls made with tracing on\n";
+  EXPECT_GT(fired, static_cast<int>(kSeedsPerBlock));
+  EXPECT_GT(traceOnlyCalls, static_cast<int>(kSeedsPerBlock));
+  std::cout << "[ tracing  ] " << plays << " plays of seeds " << first << " to "
+            << first + kSeedsPerBlock - 1 << " compared off/on; " << planned << " faults planned, "
+            << fired << " fired in each faulted pair; " << traceOnlyCalls
+            << " trace-only host calls made with tracing on\n";
   qovsim::Reports::Clear();
 }
+
+INSTANTIATE_TEST_SUITE_P(SeedBlocks, TracingComparison, ::testing::Range(0u, kSeedBlocks));
 
 }  // namespace

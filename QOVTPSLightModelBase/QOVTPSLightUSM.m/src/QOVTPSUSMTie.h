@@ -93,10 +93,9 @@ class QOVTieOf : public Interface {
   }
 
  private:
-  static ENUMTypeOfClass Kind() {
-    QOVMetaClass* interfaceClass = InterfaceClass();
-    return interfaceClass != nullptr ? interfaceClass->GetTypeOfClass() : QOVTIEInterfaceClass;
-  }
+  // The kind the runtime's reference and destruction entries are given. A TIE is only built
+  // once its interface class is described (Create), so the description is there.
+  static ENUMTypeOfClass Kind() { return InterfaceClass()->GetTypeOfClass(); }
 
   static QOVMetaClass* s_InterfaceClass;
   static Tie_StackCtx* s_Context;
