@@ -611,6 +611,11 @@ class QOVHostExport World {
   void SetCurrentState(SceneState* iState);
   SceneState* CurrentState() const { return m_Current; }
 
+  // What the navigation getters (GetReference, GetRepReference, GetOwner) hand back: the
+  // object's root, or, when set, its navigation-entity interface pointer where it has one.
+  // Either is the object: a caller that needs the root asks the object for it.
+  bool navigationGivesFacets = false;
+
   const std::vector<Notification>& Notifications() const { return m_Notifications; }
   void ClearNotifications() { m_Notifications.clear(); }
   void Notify(const Notification& iNotification) { m_Notifications.push_back(iNotification); }

@@ -409,8 +409,16 @@ HRESULT GiveReferenced(const char* iOp, Node* iNode, QOVBaseUnknown*& oObject, F
     oObject = nullptr;
     return S_OK;
   }
-  oObject = iNode->RootObject();
-  oObject->AddRef();
+  void* entity = g_world != nullptr && g_world->navigationGivesFacets
+                     ? iNode->FacetFor(IID_QOVIPLMNavEntity)
+                     : nullptr;
+  if (entity != nullptr) {
+    oObject = static_cast<QOVIPLMNavEntity*>(entity);
+    HandOut(oObject);
+  } else {
+    oObject = iNode->RootObject();
+    oObject->AddRef();
+  }
   return iFault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 

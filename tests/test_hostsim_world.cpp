@@ -171,6 +171,24 @@ TEST_F(ProductScenario, InstancesGiveTheirReferencesReferenced) {
   repRef->Release();
 }
 
+// A navigation getter may give the object through another of its pointers: the caller holds
+// that pointer's reference and gives it back through it.
+TEST_F(ProductScenario, NavigationCanGiveTheEntityPointerInPlaceOfTheRoot) {
+  world->navigationGivesFacets = true;
+  QOVBaseUnknown* const entity =
+      static_cast<QOVIPLMNavEntity*>(sub->FacetFor(IID_QOVIPLMNavEntity));
+  QOVBaseUnknown* product = nullptr;
+  EXPECT_EQ(As<QOVIPLMNavInstance>(*a, IID_QOVIPLMNavInstance)->GetReference(product), S_OK);
+  EXPECT_EQ(product, entity);
+  EXPECT_NE(product, sub->RootObject());
+  EXPECT_EQ(product->IsEqual(sub->RootObject()), 1);
+  EXPECT_EQ(Ledger::RefCountOf(product), 2u);
+  EXPECT_EQ(sub->HeldThrough(product), 1u);
+  product->Release();
+  EXPECT_EQ(sub->HeldThrough(entity), 0u);
+  EXPECT_EQ(Ledger::RefCountOf(sub->RootObject()), 1u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Components
 // ---------------------------------------------------------------------------------------------

@@ -86,6 +86,50 @@ std::string FirstDifference(const qovtest::Outcome& iOff, const qovtest::Outcome
   return "";
 }
 
+std::vector<std::string> CallTexts(const qovtest::Outcome& iOutcome) {
+  std::vector<std::string> texts;
+  for (const qovsim::Call& call : iOutcome.calls) texts.push_back(call.Text());
+  return texts;
+}
+
+// The navigation getters may give any pointer of the object they hand back. With the
+// navigation-entity pointer in place of the root, each seed plays the same and makes the same
+// host calls, without faults and with faults planned from the first play.
+TEST_F(RandomScenarios, NavigationThroughAnyPointerOfTheObjectPlaysTheSame) {
+  qovsim::StreamCapture quiet(2);
+  int fired = 0;
+  for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+    auto play = [&](bool iFacets, const std::vector<qovsim::FaultRule>& iFaults) {
+      const qovsim::Ledger::Checkpoint mark = qovsim::Ledger::Mark();
+      qovtest::Outcome outcome;
+      {
+        qovsim::World scenarioWorld;
+        scenarioWorld.navigationGivesFacets = iFacets;
+        qovtest::RandomScenario scenario = qovtest::BuildRandomScenario(scenarioWorld, seed);
+        outcome = qovtest::PlayAndRecord(scenarioWorld, scenario, iFaults);
+      }
+      EXPECT_TRUE(qovsim::Ledger::BalancedSince(mark)) << "seed " << seed << ":\n"
+                                                       << qovsim::Ledger::TableSince(mark);
+      return outcome;
+    };
+    const qovtest::Outcome roots = play(false, {});
+    const qovtest::Outcome facets = play(true, {});
+    EXPECT_EQ(FirstDifference(roots, facets), "") << "seed " << seed << ", no fault";
+    EXPECT_EQ(CallTexts(roots), CallTexts(facets)) << "seed " << seed << ", no fault";
+
+    const std::vector<qovsim::FaultRule> faults =
+        qovtest::PlanFaultsByCall(roots.calls, seed, 0.05);
+    const qovtest::Outcome rootsFaulted = play(false, faults);
+    const qovtest::Outcome facetsFaulted = play(true, faults);
+    EXPECT_EQ(FirstDifference(rootsFaulted, facetsFaulted), "")
+        << "seed " << seed << ", " << faults.size() << " faults planned";
+    EXPECT_EQ(CallTexts(rootsFaulted), CallTexts(facetsFaulted)) << "seed " << seed;
+    fired += rootsFaulted.faultsFired;
+  }
+  EXPECT_GT(fired, static_cast<int>(kSeeds));
+  qovsim::Reports::Clear();
+}
+
 // The seeds of the tracing comparison, in blocks that run side by side.
 const uint32_t kSeedBlocks = 8;
 const uint32_t kSeedsPerBlock = kSeeds / kSeedBlocks;
