@@ -1,7 +1,8 @@
 // libFuzzer target over the random scenarios. The input is read as a list of choices: the
-// trace and development-stage switches, every decision of the structure's shape and flags,
-// the aliases and odd contents laid on the structure, and the host faults to fire. A broken
-// check or an unbalanced ledger aborts, so the fuzzer keeps the input.
+// trace, development-stage and navigation switches, the host faults to fire and the module's
+// non-throwing allocation to fail, every decision of the structure's shape and flags, and the
+// aliases and odd contents laid on the structure. A broken check, an unbalanced ledger or a
+// contract violation aborts, so the fuzzer keeps the input.
 //
 // A run with neither faults nor odd contents must pass the full checks of a clean run (every
 // code captured, every flag restored, every show attribute); any other run must end cleanly:
@@ -210,8 +211,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
   const uint8_t switches = data.ConsumeIntegral<uint8_t>();
   const bool traces = (switches & 1) != 0;
   const bool development = (switches & 2) != 0;
+  const bool facets = (switches & 4) != 0;
   std::string log = std::string("  traces ") + (traces ? "on" : "off") + ", development stage " +
-                    (development ? "on" : "off") + "\n";
+                    (development ? "on" : "off") + ", navigation gives " +
+                    (facets ? "entity pointers" : "roots") + "\n";
 
   qovsim::Reports::Clear();
   const qovsim::Ledger::Checkpoint mark = qovsim::Ledger::Mark();
@@ -224,12 +227,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
     qovsim::SetDevelopmentStage(development ? 1 : 0);
     // The faults are read first: a short input still makes some fire.
     const std::vector<qovsim::FaultRule> faults = PlanFaults(data, log);
+    // 0: every allocation succeeds; n: the play's nth non-throwing new gives null.
+    const std::size_t failingNew = data.ConsumeIntegralInRange<std::size_t>(0, 64);
+    if (failingNew != 0)
+      log += "  the play's non-throwing new " + std::to_string(failingNew) + " gives null\n";
     qovsim::World world;
+    world.navigationGivesFacets = facets;
     InputChoices choices(data);
     qovtest::RandomScenario scenario = qovtest::BuildRandomScenario(world, choices);
     const bool odd = LayContents(data, world, scenario, log);
-    problems = faults.empty() && !odd ? qovtest::CheckCaptureRestoreAndDisplay(world, scenario)
-                                      : qovtest::PlayWithFaults(world, scenario, faults);
+    problems = faults.empty() && failingNew == 0 && !odd
+                   ? qovtest::CheckCaptureRestoreAndDisplay(world, scenario)
+                   : qovtest::PlayWithFaults(world, scenario, faults, failingNew);
     fired = scenario.faultsFired;
     qovsim::SetDevelopmentStage(0);
   }
