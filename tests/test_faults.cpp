@@ -50,6 +50,7 @@ using qovsim::Fault;
 
 using qovtest::FaultKind;
 using qovtest::kFaultKinds;
+using qovtest::ResultText;
 
 // ---------------------------------------------------------------------------------------------
 // Modes every entry point is swept in.
@@ -227,22 +228,6 @@ struct Given {
   std::vector<std::string> results;
   std::vector<std::string> outputs;
 };
-
-std::string ResultText(long long iResult) {
-  switch (static_cast<HRESULT>(iResult)) {
-    case S_OK:
-      return "0";
-    case E_FAIL:
-      return "E_FAIL";
-    case E_UNEXPECTED:
-      return "E_UNEXPECTED";
-    default:
-      break;
-  }
-  std::ostringstream text;
-  text << "0x" << std::hex << static_cast<uint32_t>(iResult);
-  return text.str();
-}
 
 std::string Label(QOVBaseUnknown* iObject) { return qovsim::LabelOf(iObject); }
 

@@ -38,16 +38,7 @@ using qovsim::Fault;
 
 using qovtest::FaultKind;
 using qovtest::kFaultKinds;
-
-std::string ResultText(HRESULT iResult) {
-  if (iResult == S_OK) return "0";
-  if (iResult == E_FAIL) return "E_FAIL";
-  if (iResult == E_UNEXPECTED) return "E_UNEXPECTED";
-  if (iResult == E_NOINTERFACE) return "none";
-  std::ostringstream text;
-  text << "0x" << std::hex << static_cast<uint32_t>(iResult);
-  return text.str();
-}
+using qovtest::ResultText;
 
 // One play of the small scene: a product with one representation whose set holds a shown and
 // a hidden annotation; capture, change the set, restore, enumerate, ask the feature test.

@@ -86,6 +86,8 @@ std::string FirstDifference(const qovtest::Outcome& iOff, const qovtest::Outcome
   return "";
 }
 
+// Every host call of a play, the ones the outcome's lines leave out (alias and implementation
+// asks) included.
 std::vector<std::string> CallTexts(const qovtest::Outcome& iOutcome) {
   std::vector<std::string> texts;
   for (const qovsim::Call& call : iOutcome.calls) texts.push_back(call.Text());
