@@ -412,13 +412,8 @@ HRESULT GiveReferenced(const char* iOp, Node* iNode, QOVBaseUnknown*& oObject, F
   void* entity = g_world != nullptr && g_world->navigationGivesFacets
                      ? iNode->FacetFor(IID_QOVIPLMNavEntity)
                      : nullptr;
-  if (entity != nullptr) {
-    oObject = static_cast<QOVIPLMNavEntity*>(entity);
-    HandOut(oObject);
-  } else {
-    oObject = iNode->RootObject();
-    oObject->AddRef();
-  }
+  oObject = entity != nullptr ? static_cast<QOVIPLMNavEntity*>(entity) : iNode->RootObject();
+  HandOut(oObject);
   return iFault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
