@@ -154,7 +154,7 @@ TEST(StepImport, ModelWithoutAnnotationsHasNoSetAndNoScene) {
   EXPECT_EQ(Document(import)["representations"].size(), 2u);
   EXPECT_EQ(Document(import)["products"].size(), 3u);
   EXPECT_TRUE(import.views.empty());
-  EXPECT_EQ(Document(import)["play"], R"j([ { "enumerate": true } ])j"_json);
+  EXPECT_EQ(Document(import)["play"], json::array());
 }
 
 // ---- The play and the document, for every text ------------------------------------------------
@@ -174,13 +174,11 @@ void ExpectPlayCapturesEachViewAsTheFileSays(const Import& iImport) {
           annotations.push_back(member["uuid"]);
     }
   const json& play = document["play"];
-  ASSERT_FALSE(play.empty());
-  EXPECT_EQ(play.front(), R"j({ "enumerate": true })j"_json);
   std::map<std::string, bool> shown;
   std::set<std::string> enabled;
   std::vector<std::string> captured;
   std::vector<std::string> applied;
-  for (std::size_t i = 1; i < play.size(); ++i) {
+  for (std::size_t i = 0; i < play.size(); ++i) {
     ASSERT_EQ(play[i].size(), 1u) << play[i].dump();
     const std::string kind = play[i].begin().key();
     const json& value = play[i].begin().value();
@@ -348,6 +346,8 @@ std::vector<BadFile> BadFiles() {
   const std::string assembly = ReadText(TextPath("assembly_ap242.stp"));
   std::string missing = part;
   missing.replace(missing.find("(#90,#60,#63,#61)"), 17, "(#90,#60,#999,#61)");
+  std::string twice = part;
+  twice.insert(twice.find("#46=DATUM"), "#45=DATUM('B','',#23,.F.,'B');\n");
   std::string cycle = assembly;
   cycle.replace(cycle.find("'3','bolt.1','',#22,#42"), 23, "'3','loop','',#42,#22");
   const std::string header = part.substr(0, part.find("DATA;"));
@@ -369,7 +369,8 @@ std::vector<BadFile> BadFiles() {
        "end of file, expecting ENDSEC or ENTITY"},
       {"empty_data.stp", header + "DATA;\nENDSEC;\nEND-ISO-10303-21;\n",
        "Undefined Parsing: Line 9: Incorrect syntax: unexpected ENDSEC, expecting ENTITY"},
-      {"view_names_nothing.stp", missing, "#999"},
+      {"view_names_nothing.stp", missing, "the file names #999, which it does not hold"},
+      {"entity_twice.stp", twice, "Ident defined SEVERAL TIMES : #45"},
       {"assembly_in_itself.stp", cycle, "entity #70: the product structure contains itself"},
       {"not_iso.stp", "ISO-10303-22;\n",
        "not a STEP file (its text does not begin with ISO-10303-21;)"},
@@ -414,10 +415,7 @@ TEST_F(StepBadInput, EachGivesOneLineNamingTheFileAndNothingOnStandardOutput) {
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     ASSERT_EQ(error.rfind(path + ": ", 0), 0u) << error;
     const std::string said = error.substr(path.size() + 2);
-    if (std::string(file.expected).rfind('#', 0) == 0)
-      EXPECT_NE(said.find(file.expected), std::string::npos) << said;
-    else
-      EXPECT_EQ(said, file.expected);
+    EXPECT_EQ(said, file.expected);
     EXPECT_EQ(import.scenario, "untouched");
   }
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -321,11 +322,10 @@ class Walk {
     return callout != mCalloutOf.end() ? callout->second : iItem.get();
   }
 
-  void Present(const Entity& iItem, View& ioView) const {
+  // Adds the annotation an item presents to the view, unless it is there already.
+  void Present(const Entity& iItem, View& ioView, std::set<std::size_t>& ioListed) const {
     const auto found = mAnnotationIndex.find(Presented(iItem));
-    if (found == mAnnotationIndex.end()) return;
-    for (const std::size_t a : ioView.presented)
-      if (a == found->second) return;
+    if (found == mAnnotationIndex.end() || !ioListed.insert(found->second).second) return;
     ioView.presented.push_back(found->second);
   }
 
@@ -340,6 +340,7 @@ class Walk {
       }
       if (holder.IsNull()) continue;  // a camera of no draughting model saves no view
       View view;
+      std::set<std::size_t> listed;
       view.entity = Number(camera);
       view.name = OwnName(camera);
       if (view.name.empty()) view.name = Text(holder->Name());
@@ -351,11 +352,11 @@ class Walk {
           if (plane->Elements().IsNull()) continue;
           for (int e = 1; e <= plane->NbElements(); ++e) {
             const Entity element = plane->ElementsValue(e).Value();
-            if (!element.IsNull()) Present(element, view);
+            if (!element.IsNull()) Present(element, view, listed);
           }
           continue;
         }
-        Present(item, view);
+        Present(item, view, listed);
       }
       oModel.views.push_back(std::move(view));
     }
@@ -380,7 +381,16 @@ class Walk {
 std::string ModelFailure(const Handle(StepData_StepModel) & iModel) {
   const Handle(Interface_Check)& global = iModel->GlobalCheck(true);
   if (global.IsNull() || !global->HasFailed()) return std::string();
-  return global->CFail(1);
+  const std::string failure = global->CFail(1);
+  // The reader says "Unresolved Reference, Ent.Id.#-3 Param.n0 3 (Id.#999)", its own count of
+  // the referring entity first: the entity the file lacks is what a reader of the file needs.
+  static constexpr char kMissing[] = "(Id.#";
+  const std::size_t at = failure.find(kMissing);
+  if (failure.rfind("Unresolved Reference", 0) != 0 || at == std::string::npos) return failure;
+  const std::size_t digits = at + sizeof kMissing - 1;
+  const std::size_t end = failure.find_first_not_of("0123456789", digits);
+  if (end == digits) return failure;
+  return "the file names #" + failure.substr(digits, end - digits) + ", which it does not hold";
 }
 
 std::string Stem(const std::string& iPath) {

@@ -231,7 +231,8 @@ bool BuildImport(const StepModel& iModel, const std::string& iStem, const std::s
     truth.push_back(std::move(entry));
   }
 
-  Json play = Json::array({{{"enumerate", true}}});
+  // The runner enumerates the root before the first step.
+  Json play = Json::array();
   for (const ViewTruth& view : truth) {
     const std::set<std::string> shown(view.presented.begin(), view.presented.end());
     for (const std::string& set : setUuids) play.push_back({{"enable", set}});
