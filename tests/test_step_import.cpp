@@ -114,6 +114,7 @@ TEST(StepImport, AssemblyPlacesAPartTwiceAsTwoInstancesOfOneProduct) {
       { "name": "plate", "sets": [ { "uuid": "assembly_ap242#32", "members": {
           "A": [ { "uuid": "assembly_ap242#123", "alias": "plate width" } ] } } ] },
       { "name": "bolt", "sets": [ { "uuid": "assembly_ap242#42", "members": {
+          "B": [ { "uuid": "assembly_ap242#154", "alias": "bolt position" } ],
           "C": [ { "uuid": "assembly_ap242#124", "alias": "datum B" } ] } } ] } ]
   })j"_json)
       << document.dump(2);
@@ -269,10 +270,34 @@ TEST(StepMapping, NamesAreMadeUniqueAndFreeOfSlashesAndControlCharacters) {
   EXPECT_EQ(ViewNames(import), (std::vector<std::string>{"view 1", "v_", "view 3"}));
 }
 
+TEST(StepMapping, AnnotationWithoutAPartOrOnAnAssemblyJoinsTheFirstPart) {
+  qovscene::step::StepModel model;
+  // The assembly comes first; one annotation is on it, one names no part.
+  model.definitions = {{1, "top", ""}, {2, "left", ""}, {3, "right", ""}};
+  model.usages = {{7, 0, 1, "l"}, {8, 0, 2, "r"}};
+  model.annotations = {{20, "on the assembly", qovscene::step::Kind::Other, 0},
+                       {21, "nowhere", qovscene::step::Kind::Datum, -1},
+                       {22, "right size", qovscene::step::Kind::Dimension, 2},
+                       {23, "left size", qovscene::step::Kind::Dimension, 1}};
+  Import import;
+  std::string error;
+  ASSERT_TRUE(qovscene::step::BuildImport(model, "m", "m.stp", import, error)) << error;
+  // "right" is the first part that the file names for an annotation.
+  EXPECT_EQ(Document(import)["representations"], R"j([
+    { "name": "left", "sets": [ { "uuid": "m#2", "members": {
+        "A": [ { "uuid": "m#23", "alias": "left size" } ] } } ] },
+    { "name": "right", "sets": [ { "uuid": "m#3", "members": {
+        "A": [ { "uuid": "m#22", "alias": "right size" } ],
+        "C": [ { "uuid": "m#21", "alias": "nowhere" } ],
+        "D": [ { "uuid": "m#20", "alias": "on the assembly" } ] } } ] } ])j"_json);
+  EXPECT_EQ(Document(import)["root"], "top");
+}
+
 TEST(StepMapping, StructureThatContainsItselfIsNamedByTheUsageThatClosesIt) {
   qovscene::step::StepModel model;
-  model.definitions = {{1, "top", ""}, {2, "mid", ""}, {3, "leaf", ""}};
-  model.usages = {{7, 0, 1, "m"}, {8, 1, 2, "l"}, {9, 2, 1, "back"}};
+  // The cycle is not reachable from the first definitions.
+  model.definitions = {{1, "top", ""}, {2, "leaf", ""}, {3, "a", ""}, {4, "b", ""}};
+  model.usages = {{7, 0, 1, "l"}, {8, 2, 3, "b"}, {9, 3, 2, "back"}};
   Import import;
   std::string error;
   EXPECT_FALSE(qovscene::step::BuildImport(model, "m", "m.stp", import, error));
@@ -293,6 +318,80 @@ TEST(StepMapping, KindOfAPresentationOnlyOccurrenceComesFromItsName) {
                                                            {"", Kind::Other}};
   for (const auto& [name, kind] : cases)
     EXPECT_EQ(qovscene::step::KindOfName(name), kind) << "\"" << name << "\"";
+}
+
+// ---- The file's truth against what a play displayed ------------------------------------------
+
+// The displays a faithful play gives: each view's scene shows what the view presents.
+std::vector<qovscene::step::SceneDisplay> FaithfulDisplays(const Import& iImport) {
+  std::vector<qovscene::step::SceneDisplay> displays;
+  for (const auto& view : iImport.views) {
+    qovscene::step::SceneDisplay display{view.name, {}, {}};
+    for (const std::string& uuid : iImport.annotations) {
+      const bool presented =
+          std::find(view.presented.begin(), view.presented.end(), uuid) != view.presented.end();
+      (presented ? display.shown : display.hidden).push_back(uuid);
+    }
+    displays.push_back(display);
+  }
+  return displays;
+}
+
+void Erase(std::vector<std::string>& ioList, const std::string& iUuid) {
+  ioList.erase(std::remove(ioList.begin(), ioList.end(), iUuid), ioList.end());
+}
+
+TEST(StepTruth, EachDifferenceFromTheViewsIsOneMismatch) {
+  const Import import = ImportOrFail(TextPath("part_ap242.stp"));
+  ASSERT_EQ(import.annotations,
+            (std::vector<std::string>{"part_ap242#60", "part_ap242#63", "part_ap242#64",
+                                      "part_ap242#65", "part_ap242#66", "part_ap242#67"}));
+  using Displays = std::vector<qovscene::step::SceneDisplay>;
+  const std::vector<std::pair<std::function<void(Displays&)>, std::vector<std::string>>> cases = {
+      {[](Displays&) {}, {}},
+      // A display of a scene that no view saved is not the file's to judge.
+      {[](Displays& d) {
+         d.push_back({"review", {}, {"part_ap242#60"}});
+       },
+       {}},
+      {[](Displays& d) {
+         Erase(d[0].shown, "part_ap242#63");
+         d[0].hidden.push_back("part_ap242#63");
+       },
+       {"scene \"front\": part_ap242#63 is hidden; the view presents it"}},
+      {[](Displays& d) {
+         Erase(d[2].hidden, "part_ap242#60");
+         d[2].shown.push_back("part_ap242#60");
+       },
+       {"scene \"datums\": part_ap242#60 is shown; the view does not present it"}},
+      {[](Displays& d) {
+         Erase(d[1].shown, "part_ap242#64");
+         Erase(d[1].hidden, "part_ap242#65");
+       },
+       {"scene \"top\": part_ap242#64 is neither shown nor hidden; the view presents it",
+        "scene \"top\": part_ap242#65 is neither shown nor hidden; the view does not present "
+        "it"}},
+      {[](Displays& d) { d.erase(d.begin() + 1); }, {"scene \"top\" was never displayed"}},
+      // A second display of a scene is judged too.
+      {[](Displays& d) {
+         d.push_back({"front", {"part_ap242#60"}, {}});
+       },
+       {"scene \"front\": part_ap242#63 is neither shown nor hidden; the view presents it",
+        "scene \"front\": part_ap242#64 is neither shown nor hidden; the view does not present "
+        "it",
+        "scene \"front\": part_ap242#65 is neither shown nor hidden; the view does not present "
+        "it",
+        "scene \"front\": part_ap242#66 is neither shown nor hidden; the view does not present "
+        "it",
+        "scene \"front\": part_ap242#67 is neither shown nor hidden; the view does not present "
+        "it"}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    SCOPED_TRACE("case " + std::to_string(c));
+    Displays displays = FaithfulDisplays(import);
+    cases[c].first(displays);
+    EXPECT_EQ(qovscene::step::TruthMismatches(import, displays), cases[c].second);
+  }
 }
 
 // ---- A real model -----------------------------------------------------------------------------
@@ -325,6 +424,7 @@ TEST(StepRealModel, EveryViewOfCtc02PresentsItsAnnotationsNoteIncluded) {
   for (const auto& view : import.views)
     presented.insert(view.presented.begin(), view.presented.end());
   EXPECT_EQ(all.size(), 46u);
+  EXPECT_EQ(std::set<std::string>(import.annotations.begin(), import.annotations.end()), all);
   EXPECT_EQ(presented, all);
   ExpectPlayCapturesEachViewAsTheFileSays(import);
 }
@@ -365,7 +465,7 @@ std::vector<BadFile> BadFiles() {
        "not a STEP model: ERR StepFile : Undefined Parsing: Line 61: Incorrect syntax: unexpected "
        "end of file"},
       {"cut_before_endsec.stp", Cut(part, "ENDSEC;\nEND-ISO", 0),
-       "not a STEP model: ERR StepFile : Undefined Parsing: Line 75: Incorrect syntax: unexpected "
+       "not a STEP model: ERR StepFile : Undefined Parsing: Line 76: Incorrect syntax: unexpected "
        "end of file, expecting ENDSEC or ENTITY"},
       {"empty_data.stp", header + "DATA;\nENDSEC;\nEND-ISO-10303-21;\n",
        "Undefined Parsing: Line 9: Incorrect syntax: unexpected ENDSEC, expecting ENTITY"},
@@ -378,7 +478,7 @@ std::vector<BadFile> BadFiles() {
   };
 }
 
-class StepBadInput : public ::testing::Test {
+class StepFilesOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/qov_step_XXXXXX";
@@ -400,7 +500,7 @@ class StepBadInput : public ::testing::Test {
   std::vector<std::string> mFiles;
 };
 
-TEST_F(StepBadInput, EachGivesOneLineNamingTheFileAndNothingOnStandardOutput) {
+TEST_F(StepFilesOnDisk, EachGivesOneLineNamingTheFileAndNothingOnStandardOutput) {
   for (const BadFile& file : BadFiles()) {
     SCOPED_TRACE(file.name);
     const std::string path = Write(file);
@@ -432,6 +532,17 @@ TEST(StepReader, AnExceptionOfTheReaderGivesOneLine) {
     EXPECT_FALSE(qovscene::step::ImportStep(path, import, error, thrower));
     EXPECT_EQ(error, path + ": " + said);
   }
+}
+
+// A STEP file is known by its text, whatever its name; the stem names the UUIDs.
+TEST_F(StepFilesOnDisk, FileWithoutAnExtensionIsReadAndItsWholeNameIsTheStem) {
+  const std::string path = Write({"plate", ReadText(TextPath("part_ap203.stp")), ""});
+  Import import;
+  std::string error;
+  ASSERT_TRUE(qovscene::step::ImportStep(path, import, error)) << error;
+  EXPECT_EQ(Document(import)["name"], "plate");
+  EXPECT_EQ(import.annotations.front(), "plate#60");
+  EXPECT_EQ(Document(import)["representations"][0]["sets"][0]["uuid"], "plate#22");
 }
 
 TEST(StepReader, BeginsAsStepReadsTheFirstThirteenBytesOnly) {

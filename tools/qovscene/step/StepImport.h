@@ -23,7 +23,23 @@ struct ViewTruth {
 struct Import {
   std::string scenario;  // the text of a scenario file (JSON), with its "play"
   std::vector<ViewTruth> views;
+  std::vector<std::string> annotations;  // every annotation's UUID, set by set, list by list
 };
+
+// What one display of a scene showed: the annotations whose show attribute was 0 (shown) or 1
+// (hidden); one whose query failed is in neither.
+struct SceneDisplay {
+  std::string name;
+  std::vector<std::string> shown;
+  std::vector<std::string> hidden;
+};
+
+// The differences between the displays of a play and the file's truth: under the scene of
+// view V an annotation is shown exactly when V presents it. One line per difference (an
+// annotation shown or hidden against the view, or in neither list), and one per view whose scene
+// was never displayed; displays of other scenes are not the file's to judge.
+std::vector<std::string> TruthMismatches(const Import& iImport,
+                                         const std::vector<SceneDisplay>& iDisplays);
 
 // True when the file's text begins with "ISO-10303-21;" (whatever its name): a STEP file.
 bool BeginsAsStep(const std::string& iPath);

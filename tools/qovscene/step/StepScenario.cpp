@@ -249,7 +249,37 @@ bool BuildImport(const StepModel& iModel, const std::string& iStem, const std::s
                          {"play", play}};
   oImport.scenario = document.dump(2) + "\n";
   oImport.views = std::move(truth);
+  oImport.annotations = std::move(noteUuids);
   return true;
+}
+
+std::vector<std::string> TruthMismatches(const Import& iImport,
+                                         const std::vector<SceneDisplay>& iDisplays) {
+  std::vector<std::string> mismatches;
+  for (const ViewTruth& view : iImport.views) {
+    const std::set<std::string> presented(view.presented.begin(), view.presented.end());
+    bool displayed = false;
+    for (const SceneDisplay& display : iDisplays) {
+      if (display.name != view.name) continue;
+      displayed = true;
+      const std::set<std::string> shown(display.shown.begin(), display.shown.end());
+      const std::set<std::string> hidden(display.hidden.begin(), display.hidden.end());
+      const std::string scene = "scene \"" + view.name + "\": ";
+      for (const std::string& uuid : iImport.annotations) {
+        const bool due = presented.count(uuid) != 0;
+        if (shown.count(uuid) != 0) {
+          if (!due) mismatches.push_back(scene + uuid + " is shown; the view does not present it");
+        } else if (hidden.count(uuid) != 0) {
+          if (due) mismatches.push_back(scene + uuid + " is hidden; the view presents it");
+        } else {
+          mismatches.push_back(scene + uuid + " is neither shown nor hidden; the view " +
+                               (due ? "presents it" : "does not present it"));
+        }
+      }
+    }
+    if (!displayed) mismatches.push_back("scene \"" + view.name + "\" was never displayed");
+  }
+  return mismatches;
 }
 
 }  // namespace qovscene::step
