@@ -341,6 +341,13 @@ void Erase(std::vector<std::string>& ioList, const std::string& iUuid) {
   ioList.erase(std::remove(ioList.begin(), ioList.end(), iUuid), ioList.end());
 }
 
+// The line for an annotation of part_ap242.stp in neither list of a display.
+std::string Neither(const std::string& iScene, const std::string& iEntity, bool iPresented) {
+  return "scene \"" + iScene + "\": part_ap242" + iEntity +
+         " is neither shown nor hidden; the view " +
+         (iPresented ? "presents it" : "does not present it");
+}
+
 TEST(StepTruth, EachDifferenceFromTheViewsIsOneMismatch) {
   const Import import = ImportOrFail(TextPath("part_ap242.stp"));
   ASSERT_EQ(import.annotations,
@@ -368,23 +375,15 @@ TEST(StepTruth, EachDifferenceFromTheViewsIsOneMismatch) {
          Erase(d[1].shown, "part_ap242#64");
          Erase(d[1].hidden, "part_ap242#65");
        },
-       {"scene \"top\": part_ap242#64 is neither shown nor hidden; the view presents it",
-        "scene \"top\": part_ap242#65 is neither shown nor hidden; the view does not present "
-        "it"}},
+       {Neither("top", "#64", true), Neither("top", "#65", false)}},
       {[](Displays& d) { d.erase(d.begin() + 1); }, {"scene \"top\" was never displayed"}},
       // A second display of a scene is judged too.
       {[](Displays& d) {
          d.push_back({"front", {"part_ap242#60"}, {}});
        },
-       {"scene \"front\": part_ap242#63 is neither shown nor hidden; the view presents it",
-        "scene \"front\": part_ap242#64 is neither shown nor hidden; the view does not present "
-        "it",
-        "scene \"front\": part_ap242#65 is neither shown nor hidden; the view does not present "
-        "it",
-        "scene \"front\": part_ap242#66 is neither shown nor hidden; the view does not present "
-        "it",
-        "scene \"front\": part_ap242#67 is neither shown nor hidden; the view does not present "
-        "it"}},
+       {Neither("front", "#63", true), Neither("front", "#64", false),
+        Neither("front", "#65", false), Neither("front", "#66", false),
+        Neither("front", "#67", false)}},
   };
   for (std::size_t c = 0; c < cases.size(); ++c) {
     SCOPED_TRACE("case " + std::to_string(c));

@@ -381,7 +381,7 @@ class Walk {
 std::string ModelFailure(const Handle(StepData_StepModel) & iModel) {
   const Handle(Interface_Check)& global = iModel->GlobalCheck(true);
   if (global.IsNull() || !global->HasFailed()) return std::string();
-  const std::string failure = global->CFail(1);
+  std::string failure = global->CFail(1);
   // The reader says "Unresolved Reference, Ent.Id.#-3 Param.n0 3 (Id.#999)", its own count of
   // the referring entity first: the entity the file lacks is what a reader of the file needs.
   static constexpr char kMissing[] = "(Id.#";
