@@ -86,8 +86,9 @@ TEST(StepImport, PartKeepsEachKindInItsListUnderOneSetNamedByItsProductDefinitio
         "D": [ { "uuid": "part_ap242#67", "alias": "general note: break edges" } ] } } ] } ]
   })j"_json)
       << document.dump(2);
-  // "front" lists a callout and one of its contents: the callout once. "top" lists the
-  // tolerance twice. "datums" presents the datum and the target through an annotation plane.
+  // "front" lists an entity of no known type, a callout and one of its contents: the callout
+  // once. "top" lists the tolerance twice. "datums" presents the datum and the target through an
+  // annotation plane (and lists an empty one).
   const std::map<std::string, std::vector<std::string>> expected = {
       {"front", {"part_ap242#60", "part_ap242#63"}},
       {"top", {"part_ap242#64", "part_ap242#67", "part_ap242#60"}},
@@ -291,6 +292,14 @@ TEST(StepMapping, AnnotationWithoutAPartOrOnAnAssemblyJoinsTheFirstPart) {
         "C": [ { "uuid": "m#21", "alias": "nowhere" } ],
         "D": [ { "uuid": "m#20", "alias": "on the assembly" } ] } } ] } ])j"_json);
   EXPECT_EQ(Document(import)["root"], "top");
+
+  // When no annotation names a part, they all join the first part.
+  model.annotations = {{20, "nowhere", qovscene::step::Kind::Other, -1}};
+  ASSERT_TRUE(qovscene::step::BuildImport(model, "m", "m.stp", import, error)) << error;
+  EXPECT_EQ(Document(import)["representations"], R"j([
+    { "name": "left", "sets": [ { "uuid": "m#2", "members": {
+        "D": [ { "uuid": "m#20", "alias": "nowhere" } ] } } ] },
+    { "name": "right", "sets": [] } ])j"_json);
 }
 
 TEST(StepMapping, StructureThatContainsItselfIsNamedByTheUsageThatClosesIt) {
@@ -444,7 +453,7 @@ std::vector<BadFile> BadFiles() {
   const std::string part = ReadText(TextPath("part_ap242.stp"));
   const std::string assembly = ReadText(TextPath("assembly_ap242.stp"));
   std::string missing = part;
-  missing.replace(missing.find("(#90,#60,#63,#61)"), 17, "(#90,#60,#999,#61)");
+  missing.replace(missing.find("(#90,#98,#60,#63,#61)"), 21, "(#90,#60,#999,#61)");
   std::string twice = part;
   twice.insert(twice.find("#46=DATUM"), "#45=DATUM('B','',#23,.F.,'B');\n");
   std::string cycle = assembly;
@@ -464,7 +473,7 @@ std::vector<BadFile> BadFiles() {
        "not a STEP model: ERR StepFile : Undefined Parsing: Line 61: Incorrect syntax: unexpected "
        "end of file"},
       {"cut_before_endsec.stp", Cut(part, "ENDSEC;\nEND-ISO", 0),
-       "not a STEP model: ERR StepFile : Undefined Parsing: Line 76: Incorrect syntax: unexpected "
+       "not a STEP model: ERR StepFile : Undefined Parsing: Line 77: Incorrect syntax: unexpected "
        "end of file, expecting ENDSEC or ENTITY"},
       {"empty_data.stp", header + "DATA;\nENDSEC;\nEND-ISO-10303-21;\n",
        "Undefined Parsing: Line 9: Incorrect syntax: unexpected ENDSEC, expecting ENTITY"},
@@ -542,6 +551,11 @@ TEST_F(StepFilesOnDisk, FileWithoutAnExtensionIsReadAndItsWholeNameIsTheStem) {
   EXPECT_EQ(Document(import)["name"], "plate");
   EXPECT_EQ(import.annotations.front(), "plate#60");
   EXPECT_EQ(Document(import)["representations"][0]["sets"][0]["uuid"], "plate#22");
+  // A name whose only dot begins it has no extension either.
+  ASSERT_TRUE(qovscene::step::ImportStep(Write({".stp", ReadText(TextPath("part_ap203.stp")), ""}),
+                                         import, error))
+      << error;
+  EXPECT_EQ(import.annotations.front(), ".stp#60");
 }
 
 TEST(StepReader, BeginsAsStepReadsTheFirstThirteenBytesOnly) {
