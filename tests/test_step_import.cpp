@@ -1,6 +1,8 @@
 // The STEP import: the scenario document and the views' truth that a STEP model gives, read
 // from the project's own STEP texts (tests/step/), from a real model when one is at hand, and
 // from bad files, each of which gives one line naming the file.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -245,8 +247,12 @@ INSTANTIATE_TEST_SUITE_P(Texts, StepTexts,
 
 TEST(StepMapping, NamesAreMadeUniqueAndFreeOfSlashesAndControlCharacters) {
   qovscene::step::StepModel model;
-  // Two top-level parts (so the file gets a root of its own), named alike once cleaned.
-  model.definitions = {{10, "a/b", ""}, {11, "a_b", "shape\x01"}, {12, "", "\xC2\x85x"}};
+  // Top-level parts (so the file gets a root of its own), two named alike once cleaned; letters
+  // beyond ASCII (U+00C0, U+00A0) are kept, a C1 control (U+0085) is not.
+  model.definitions = {{10, "a/b", ""},
+                       {11, "a_b", "shape\x01"},
+                       {12, "", "\xC2\x85x"},
+                       {13, "\xC3\x80 \xC2\xA0", ""}};
   model.usages = {};
   model.annotations = {{20, "note", qovscene::step::Kind::Other, -1},
                        {21, "size", qovscene::step::Kind::Dimension, 1}};
@@ -258,9 +264,11 @@ TEST(StepMapping, NamesAreMadeUniqueAndFreeOfSlashesAndControlCharacters) {
     { "name": "a_b", "representations": [ { "name": "a_b", "of": "a_b" } ] },
     { "name": "a_b (2)", "representations": [ { "name": "shape_", "of": "shape_" } ] },
     { "name": "product #12", "representations": [ { "name": "_x", "of": "_x" } ] },
+    { "name": "\u00c0 \u00a0", "representations": [ { "name": "\u00c0 \u00a0", "of": "\u00c0 \u00a0" } ] },
     { "name": "m_", "instances": [ { "name": "a_b", "of": "a_b" },
                                    { "name": "a_b (2)", "of": "a_b (2)" },
-                                   { "name": "product #12", "of": "product #12" } ] } ])j"_json)
+                                   { "name": "product #12", "of": "product #12" },
+                                   { "name": "\u00c0 \u00a0", "of": "\u00c0 \u00a0" } ] } ])j"_json)
       << Document(import)["products"].dump(2);
   EXPECT_EQ(Document(import)["root"], "m_");
   // The note's part is unknown: it joins the first part that the file names for any annotation.
@@ -300,6 +308,23 @@ TEST(StepMapping, AnnotationWithoutAPartOrOnAnAssemblyJoinsTheFirstPart) {
     { "name": "left", "sets": [ { "uuid": "m#2", "members": {
         "D": [ { "uuid": "m#20", "alias": "nowhere" } ] } } ] },
     { "name": "right", "sets": [] } ])j"_json);
+}
+
+TEST(StepMapping, NestedAssemblyListsEachUsageUnderItsParentWhereverTheRootComes) {
+  qovscene::step::StepModel model;
+  // The root comes last in the file; the sub-assembly's usage comes before the root's.
+  model.definitions = {{1, "sub", ""}, {2, "leaf", ""}, {3, "top", ""}};
+  model.usages = {{7, 0, 1, ""}, {8, 2, 0, "sub.1"}, {9, 2, 1, "leaf.1"}};
+  Import import;
+  std::string error;
+  ASSERT_TRUE(qovscene::step::BuildImport(model, "m", "m.stp", import, error)) << error;
+  EXPECT_EQ(Document(import)["root"], "top");
+  EXPECT_EQ(Document(import)["products"], R"j([
+    { "name": "sub", "instances": [ { "name": "leaf", "of": "leaf" } ] },
+    { "name": "leaf", "representations": [ { "name": "leaf", "of": "leaf" } ] },
+    { "name": "top", "instances": [ { "name": "sub.1", "of": "sub" },
+                                    { "name": "leaf.1", "of": "leaf" } ] } ])j"_json)
+      << Document(import)["products"].dump(2);
 }
 
 TEST(StepMapping, StructureThatContainsItselfIsNamedByTheUsageThatClosesIt) {
@@ -482,7 +507,7 @@ std::vector<BadFile> BadFiles() {
       {"assembly_in_itself.stp", cycle, "entity #70: the product structure contains itself"},
       {"not_iso.stp", "ISO-10303-22;\n",
        "not a STEP file (its text does not begin with ISO-10303-21;)"},
-      {"missing.stp", "", "not a STEP file (its text does not begin with ISO-10303-21;)"},
+      {"missing.stp", "", "No such file or directory"},
   };
 }
 
@@ -558,10 +583,21 @@ TEST_F(StepFilesOnDisk, FileWithoutAnExtensionIsReadAndItsWholeNameIsTheStem) {
   EXPECT_EQ(import.annotations.front(), ".stp#60");
 }
 
-TEST(StepReader, BeginsAsStepReadsTheFirstThirteenBytesOnly) {
+TEST(StepReader, BeginsAsStepReadsTheFirstThirteenBytesOfARegularFileOnly) {
   EXPECT_TRUE(qovscene::step::BeginsAsStep(TextPath("part_ap203.stp")));
   EXPECT_FALSE(qovscene::step::BeginsAsStep(std::string(QOV_STEP_TEXTS_DIR)));
+  Import import;
+  std::string error;
+  EXPECT_FALSE(qovscene::step::ImportStep(QOV_STEP_TEXTS_DIR, import, error));
+  EXPECT_EQ(error, std::string(QOV_STEP_TEXTS_DIR) + ": not a regular file");
   EXPECT_FALSE(qovscene::step::BeginsAsStep(TextPath("no such file.stp")));
+  char fifo[] = "/tmp/qov_step_fifo_XXXXXX";
+  ASSERT_NE(mkdtemp(fifo), nullptr);
+  const std::string path = std::string(fifo) + "/model.stp";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  EXPECT_FALSE(qovscene::step::BeginsAsStep(path));  // at once, without waiting for a writer
+  std::remove(path.c_str());
+  std::remove(fifo);
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 // The XDE document that the reader fills keeps its views' annotations without their entities,
 // drops text notes, and lists an annotation once per shape it annotates; so the views are read
 // from their draughting models here, each annotation once, by its entity number.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -428,10 +432,6 @@ bool ReadModel(const std::string& iPath, const std::function<void()>& iDuringRea
     oError = failure;
     return false;
   }
-  if (model->NbEntities() == 0) {
-    oError = "the data section is empty";
-    return false;
-  }
   if (iDuringRead) iDuringRead();
   reader.Transfer(document.Get());
 
@@ -447,6 +447,9 @@ bool ReadModel(const std::string& iPath, const std::function<void()>& iDuringRea
 
 bool BeginsAsStep(const std::string& iPath) {
   static constexpr char kMagic[] = "ISO-10303-21;";
+  // Only a regular file is opened: opening a FIFO would wait for a writer.
+  struct stat info {};
+  if (stat(iPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   std::ifstream in(iPath, std::ios::binary);
   char head[sizeof kMagic - 1] = {};
   return in.read(head, sizeof head) && std::string(head, sizeof head) == kMagic;
@@ -455,7 +458,12 @@ bool BeginsAsStep(const std::string& iPath) {
 bool ImportStep(const std::string& iPath, Import& oImport, std::string& oError,
                 const std::function<void()>& iDuringRead) {
   std::string error;
-  if (!BeginsAsStep(iPath)) {
+  struct stat info {};
+  if (stat(iPath.c_str(), &info) != 0) {
+    error = std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    error = "not a regular file";
+  } else if (!BeginsAsStep(iPath)) {
     error = "not a STEP file (its text does not begin with ISO-10303-21;)";
   } else {
     try {
