@@ -15,7 +15,7 @@
 namespace qovscene {
 
 // The version of the JSON document's layout, its "format" key.
-constexpr int kResultsFormat = 2;
+constexpr int kResultsFormat = 3;
 
 struct RunInfo {
   std::string module;

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Scenario.h"
+#include "ScenarioChecks.h"
 #include "Text.h"
 
 namespace qovscene {
@@ -33,23 +34,8 @@ namespace {
 // Objects keep their keys in a tree: a growing object never moves (or copies) its values.
 using Json = nlohmann::json;
 
-// The product tree may not be deeper than this, nor give more occurrences than that.
-constexpr std::size_t kMaxDepth = 64;
-constexpr std::size_t kMaxOccurrences = 100000;
 // JSON nesting beyond this is not a scenario (one needs seven levels).
 constexpr std::size_t kMaxNesting = 32;
-
-struct Failure {
-  std::string where;  // JSON path; empty for the whole document
-  std::string message;
-};
-
-[[noreturn]] void Fail(const std::string& iWhere, const std::string& iMessage) {
-  throw Failure{iWhere, iMessage};
-}
-
-// A text of the file in a message: quoted, and cut short when long.
-std::string Quoted(const std::string& iText) { return "\"" + Excerpt(iText) + "\""; }
 
 // A JSON pointer token: "~" and "/" escaped.
 std::string Token(const std::string& iKey) {
@@ -280,9 +266,84 @@ Change ReadChange(const Json& iValue, const std::string& iPath) {
   return change;
 }
 
+// A play step: one key, its kind. Edits name their objects by UUID and their places by name;
+// the checks resolve them once the product tree is known.
+PlayStep ReadPlayStep(const Json& iValue, const std::string& iPath) {
+  const Object object(
+      iValue, iPath,
+      {"enumerate", "capture", "apply", "display", "hide", "show", "enable", "disable",
+       "add-annotation", "add-set", "add-instance", "remove", "remove-instance"});
+  if (iValue.size() != 1)
+    Fail(iPath, "a step has exactly one key, its kind, found " + std::to_string(iValue.size()));
+  const std::string key = iValue.begin().key();
+  PlayStep step;
+  for (int kind = 0; kind <= static_cast<int>(StepKind::RemoveInstance); ++kind)
+    if (key == StepKey(static_cast<StepKind>(kind))) step.kind = static_cast<StepKind>(kind);
+  step.where = object.PathOf(key.c_str());
+  const Json& value = iValue.begin().value();
+  switch (step.kind) {
+    case StepKind::Enumerate:
+      if (!value.is_boolean() || !value.get<bool>())
+        Fail(step.where, "expected true, found " + (value.is_boolean() ? "false" : TypeOf(value)));
+      break;
+    case StepKind::Capture:
+    case StepKind::Apply:
+    case StepKind::Display:
+      step.name = Identifier(object, key.c_str(), "scene name");
+      if (step.name.empty()) Fail(step.where, "empty scene name");
+      break;
+    case StepKind::Hide:
+    case StepKind::Show:
+    case StepKind::Enable:
+    case StepKind::Disable:
+    case StepKind::Remove:
+      step.uuid = Identifier(object, key.c_str(), "UUID");
+      break;
+    case StepKind::AddAnnotation: {
+      const Object edit(value, step.where, {"set", "list", "uuid", "alias", "shown"});
+      step.set = Identifier(edit, "set", "UUID");
+      edit.Require("list");
+      step.list = edit.Choice("list", {"A", "B", "C", "D"});
+      Json annotation = value;
+      annotation.erase("set");
+      annotation.erase("list");
+      const Annotation read = ReadAnnotation(annotation, step.where);
+      step.uuid = read.uuid;
+      step.annotationRead = read;
+      break;
+    }
+    case StepKind::AddSet: {
+      const Object edit(
+          value, step.where,
+          {"representation", "uuid", "alias", "enable", "visu", "shown", "at", "owner", "members"});
+      step.representation = Identifier(edit, "representation", "name");
+      Json set = value;
+      set.erase("representation");
+      step.setRead = ReadSet(set, step.where);
+      step.uuid = step.setRead.uuid;
+      break;
+    }
+    case StepKind::AddInstance: {
+      const Object edit(value, step.where, {"product", "name", "of"});
+      step.product = Identifier(edit, "product", "name");
+      step.name = Name(edit, "name");
+      step.of = Identifier(edit, "of", "name");
+      break;
+    }
+    case StepKind::RemoveInstance: {
+      const Object edit(value, step.where, {"product", "name"});
+      step.product = Identifier(edit, "product", "name");
+      step.name = Identifier(edit, "name", "name");
+      break;
+    }
+  }
+  return step;
+}
+
 void ReadDocument(const Json& iDocument, const std::string& iDefaultName, Scenario& oScenario) {
-  const Object top(iDocument, "",
-                   {"name", "description", "root", "products", "representations", "changes"});
+  const Object top(
+      iDocument, "",
+      {"name", "description", "root", "products", "representations", "changes", "play"});
   oScenario.name = top.String("name", false, iDefaultName);
   top.String("description", false);
   oScenario.rootName = Identifier(top, "root", "name");
@@ -297,6 +358,15 @@ void ReadDocument(const Json& iDocument, const std::string& iDefaultName, Scenar
     oScenario.changes.reserve(changes->size());
     for (std::size_t i = 0; i < changes->size(); ++i)
       oScenario.changes.push_back(ReadChange((*changes)[i], At(top.PathOf("changes"), i)));
+  }
+  if (const Json* play = top.Array("play")) {
+    if (top.Find("changes") != nullptr)
+      Fail(top.PathOf("changes"),
+           "a file with a \"play\" gives its changes as steps of the play, not as \"changes\"");
+    oScenario.hasPlay = true;
+    oScenario.play.reserve(play->size());
+    for (std::size_t i = 0; i < play->size(); ++i)
+      oScenario.play.push_back(ReadPlayStep((*play)[i], At(top.PathOf("play"), i)));
   }
 }
 
@@ -448,6 +518,7 @@ void BuildOccurrenceTree(Scenario& ioScenario) {
   ioScenario.occurrences.push_back(
       {ioScenario.products[ioScenario.root].name, false, ioScenario.root, {}});
   AddOccurrences(ioScenario, 0);
+  ioScenario.treeOccurrences = ioScenario.occurrences.size();
 }
 
 // Every UUID present and unique among all sets and annotations. Returns the index of every
@@ -546,6 +617,16 @@ void CheckChanges(const Scenario& iScenario,
   }
 }
 
+}  // namespace
+
+void Fail(const std::string& iWhere, const std::string& iMessage) {
+  throw Failure{iWhere, iMessage};
+}
+
+std::string Quoted(const std::string& iText) { return "\"" + Excerpt(iText) + "\""; }
+
+namespace {
+
 void Check(Scenario& ioScenario) {
   ResolveNames(ioScenario);
   CheckProductTree(ioScenario);
@@ -553,6 +634,7 @@ void Check(Scenario& ioScenario) {
   const auto objects = CheckUuids(ioScenario);
   PlaceSets(ioScenario);
   CheckChanges(ioScenario, objects);
+  if (ioScenario.hasPlay) CheckPlay(ioScenario);
 }
 
 // Line and column (both from 1) of the character at a byte offset.
@@ -820,6 +902,14 @@ bool LoadBuiltInScenario(Scenario& oScenario, std::string& oError) {
 // Objects of a scenario
 // ---------------------------------------------------------------------------------------------
 char ListName(int iList) { return static_cast<char>('A' + iList); }
+
+const char* StepKey(StepKind iKind) {
+  static const char* const kKeys[] = {"enumerate",      "capture", "apply",        "display",
+                                      "hide",           "show",    "enable",       "disable",
+                                      "add-annotation", "add-set", "add-instance", "remove",
+                                      "remove-instance"};
+  return kKeys[static_cast<int>(iKind)];
+}
 
 std::vector<ObjectId> AllObjects(const Scenario& iScenario) {
   std::vector<ObjectId> objects;

@@ -23,6 +23,7 @@
 #include "Module.h"
 #include "Output.h"
 #include "Play.h"
+#include "PlayResults.h"
 #include "Results.h"
 #include "Scenario.h"
 #include "Text.h"
@@ -234,6 +235,26 @@ int Fatal(const std::string& iMessage) {
   return 2;
 }
 
+// A scenario with a play: one loop runs its steps.
+int PlayTheSteps(const Options& iOptions, const qovscene::Scenario& iScenario,
+                 qovscene::RunInfo& ioRun, const qovscene::Filters& iFilters, const char*& oStep) {
+  oStep = "playing the scenario";
+  std::vector<qovscene::StepResult> steps = qovscene::ComputeDue(iScenario);
+  const qovscene::PlaySeen seen = qovscene::PlaySteps(iScenario, iFilters, iOptions.faults, steps);
+  ioRun.reports = qovsim::Reports::All();
+
+  oStep = "writing the results";
+  const qovscene::PlayResults results = qovscene::ComparePlay(ioRun, iScenario, steps, seen);
+  if (iOptions.quiet)
+    std::cout << qovscene::SummaryLine(results.summary) << "\n";
+  else if (iOptions.json)
+    qovscene::WritePlayJson(results, std::cout);
+  else
+    qovscene::WritePlayTables(results, std::cout);
+  std::cout.flush();
+  return results.mismatches.empty() ? 0 : 1;
+}
+
 int Run(int argc, char** argv, const char*& oStep) {
   Options options;
   std::string error;
@@ -278,6 +299,8 @@ int Run(int argc, char** argv, const char*& oStep) {
   run.trace = options.trace;
   run.faults = options.faultTexts;
   run.dictionary = qovsim::Dictionary::Entries();
+
+  if (scenario.hasPlay) return PlayTheSteps(options, scenario, run, filters, oStep);
 
   oStep = "playing the scenario";
   const std::vector<qovscene::ObjectId> objects = qovscene::AllObjects(scenario);
