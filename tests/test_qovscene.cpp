@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -583,6 +584,20 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string("qovscene: --fault takes OPERATION or OPERATION@N (N from 0), "
                                 "not \"QOVUSMProperty::SetValue@-1\"") +
                         kTry},
+        CommandCase{"NoScene",
+                    {"--generate=10", "--scenes=0"},
+                    2,
+                    "",
+                    std::string("qovscene: --scenes takes a number of scenes from 1 to 1000, not "
+                                "\"0\"") +
+                        kTry},
+        CommandCase{"EditsWithoutGenerate",
+                    {"--edits=3", Example("two-level.json")},
+                    2,
+                    "",
+                    std::string("qovscene: --scenes and --edits shape the play of --generate, "
+                                "which is not given") +
+                        kTry},
         CommandCase{"TwoScenarios",
                     {"a.json", "b.json"},
                     2,
@@ -607,6 +622,32 @@ TEST_F(SceneRunner, GeneratedProductPlaysWithoutMismatch) {
   // 20 sets of 100 annotations: 18 at their instance, 2 at occurrences of one representation;
   // 19 representations, each object recorded once in each scene.
   EXPECT_EQ(run.out, Summary(19, 20, 2000, 4040, 0, 0) + "\n");
+}
+
+// Scenes and edits: a play whose scenes each show another subset of the annotations, its
+// edits' failure reports due (parts placed a second time), the same file for the same
+// arguments.
+TEST_F(SceneRunner, GeneratedPlayPlaysWithoutMismatch) {
+  const std::vector<std::string> args = {"--generate=2000", "--scenes=10", "--edits=50"};
+  const Outcome generated = RunScene(args);
+  ASSERT_EQ(generated.status, 0) << generated.err;
+  EXPECT_EQ(RunScene(args).out, generated.out);
+  EXPECT_NE(RunScene({"--generate=2000", "--scenes=10", "--edits=49"}).out, generated.out);
+  const TextFile product(generated.out);
+  const Outcome run = RunScene({"--json", product.Path()});
+  EXPECT_EQ(run.status, 0) << run.LastLine() << run.err;
+  const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded());
+  // Every set and annotation the play had: the product's 20 sets and 2000 annotations, and 8
+  // sets and 41 annotations added (9 alone, 32 with the sets).
+  EXPECT_EQ(document["summary"]["sets"], 28);
+  EXPECT_EQ(document["summary"]["annotations"], 2041);
+  EXPECT_EQ(document["summary"]["mismatches"], 0);
+  EXPECT_GT(document["summary"]["failureReports"], 0);
+  std::set<nlohmann::json> subsets;
+  for (const nlohmann::json& scene : document["scenes"]) subsets.insert(scene["hidden"]);
+  EXPECT_EQ(document["scenes"].size(), 10u);
+  EXPECT_EQ(subsets.size(), 10u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -95,6 +95,8 @@ const char kUsage[] =
     "  --fault=OP[@N]   make the host operation OP fail on its N-th call from the enumeration\n"
     "                   on (every call when N is 0; default 1); may be given more than once\n"
     "  --generate=N     write a generated product of N annotations as a scenario, and stop\n"
+    "  --scenes=K       with --generate: a play of K scenes (default 2)\n"
+    "  --edits=E        with --generate: E edits of the product in the play (default 0)\n"
     "  --help           show this help, and the host operations --fault knows\n"
     "  --version        show the version\n"
     "\n"
@@ -111,6 +113,9 @@ struct Options {
   bool version = false;
   bool generate = false;
   std::size_t annotations = 0;
+  std::size_t scenes = 2;  // --generate: the play's
+  std::size_t edits = 0;
+  bool playShaped = false;  // --scenes or --edits given
   std::vector<qovsim::FaultRule> faults;
   std::vector<std::string> faultTexts;
 };
@@ -152,7 +157,7 @@ bool ParseFault(const std::string& iText, qovsim::FaultRule& oRule, std::string&
 }
 
 bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oError) {
-  enum { kModule = 256, kTrace, kJson, kQuiet, kFault, kGenerate, kVersion };
+  enum { kModule = 256, kTrace, kJson, kQuiet, kFault, kGenerate, kVersion, kScenes, kEdits };
   static const option kLong[] = {{"help", no_argument, nullptr, 'h'},
                                  {"version", no_argument, nullptr, kVersion},
                                  {"module", required_argument, nullptr, kModule},
@@ -161,6 +166,8 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
                                  {"quiet", no_argument, nullptr, kQuiet},
                                  {"fault", required_argument, nullptr, kFault},
                                  {"generate", required_argument, nullptr, kGenerate},
+                                 {"scenes", required_argument, nullptr, kScenes},
+                                 {"edits", required_argument, nullptr, kEdits},
                                  {nullptr, 0, nullptr, 0}};
   opterr = 0;
   optind = 1;
@@ -206,6 +213,20 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
         oOptions.annotations = static_cast<std::size_t>(count);
         break;
       }
+      case kScenes:
+      case kEdits: {
+        unsigned long long count = 0;
+        const bool scenes = option == kScenes;
+        if (!ParseCount(optarg, 1000, count) || (scenes && count == 0)) {
+          oError = std::string(scenes ? "--scenes takes a number of scenes from 1"
+                                      : "--edits takes a number of edits from 0") +
+                   " to 1000, not \"" + Printable(Excerpt(optarg)) + "\"";
+          return false;
+        }
+        (scenes ? oOptions.scenes : oOptions.edits) = static_cast<std::size_t>(count);
+        oOptions.playShaped = true;
+        break;
+      }
       case ':':
         oError = "option " + given + " needs a value";
         return false;
@@ -214,6 +235,10 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
                              : "unknown option " + given;
         return false;
     }
+  }
+  if (oOptions.playShaped && !oOptions.generate) {
+    oError = "--scenes and --edits shape the play of --generate, which is not given";
+    return false;
   }
   for (int i = optind; i < iArgc; ++i) {
     if (!oOptions.scenario.empty()) {
@@ -274,7 +299,7 @@ int Run(int argc, char** argv, const char*& oStep) {
   }
   if (options.generate) {
     oStep = "generating the product";
-    qovscene::WriteGeneratedScenario(options.annotations, std::cout);
+    qovscene::WriteGeneratedScenario(options.annotations, options.scenes, options.edits, std::cout);
     std::cout.flush();
     return std::cout ? 0 : Fatal("cannot write the generated product");
   }
