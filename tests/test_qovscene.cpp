@@ -614,6 +614,38 @@ std::string Chain(int iProducts, bool iClosed) {
 std::string LongCycle(int iProducts) { return Chain(iProducts, true); }
 std::string LongChain(int iProducts) { return Chain(iProducts, false); }
 
+// The representation R with a set of one annotation, as the end of a scenario's top level.
+const char kOneSet[] =
+    R"("representations": [{"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a"}]}}]}]})";
+
+// The chain of iProducts products, the last holding R: iProducts - 1 levels below the root.
+std::string ChainToASet(int iProducts) {
+  std::string text = Chain(iProducts, false);
+  const std::string last = "{\"name\": \"P" + std::to_string(iProducts - 1) + "\"";
+  text.insert(text.rfind(last) + last.size(),
+              R"(, "representations": [{"name": "r.1", "of": "R"}])");
+  text.pop_back();
+  return text + ", " + kOneSet;
+}
+
+// iCount instances of the product iOf.
+std::string Instances(const std::string& iOf, int iCount) {
+  std::string list;
+  for (int i = 0; i < iCount; ++i)
+    list += (i == 0 ? "" : ", ") +
+            ("{\"name\": \"" + iOf + std::to_string(i) + "\", \"of\": \"" + iOf + "\"}");
+  return list;
+}
+
+// A root holding R, 999 instances of T (itself and 99 instances of the leaf L: 100 occurrences
+// each) and iLeaves instances of L: 99,901 + iLeaves occurrences below the root.
+std::string Wide(int iLeaves) {
+  return R"({"root": "Top", "products": [{"name": "Top", "representations": [{"name": "r.1", "of": "R"}], "instances": [)" +
+         Instances("T", 999) + (iLeaves > 0 ? ", " : "") + Instances("L", iLeaves) +
+         R"(]}, {"name": "T", "instances": [)" + Instances("L", 99) + R"(]}, {"name": "L"}], )" +
+         kOneSet;
+}
+
 class BadScenarioFile : public SceneRunner, public ::testing::WithParamInterface<BadFile> {
  protected:
   void SetUp() override {
@@ -724,9 +756,38 @@ INSTANTIATE_TEST_SUITE_P(
                 "nested more than 32 levels deep"},
         BadFile{"LongCycle", LongCycle(1000), ": at /products/999/instances/0/of: ",
                 "cycle in the product tree: P0 -> P1 -> P2 -> P3 -> ... -> P0 (1000 products)"},
-        BadFile{"TooDeep", LongChain(65), ": at /products/63/instances/0/of: ",
-                "the product tree below \"P0\" is more than 64 levels deep"}),
+        BadFile{"TooDeep", LongChain(66), ": at /products/64/instances/0/of: ",
+                "the product tree below \"P0\" is more than 64 levels deep"},
+        BadFile{"TooManyOccurrences", Wide(100), ": at /root: ",
+                "the product tree below \"Top\" gives more than 100000 occurrences"}),
     [](const ::testing::TestParamInfo<BadFile>& iInfo) { return iInfo.param.name; });
+
+// Files at the limits play: 64 levels below the root, and 100,000 occurrences below it.
+struct LimitCase {
+  std::string name;
+  std::string text;
+};
+
+std::ostream& operator<<(std::ostream& oStream, const LimitCase& iCase) {
+  return oStream << iCase.name;
+}
+
+class FileAtTheLimit : public SceneRunner, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(FileAtTheLimit, PlaysWithoutMismatch) {
+  const TextFile scenario(GetParam().text);
+  const Outcome run = RunScene({"--quiet", scenario.Path()});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  // The one set is found, however deep or far it lies.
+  EXPECT_EQ(run.out, Summary(1, 1, 1, 4, 0, 0) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FileAtTheLimit,
+                         ::testing::Values(LimitCase{"DeepestTree", ChainToASet(65)},
+                                           LimitCase{"LargestTree", Wide(99)}),
+                         [](const ::testing::TestParamInfo<LimitCase>& iInfo) {
+                           return iInfo.param.name;
+                         });
 
 // Inputs that are not a scenario file at all: refused at once, with what they are.
 struct SpecialInput {
