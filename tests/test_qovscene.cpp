@@ -759,7 +759,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"TooDeep", LongChain(66), ": at /products/64/instances/0/of: ",
                 "the product tree below \"P0\" is more than 64 levels deep"},
         BadFile{"TooManyOccurrences", Wide(100), ": at /root: ",
-                "the product tree below \"Top\" gives more than 100000 occurrences"}),
+                "the product tree below \"Top\" gives more than 100000 occurrences"},
+        BadFile{
+            "C1ControlInUuid",
+            WithRep(
+                R"({"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a\u0085b"}]}}]})"),
+            ": at /representations/0/sets/0/members/A/0/uuid: ",
+            "a control character (\\xC2\\x85) in a UUID"}),
     [](const ::testing::TestParamInfo<BadFile>& iInfo) { return iInfo.param.name; });
 
 // Files at the limits play: 64 levels below the root, and 100,000 occurrences below it.
@@ -884,13 +890,15 @@ TEST_F(SceneRunner, ExhaustedMemoryEndsInOneLine) {
 
 TEST_F(SceneRunner, AliasWithControlCharactersIsPrintedEscaped) {
   const TextFile scenario(WithRep(
-      R"({"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a", "alias": "\u001b[31mred\nline"}]}}]})"));
+      R"({"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a", "alias": "\u001b[31mred\nline\u009b0m"}]}}]})"));
   const Outcome tables = RunScene({scenario.Path()});
   const Outcome json = RunScene({"--json", scenario.Path()});
   EXPECT_EQ(tables.status, 0) << tables.out << tables.err;
-  EXPECT_THAT(tables.out, HasSubstr(" \\x1B[31mred\\x0Aline "));
+  // A C1 control (here U+009B, which some terminals take for an escape) as its two bytes.
+  EXPECT_THAT(tables.out, HasSubstr(" \\x1B[31mred\\x0Aline\\xC2\\x9B0m "));
   EXPECT_EQ(tables.out.find('\x1b'), std::string::npos);
-  EXPECT_THAT(json.out, HasSubstr(R"("alias": "\u001b[31mred\nline")"));
+  EXPECT_EQ(tables.out.find("\xc2\x9b"), std::string::npos);
+  EXPECT_THAT(json.out, HasSubstr(R"("alias": "\u001b[31mred\nline\u009b0m")"));
 }
 
 TEST_F(SceneRunner, UnreadableFileStopsWithOneLine) {
