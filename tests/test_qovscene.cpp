@@ -604,7 +604,81 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     std::string("qovscene: one scenario file at most, got \"a.json\" and "
                                 "\"b.json\"") +
-                        kTry}),
+                        kTry},
+        // A switch given a value is named, whichever switch it is.
+        CommandCase{"JsonWithValue",
+                    {"--json=yes"},
+                    2,
+                    "",
+                    std::string("qovscene: option --json takes no value") + kTry},
+        CommandCase{"QuietWithValue",
+                    {"--quiet=1"},
+                    2,
+                    "",
+                    std::string("qovscene: option --quiet takes no value") + kTry},
+        CommandCase{"TraceWithValue",
+                    {"--trace=x"},
+                    2,
+                    "",
+                    std::string("qovscene: option --trace takes no value") + kTry},
+        CommandCase{"VersionWithValue",
+                    {"--version=1"},
+                    2,
+                    "",
+                    std::string("qovscene: option --version takes no value") + kTry},
+        CommandCase{"HelpWithValue",
+                    {"--help=1"},
+                    2,
+                    "",
+                    std::string("qovscene: option --help takes no value") + kTry},
+        CommandCase{"AbbreviatedSwitchWithValue",
+                    {"--js=yes"},
+                    2,
+                    "",
+                    std::string("qovscene: option --json takes no value") + kTry},
+        CommandCase{"UnknownShortOption",
+                    {"-\x01"},
+                    2,
+                    "",
+                    std::string("qovscene: unknown option -\\x01") + kTry},
+        // After the scenario file, the option is still the one named.
+        CommandCase{"FaultWithoutValueAfterTheFile",
+                    {"a.json", "--fault"},
+                    2,
+                    "",
+                    std::string("qovscene: option --fault needs a value") + kTry},
+        CommandCase{"ModuleWithoutValueAfterTheFile",
+                    {"a.json", "--module"},
+                    2,
+                    "",
+                    std::string("qovscene: option --module needs a value") + kTry},
+        CommandCase{"GenerateWithoutValueAfterTheFile",
+                    {"a.json", "--generate"},
+                    2,
+                    "",
+                    std::string("qovscene: option --generate needs a value") + kTry},
+        CommandCase{"UnknownOptionAfterTheFile",
+                    {"a.json", "--colour"},
+                    2,
+                    "",
+                    std::string("qovscene: unknown option --colour") + kTry},
+        CommandCase{"GenerateWithAScenarioFile",
+                    {"--generate=10", "a.json"},
+                    2,
+                    "",
+                    std::string("qovscene: --generate writes a product and plays none, but a "
+                                "scenario file was given: \"a.json\"") +
+                        kTry},
+        CommandCase{"EmptyModulePath",
+                    {"--module=", "--quiet"},
+                    2,
+                    "",
+                    std::string("qovscene: --module takes the module's path, not \"\"") + kTry},
+        CommandCase{"EmptyModulePathApart",
+                    {"--module", "", "--quiet"},
+                    2,
+                    "",
+                    std::string("qovscene: --module takes the module's path, not \"\"") + kTry}),
     [](const ::testing::TestParamInfo<CommandCase>& iInfo) { return iInfo.param.name; });
 
 TEST_F(SceneRunner, DashReadsTheScenarioFromStandardInput) {
@@ -736,6 +810,38 @@ std::string WithPlay(const std::string& iSteps) {
 std::string LongCycle(int iProducts) { return Chain(iProducts, true); }
 std::string LongChain(int iProducts) { return Chain(iProducts, false); }
 
+// The representation R with a set of one annotation, as the end of a scenario's top level.
+const char kOneSet[] =
+    R"("representations": [{"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a"}]}}]}]})";
+
+// The chain of iProducts products, the last holding R: iProducts - 1 levels below the root.
+std::string ChainToASet(int iProducts) {
+  std::string text = Chain(iProducts, false);
+  const std::string last = "{\"name\": \"P" + std::to_string(iProducts - 1) + "\"";
+  text.insert(text.rfind(last) + last.size(),
+              R"(, "representations": [{"name": "r.1", "of": "R"}])");
+  text.pop_back();
+  return text + ", " + kOneSet;
+}
+
+// iCount instances of the product iOf.
+std::string Instances(const std::string& iOf, int iCount) {
+  std::string list;
+  for (int i = 0; i < iCount; ++i)
+    list += (i == 0 ? "" : ", ") +
+            ("{\"name\": \"" + iOf + std::to_string(i) + "\", \"of\": \"" + iOf + "\"}");
+  return list;
+}
+
+// A root holding R, 999 instances of T (itself and 99 instances of the leaf L: 100 occurrences
+// each) and iLeaves instances of L: 99,901 + iLeaves occurrences below the root.
+std::string Wide(int iLeaves) {
+  return R"({"root": "Top", "products": [{"name": "Top", "representations": [{"name": "r.1", "of": "R"}], "instances": [)" +
+         Instances("T", 999) + (iLeaves > 0 ? ", " : "") + Instances("L", iLeaves) +
+         R"(]}, {"name": "T", "instances": [)" + Instances("L", 99) + R"(]}, {"name": "L"}], )" +
+         kOneSet;
+}
+
 class BadScenarioFile : public SceneRunner, public ::testing::WithParamInterface<BadFile> {
  protected:
   void SetUp() override {
@@ -846,8 +952,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "nested more than 32 levels deep"},
         BadFile{"LongCycle", LongCycle(1000), ": at /products/999/instances/0/of: ",
                 "cycle in the product tree: P0 -> P1 -> P2 -> P3 -> ... -> P0 (1000 products)"},
-        BadFile{"TooDeep", LongChain(65), ": at /products/63/instances/0/of: ",
+        BadFile{"TooDeep", LongChain(66), ": at /products/64/instances/0/of: ",
                 "the product tree below \"P0\" is more than 64 levels deep"},
+        BadFile{"TooManyOccurrences", Wide(100), ": at /root: ",
+                "the product tree below \"Top\" gives more than 100000 occurrences"},
+        BadFile{
+            "C1ControlInUuid",
+            WithRep(
+                R"({"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a\u0085b"}]}}]})"),
+            ": at /representations/0/sets/0/members/A/0/uuid: ",
+            "a control character (\\xC2\\x85) in a UUID"},
         // Plays.
         BadFile{"StepOfNoKnownKind", WithPlay(R"({"capture": "A"}, {"restore": "A"})"),
                 ": at /play/1/restore: ", "unknown key \"restore\""},
@@ -897,6 +1011,33 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"root": "P", "products": [{"name": "P"}], "changes": [], "play": []})",
                 ": at /changes: ", "gives its changes as steps of the play"}),
     [](const ::testing::TestParamInfo<BadFile>& iInfo) { return iInfo.param.name; });
+
+// Files at the limits play: 64 levels below the root, and 100,000 occurrences below it.
+struct LimitCase {
+  std::string name;
+  std::string text;
+};
+
+std::ostream& operator<<(std::ostream& oStream, const LimitCase& iCase) {
+  return oStream << iCase.name;
+}
+
+class FileAtTheLimit : public SceneRunner, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(FileAtTheLimit, PlaysWithoutMismatch) {
+  const TextFile scenario(GetParam().text);
+  const Outcome run = RunScene({"--quiet", scenario.Path()});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  // The one set is found, however deep or far it lies.
+  EXPECT_EQ(run.out, Summary(1, 1, 1, 4, 0, 0) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FileAtTheLimit,
+                         ::testing::Values(LimitCase{"DeepestTree", ChainToASet(65)},
+                                           LimitCase{"LargestTree", Wide(99)}),
+                         [](const ::testing::TestParamInfo<LimitCase>& iInfo) {
+                           return iInfo.param.name;
+                         });
 
 // Inputs that are not a scenario file at all: refused at once, with what they are.
 struct SpecialInput {
@@ -993,13 +1134,15 @@ TEST_F(SceneRunner, ExhaustedMemoryEndsInOneLine) {
 
 TEST_F(SceneRunner, AliasWithControlCharactersIsPrintedEscaped) {
   const TextFile scenario(WithRep(
-      R"({"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a", "alias": "\u001b[31mred\nline"}]}}]})"));
+      R"({"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a", "alias": "\u001b[31mred\nline\u009b0m"}]}}]})"));
   const Outcome tables = RunScene({scenario.Path()});
   const Outcome json = RunScene({"--json", scenario.Path()});
   EXPECT_EQ(tables.status, 0) << tables.out << tables.err;
-  EXPECT_THAT(tables.out, HasSubstr(" \\x1B[31mred\\x0Aline "));
+  // A C1 control (here U+009B, which some terminals take for an escape) as its two bytes.
+  EXPECT_THAT(tables.out, HasSubstr(" \\x1B[31mred\\x0Aline\\xC2\\x9B0m "));
   EXPECT_EQ(tables.out.find('\x1b'), std::string::npos);
-  EXPECT_THAT(json.out, HasSubstr(R"("alias": "\u001b[31mred\nline")"));
+  EXPECT_EQ(tables.out.find("\xc2\x9b"), std::string::npos);
+  EXPECT_THAT(json.out, HasSubstr(R"("alias": "\u001b[31mred\nline\u009b0m")"));
 }
 
 TEST_F(SceneRunner, UnreadableFileStopsWithOneLine) {

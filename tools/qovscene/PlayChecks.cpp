@@ -288,13 +288,14 @@ class PlayChecker {
     m_Scenario.occurrences.push_back(
         {m_Scenario.occurrences[iParent].label + "/" + iName, iIsRep, iTarget, {}});
     ioStep.occurrences.push_back({index, iParent});
-    if (m_Structure.LiveOccurrences() + ioStep.occurrences.size() > kMaxOccurrences)
+    // Below the root, whose own is not counted.
+    if (m_Structure.LiveOccurrences() - 1 + ioStep.occurrences.size() > kMaxOccurrences)
       Fail(ioStep.where, "the product tree would give more than " +
                              std::to_string(kMaxOccurrences) + " occurrences");
     if (iIsRep) return;
     if (m_Depth.size() <= index) m_Depth.resize(index + 1, 0);
     m_Depth[index] = m_Depth[iParent] + 1;
-    if (m_Depth[index] >= kMaxDepth)
+    if (m_Depth[index] > kMaxDepth)
       Fail(ioStep.where,
            "the product tree would be more than " + std::to_string(kMaxDepth) + " levels deep");
     for (const Structure::Child& rep : m_Structure.Reps(iTarget))

@@ -8,7 +8,8 @@
 
 namespace qovscene {
 
-// The product tree may not be deeper than this, nor give more occurrences than that.
+// The product tree may go this many levels below the root, and give that many occurrences below
+// it, but no more.
 constexpr std::size_t kMaxDepth = 64;
 constexpr std::size_t kMaxOccurrences = 100000;
 

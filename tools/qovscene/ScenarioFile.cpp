@@ -465,11 +465,11 @@ void CheckProductTree(const Scenario& iScenario) {
   }
   // Follow the deepest instances from the root to the one that goes past the limit.
   std::size_t product = iScenario.root;
-  if (height[product] <= kMaxDepth) return;
+  if (height[product] - 1 <= kMaxDepth) return;
   for (std::size_t level = 1;; ++level) {
     for (const Child& instance : iScenario.products[product].instances) {
       if (height[instance.target] + 1 != height[product]) continue;
-      if (level == kMaxDepth)
+      if (level > kMaxDepth)
         Fail(instance.where + "/of", "the product tree below " + Quoted(iScenario.rootName) +
                                          " is more than " + std::to_string(kMaxDepth) +
                                          " levels deep");
@@ -479,13 +479,14 @@ void CheckProductTree(const Scenario& iScenario) {
   }
 }
 
+// The occurrences below a product's, counted until they pass the limit.
 std::size_t CountOccurrences(const Scenario& iScenario, std::size_t iProduct,
                              std::vector<std::size_t>& ioMemo) {
   if (ioMemo[iProduct] != 0) return ioMemo[iProduct];
   const Product& product = iScenario.products[iProduct];
-  std::size_t count = 1 + product.representations.size();
+  std::size_t count = product.representations.size();
   for (const Child& instance : product.instances) {
-    count += CountOccurrences(iScenario, instance.target, ioMemo);
+    count += 1 + CountOccurrences(iScenario, instance.target, ioMemo);
     if (count > kMaxOccurrences) break;
   }
   ioMemo[iProduct] = count;

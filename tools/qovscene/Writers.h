@@ -196,6 +196,12 @@ class JsonOut {
         text += escaped;
       } else if (c < 0x80) {
         text += static_cast<char>(c);
+      } else if (c == 0xC2 && i + 1 < iText.size() &&
+                 (static_cast<unsigned char>(iText[i + 1]) & 0xE0) == 0x80) {
+        // A C1 control (U+0080 to U+009F), escaped as the others are.
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(iText[++i]));
+        text += escaped;
       } else {
         const std::string one = Printable(iText.substr(i, 4));
         if (one.compare(0, 2, "\\x") == 0) {

@@ -156,6 +156,13 @@ bool ParseFault(const std::string& iText, qovsim::FaultRule& oRule, std::string&
   return true;
 }
 
+// The long option whose value is iVal, or null.
+const char* LongName(const option* iLong, int iVal) {
+  for (; iLong->name != nullptr; ++iLong)
+    if (iLong->val == iVal) return iLong->name;
+  return nullptr;
+}
+
 bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oError) {
   enum { kModule = 256, kTrace, kJson, kQuiet, kFault, kGenerate, kVersion, kScenes, kEdits };
   static const option kLong[] = {{"help", no_argument, nullptr, 'h'},
@@ -172,10 +179,12 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
   opterr = 0;
   optind = 1;
   for (;;) {
-    const int previous = optind;
     const int option = getopt_long(iArgc, iArgv, ":h", kLong, nullptr);
     if (option == -1) break;
-    const std::string given = Printable(Excerpt(iArgv[std::min(previous, iArgc - 1)]));
+    // On an error, getopt_long gives the option's value in optopt (0 for an unknown long
+    // option, which is then the argument before optind): the scenario file may come first,
+    // and the arguments are taken in their own order.
+    const char* name = LongName(kLong, optopt);
     switch (option) {
       case 'h':
         oOptions.help = true;
@@ -185,6 +194,10 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
         break;
       case kModule:
         oOptions.module = optarg;
+        if (oOptions.module.empty()) {
+          oError = "--module takes the module's path, not \"\"";
+          return false;
+        }
         break;
       case kTrace:
         oOptions.trace = true;
@@ -228,11 +241,16 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
         break;
       }
       case ':':
-        oError = "option " + given + " needs a value";
+        oError = name != nullptr ? std::string("option --") + name + " needs a value"
+                                 : std::string("an option needs a value");
         return false;
       default:
-        oError = optopt != 0 ? std::string("unknown option -") + static_cast<char>(optopt)
-                             : "unknown option " + given;
+        if (name != nullptr)
+          oError = std::string("option --") + name + " takes no value";
+        else if (optopt != 0)
+          oError = "unknown option " + Printable(std::string{'-', static_cast<char>(optopt)});
+        else
+          oError = "unknown option " + Printable(Excerpt(iArgv[optind - 1]));
         return false;
     }
   }
@@ -251,6 +269,11 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
       oError = "an empty scenario file name";
       return false;
     }
+  }
+  if (oOptions.generate && !oOptions.scenario.empty()) {
+    oError = "--generate writes a product and plays none, but a scenario file was given: \"" +
+             Printable(Excerpt(oOptions.scenario)) + "\"";
+    return false;
   }
   return true;
 }
