@@ -23,6 +23,10 @@ struct Failure {
 // A text of the file in a message: quoted, and cut short when long.
 std::string Quoted(const std::string& iText);
 
+// Checks a scenario read from its file, and fills what the checks find: the indices its names
+// resolve to, the occurrence tree, the places of the sets, a play's steps resolved.
+void Check(Scenario& ioScenario);
+
 // Resolves every step of the play against the product as the steps before it left it: the
 // objects and places they name, the scenes they capture, apply and display, the occurrences
 // an instance adds or takes off. Raises a Failure for the first step that cannot be played.
