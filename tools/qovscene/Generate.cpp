@@ -36,6 +36,8 @@ std::string AddedUuid(std::size_t iEdit, std::size_t iMember) {
 constexpr std::size_t kEditKinds = 6;
 std::size_t SpareCount(std::size_t iEdits) { return (iEdits + kEditKinds - 3) / kEditKinds; }
 
+constexpr char kNothing[] = "{ \"enumerate\": true }";
+
 // One edit of the play, by its number: the kinds take turns, each working on objects of its
 // own, so that no edit names what another removed. The lower half of the instance-way sets is
 // never removed: annotations are added there, and removed only from list B, whose members are
@@ -43,10 +45,9 @@ std::size_t SpareCount(std::size_t iEdits) { return (iEdits + kEditKinds - 3) / 
 // work on enumerates the root again.
 std::string Edit(std::size_t iEdit, std::size_t iAnnotations, std::size_t iSets,
                  std::size_t iInstanceSets, std::size_t iCells) {
-  const std::string nothing = "{ \"enumerate\": true }";
   const std::size_t turn = iEdit / kEditKinds;
   const std::size_t half = (iInstanceSets + 1) / 2;
-  if (half == 0) return nothing;
+  if (half == 0) return kNothing;
   const std::size_t keep = (2 * turn) % half;
   const bool cell = turn % 2 == 0 && iCells > 0;
   switch (iEdit % kEditKinds) {
@@ -58,7 +59,7 @@ std::string Edit(std::size_t iEdit, std::size_t iAnnotations, std::size_t iSets,
       const std::size_t set = (2 * (turn / 5) + 1) % half;
       const std::size_t members = set + 1 == iSets ? iAnnotations - set * kPerSet : kPerSet;
       const std::size_t member = 4 * (turn % 5) + 1;  // list B, written 25th to 29th
-      if (member >= members || turn / 5 >= half) return nothing;
+      if (member >= members || turn / 5 >= half) return kNothing;
       return "{ \"remove\": \"" + AnnotationUuid(set, member) + "\" }";
     }
     case 2: {
@@ -79,7 +80,7 @@ std::string Edit(std::size_t iEdit, std::size_t iAnnotations, std::size_t iSets,
       return "{ \"add-instance\": { \"product\": \"Spares\", \"name\": \"again." +
              std::to_string(iEdit) + "\", \"of\": \"Part" + std::to_string(keep) + "\" } }";
     case 4:
-      if (turn >= iSets - half) return nothing;
+      if (turn >= iSets - half) return kNothing;
       return "{ \"remove\": \"" + SetUuid(iSets - 1 - turn) + "\" }";
     default:
       break;

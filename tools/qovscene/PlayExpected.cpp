@@ -38,7 +38,7 @@ enum : uint8_t { kLive = 1, kShown = 2, kEnable = 4, kVisu = 8 };
 struct SceneDue {
   std::vector<uint32_t> reps;     // captured, in the enumeration's order
   std::vector<bool> hasOverload;  // by representation
-  std::vector<int8_t> codes;      // by play object
+  std::vector<uint8_t> codes;     // by play object: 0 none, 1 to 3
 };
 
 class DuePlay {
@@ -200,13 +200,13 @@ class DuePlay {
         oResult.reportsDue += kCallLookupReports;
       } else {
         for (uint32_t object : m_ByRep[rep])
-          if (Live(object)) ioScene.codes[object] = static_cast<int8_t>(CodeOf(object));
+          if (Live(object)) ioScene.codes[object] = static_cast<uint8_t>(CodeOf(object));
       }
       oResult.calls.push_back(call);
     }
     oResult.codeDue.resize(m_Scenario.playObjects.size());
     for (uint32_t i = 0; i < m_Scenario.playObjects.size(); ++i)
-      oResult.codeDue[i] = Live(i) ? ioScene.codes[i] : -1;
+      oResult.codeDue[i] = Live(i) ? static_cast<int8_t>(ioScene.codes[i]) : int8_t{-1};
   }
 
   void Apply(StepResult& oResult, const SceneDue& iScene) {
