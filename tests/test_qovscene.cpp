@@ -245,6 +245,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Three scenes of a gearbox and edits between them (4 sets and 9 annotations over the
         // play); the cover placed a second time makes its updates and the last enumeration
         // fail with the reports due.
+        // The cabinet reworked between its scenes: shelves and hinges taken out and put in,
+        // sets removed, so that applies load a set the host does not have, with the reports due.
+        ExampleCase{"cabinet-rework.json", Summary(2, 5, 8, 24, 0, 24),
+                    "    step 12 (apply \"B\")  9    9\n"},
         ExampleCase{"review.json", Summary(2, 4, 9, 32, 0, 18),
                     "    step 12 (apply \"as-designed\")  5    5\n"}),
     [](const ::testing::TestParamInfo<ExampleCase>& iInfo) {

@@ -61,16 +61,6 @@ class Walk {
   std::size_t m_ProductChildren = 0;
 };
 
-// The show attribute the display filter gives: the values start from the object's own
-// attribute, and the code recorded under the scene overrides it where it applies.
-Shown ShownUnder(bool iIsSet, bool iHasOverload, int iCode, int iCurrent) {
-  if (!iHasOverload) return {E_FAIL, true, iCurrent};
-  if (iIsSet) return {S_OK, true, iCode == 2 || iCode == 3 ? 0 : iCurrent};
-  if (iCode == 1 || iCode == 2) return {S_OK, true, 0};
-  if (iCode == 3) return {S_OK, true, 1};
-  return {S_OK, true, iCurrent};
-}
-
 // The display status of every annotation object at one moment, by object; the enable and
 // display-visualisation flags are kept at the set's own object.
 struct Flags {
@@ -121,6 +111,16 @@ int CodeOf(const Flags& iFlags, std::size_t iObject, std::size_t iSetObject) {
 }
 
 }  // namespace
+
+// The show attribute the display filter gives: the values start from the object's own
+// attribute, and the code recorded under the scene overrides it where it applies.
+Shown ShownUnder(bool iIsSet, bool iHasOverload, int iCode, int iCurrent) {
+  if (!iHasOverload) return {E_FAIL, true, iCurrent};
+  if (iIsSet) return {S_OK, true, iCode == 2 || iCode == 3 ? 0 : iCurrent};
+  if (iCode == 1 || iCode == 2) return {S_OK, true, 0};
+  if (iCode == 3) return {S_OK, true, 1};
+  return {S_OK, true, iCurrent};
+}
 
 std::string OwnerLabel(const Scenario& iScenario, std::size_t iRep, std::size_t iSet) {
   const Representation& rep = iScenario.representations[iRep];

@@ -7,13 +7,6 @@ namespace qovscene {
 
 namespace {
 
-std::string Quote(const std::string& iText) { return "\"" + iText + "\""; }
-
-std::string ShownText(const Shown& iShown) {
-  return "{\"result\":\"" + ResultName(iShown.result) +
-         "\",\"show\":" + (iShown.hasShow ? std::to_string(iShown.show) : "null") + "}";
-}
-
 std::string RepName(const Scenario& iScenario, const StepResult& iStep, std::size_t iPosition,
                     bool iDue) {
   if (iDue) return iScenario.representations[iStep.enumerationDue[iPosition]].name;

@@ -23,16 +23,6 @@ constexpr std::size_t kCallLookupReports = kLookupReports + 3;
 // guarded loading's, the apply's and the updater's.
 constexpr std::size_t kLoadingReports = 4;
 
-// The show attribute the display filter gives: the values start from the object's own
-// attribute, and the code recorded under the scene overrides it where it applies.
-Shown ShownUnder(bool iIsSet, bool iHasOverload, int iCode, int iCurrent) {
-  if (!iHasOverload) return {E_FAIL, true, iCurrent};
-  if (iIsSet) return {S_OK, true, iCode == 2 || iCode == 3 ? 0 : iCurrent};
-  if (iCode == 1 || iCode == 2) return {S_OK, true, 0};
-  if (iCode == 3) return {S_OK, true, 1};
-  return {S_OK, true, iCurrent};
-}
-
 enum : uint8_t { kLive = 1, kShown = 2, kEnable = 4, kVisu = 8 };
 
 struct SceneDue {

@@ -58,6 +58,10 @@ Results Compare(const RunInfo& iRun, const Scenario& iScenario,
                 const std::vector<ObjectId>& iObjects, const std::vector<uint32_t>& iChangeTargets,
                 const Expected& iExpected, const Observed& iObserved);
 
+// How the mismatches quote a text and a show attribute.
+std::string Quote(const std::string& iText);
+std::string ShownText(const Shown& iShown);
+
 // "S_OK", "E_FAIL", "E_UNEXPECTED", ... or the code in hexadecimal.
 std::string ResultName(HRESULT iResult);
 const char* ChangeName(ChangeKind iKind);
