@@ -421,6 +421,47 @@ TEST_F(ReviewPlay, PartPlacedOnceMoreFailsItsLookupsWithTheirReports) {
   EXPECT_EQ((*s_Document)["summary"]["failureReports"], 18);
 }
 
+// A set added at a representation that carried none is found only by the next enumeration: a
+// scene captured before holds no overload for it, so its apply leaves the set alone and the
+// display filter gives E_FAIL, which puts its annotation in neither list of that scene.
+TEST_F(SceneRunner, SetAddedWhereNoSceneLooksIsLeftAlone) {
+  const TextFile file(R"({"root": "P", "products": [{"name": "P", "representations": [
+      {"name": "r.1", "of": "R"}, {"name": "t.1", "of": "T"}]}],
+    "representations": [{"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a"}]}}]},
+                        {"name": "T"}],
+    "play": [{"capture": "A"},
+             {"add-set": {"representation": "T", "uuid": "u", "members": {"A": [{"uuid": "b"}]}}},
+             {"enumerate": true}, {"capture": "B"}, {"apply": "A"}, {"apply": "B"}]})");
+  const Outcome run = RunScene({"--json", file.Path()});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded());
+  const nlohmann::json& applyA = document["steps"][5];
+  ASSERT_EQ(applyA["scene"], "A");
+  const nlohmann::json* added = WithUuid(applyA["objects"], "b");
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ((*added)["shown"]["got"], nlohmann::json::parse(R"({"result": "E_FAIL", "show": 0})"));
+  EXPECT_EQ((*added)["shown"]["expected"], (*added)["shown"]["got"]);
+  const nlohmann::json* set = WithUuid(applyA["sets"], "u");
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ((*set)["enable"]["got"], 1);
+  EXPECT_EQ(document["scenes"][0]["shown"], nlohmann::json({"a"}));
+  EXPECT_EQ(document["scenes"][0]["hidden"], nlohmann::json::array());
+  EXPECT_EQ(document["scenes"][1]["shown"], nlohmann::json({"a", "b"}));
+}
+
+// With --trace, the module asks every object for its alias; the reports that may add are not
+// worked out, so a play's report counts are shown and not compared.
+TEST_F(SceneRunner, TraceLeavesAPlaysReportCountsUncompared) {
+  const Outcome run = RunScene({"--trace", "--json", Example("review.json")});
+  ASSERT_EQ(run.status, 0) << run.out;
+  const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded());
+  for (const nlohmann::json& step : document["steps"])
+    EXPECT_TRUE(step["reports"]["expected"].is_null()) << step["path"];
+  EXPECT_EQ(document["summary"]["mismatches"], 0);
+}
+
 TEST_F(SceneRunner, HostFaultInAPlayShowsAtItsStep) {
   // The third value written in "as-designed" is Datum B's.
   const Outcome run = RunScene({"--fault=QOVUSMProperty::SetValue@3", Example("review.json")});
