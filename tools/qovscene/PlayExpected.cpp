@@ -130,45 +130,11 @@ class DuePlay {
     return (m_State[iObject] & kShown) != 0 ? 2 : 3;
   }
 
-  // The walk of the product structure below a context, as the enumeration makes it: at each
-  // level the representations of the reference are collected before its children are
-  // entered. On the reference way the context stays the one the walk started from; on the
-  // occurrence way each child occurrence becomes the context of its level.
-  void Walk(std::size_t iContext, bool iIsRep, std::size_t iReference) {
-    if (iIsRep) return;  // a representation lists no children
-    const Product& product = m_Scenario.products[iReference];
-    if (product.way == ProductWay::Reference) {
-      for (const Structure::Child& rep : m_Structure.Reps(iReference)) Collect(rep.target);
-      for (const Structure::Child& instance : m_Structure.Instances(iReference))
-        Walk(iContext, false, instance.target);
-      return;
-    }
-    for (std::size_t child : m_Structure.Children(iContext)) {
-      const Occurrence& occurrence = m_Scenario.occurrences[child];
-      if (occurrence.isRepresentation)
-        Collect(occurrence.target);
-      else
-        ++m_ProductChildren;
-    }
-    for (std::size_t child : m_Structure.Children(iContext)) {
-      const Occurrence& occurrence = m_Scenario.occurrences[child];
-      Walk(child, occurrence.isRepresentation, occurrence.target);
-    }
-  }
-  void Collect(std::size_t iRep) {
-    if (m_Seen[iRep]) return;
-    m_Seen[iRep] = true;
-    m_Found.push_back(static_cast<uint32_t>(iRep));
-  }
-
   void Enumerate(StepResult& oResult) {
-    m_Seen.assign(m_Scenario.representations.size(), false);
-    m_Found.clear();
-    m_ProductChildren = 0;
-    Walk(0, false, m_Scenario.root);
-    oResult.reportsDue += m_ProductChildren;
+    const Structure::Walked walked = m_Structure.Walk(m_Scenario);
+    oResult.reportsDue += walked.productChildren;
     m_Enumerated.clear();
-    for (uint32_t rep : m_Found) {
+    for (uint32_t rep : walked.reps) {
       if (LookupFails(rep)) {
         oResult.reportsDue += kEnumerationLookupReports;
         continue;
@@ -262,10 +228,6 @@ class DuePlay {
   std::vector<std::vector<uint32_t>> m_ByRep;
   std::vector<SceneDue> m_Scenes;
   std::vector<uint32_t> m_Enumerated;  // the last enumeration
-  // The walk.
-  std::vector<bool> m_Seen;
-  std::vector<uint32_t> m_Found;
-  std::size_t m_ProductChildren = 0;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Structure.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qovscene {
 
@@ -25,6 +26,62 @@ Structure::Structure(const Scenario& iScenario)
     m_Children[o] = iScenario.occurrences[o].children;
     for (std::size_t child : m_Children[o]) m_Depth[child] = m_Depth[o] + 1;
   }
+}
+
+namespace {
+
+// The walk of the product structure below a context, as the enumeration makes it: at each level
+// the representations of the reference are collected before its children are entered. On the
+// reference way the context stays the one the walk started from; on the occurrence way each
+// child occurrence becomes the context of its level.
+class Walker {
+ public:
+  Walker(const Scenario& iScenario, const Structure& iStructure)
+      : m_Scenario(iScenario),
+        m_Structure(iStructure),
+        m_Seen(iScenario.representations.size(), false) {}
+
+  void Walk(std::size_t iContext, bool iIsRep, std::size_t iReference) {
+    if (iIsRep) return;  // a representation lists no children
+    if (m_Scenario.products[iReference].way == ProductWay::Reference) {
+      for (const Structure::Child& rep : m_Structure.Reps(iReference)) Collect(rep.target);
+      for (const Structure::Child& instance : m_Structure.Instances(iReference))
+        Walk(iContext, false, instance.target);
+      return;
+    }
+    for (std::size_t child : m_Structure.Children(iContext)) {
+      const Occurrence& occurrence = m_Scenario.occurrences[child];
+      if (occurrence.isRepresentation)
+        Collect(occurrence.target);
+      else
+        ++m_Walked.productChildren;
+    }
+    for (std::size_t child : m_Structure.Children(iContext)) {
+      const Occurrence& occurrence = m_Scenario.occurrences[child];
+      Walk(child, occurrence.isRepresentation, occurrence.target);
+    }
+  }
+
+  Structure::Walked m_Walked;
+
+ private:
+  void Collect(std::size_t iRep) {
+    if (m_Seen[iRep]) return;
+    m_Seen[iRep] = true;
+    m_Walked.reps.push_back(static_cast<uint32_t>(iRep));
+  }
+
+  const Scenario& m_Scenario;
+  const Structure& m_Structure;
+  std::vector<bool> m_Seen;
+};
+
+}  // namespace
+
+Structure::Walked Structure::Walk(const Scenario& iScenario) const {
+  Walker walker(iScenario, *this);
+  walker.Walk(0, false, iScenario.root);
+  return std::move(walker.m_Walked);
 }
 
 void Structure::Apply(const PlayStep& iStep) {

@@ -34,6 +34,14 @@ class Structure {
   // Representation instances of the representation, in every product.
   std::size_t Aggregations(std::size_t iRep) const { return m_Aggregations[iRep]; }
 
+  // The representations the enumeration of the root walks through, in the order it collects
+  // them, and the product children it meets on occurrence-way levels.
+  struct Walked {
+    std::vector<uint32_t> reps;
+    std::size_t productChildren = 0;
+  };
+  Walked Walk(const Scenario& iScenario) const;
+
   // The effect of an add-instance or remove-instance step, as the checks resolved it.
   void Apply(const PlayStep& iStep);
 
