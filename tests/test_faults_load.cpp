@@ -204,8 +204,11 @@ TEST(FaultsAtLoad, EveryOncePerProcessCallFailingGivesThePinnedOutcome) {
     for (const FaultKind& kind : kFaultKinds) {
       const ChildResult run = RunChild(position, kind.action);
       const std::string line = "fault #" + site + " " + kind.name + " => " + run.outcome;
+      // A load that cannot have a description still keeps to the contract: no entry the host
+      // would trip over later.
       if (run.outcome.find("CRASHED") != std::string::npos ||
           run.outcome.find("UNBALANCED") != std::string::npos ||
+          run.outcome.find("VIOLATION") != std::string::npos ||
           run.outcome.find(" ; fired 1 ;") == std::string::npos)
         broken.push_back(line);
       lines.push_back(line);

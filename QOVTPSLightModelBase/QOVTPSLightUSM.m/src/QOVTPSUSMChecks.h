@@ -6,6 +6,9 @@
 // pointer, or a false condition.
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include "QOVObjectModel.h"
 #include "QOVProductNavigation.h"
 #include "QOVTPSUSMToolbox.h"
@@ -104,19 +107,50 @@ template <class Entry, class List>
 class QOVListEntries {
  public:
   QOVListEntries() = default;
-  ~QOVListEntries() {
-    for (int i = 1; i <= m_List.Size(); ++i)
-      if (Entry* entry = At(i)) entry->Release();
-  }
+  ~QOVListEntries() { Clear(); }
   QOVListEntries(const QOVListEntries&) = delete;
   QOVListEntries& operator=(const QOVListEntries&) = delete;
 
-  List& Out() { return m_List; }
+  // The list a host call fills: the entries held before are given back and the list is made
+  // empty first, so the call that fills it never overwrites a reference.
+  List& Out() {
+    Clear();
+    return m_List;
+  }
   int Size() const { return m_List.Size(); }
   Entry* At(int iPosition) { return static_cast<Entry*>(m_List[iPosition]); }
 
  private:
+  void Clear() {
+    if (m_List.Size() == 0) return;
+    for (int i = 1; i <= m_List.Size(); ++i)
+      if (Entry* entry = At(i)) entry->Release();
+    m_List = List(0);
+  }
+
   List m_List{0};
+};
+
+// One dictionary entry that the module makes at load, or leaves out. The function it is built
+// with makes the entry through Make once the class description is had, and reports and makes
+// nothing when it is not: an entry without its description would be dereferenced when the host
+// makes the extension, far from the cause.
+class QOVLoadEntry {
+ public:
+  template <class Enter>
+  explicit QOVLoadEntry(Enter iEnter) {
+    iEnter(*this);
+  }
+  QOVLoadEntry(const QOVLoadEntry&) = delete;
+  QOVLoadEntry& operator=(const QOVLoadEntry&) = delete;
+
+  template <class... Args>
+  void Make(Args&&... iArgs) {
+    m_Entry.emplace(std::forward<Args>(iArgs)...);
+  }
+
+ private:
+  std::optional<QOVFillDictionary> m_Entry;
 };
 
 // True when tracing is on: QOV_KOR_DMU_SLIDE_TRACES is set, whatever its value.

@@ -44,10 +44,17 @@ QOVMetaClass* SetVisuForDisplayMeta() {
                              "QOVIKORSetVisuForDisplay", "QOVTPSInterfacesBase");
 }
 
-QOVFillDictionary g_LightSetEntry(IID_QOVITPSLightSet, CLSID_QOVMetaClass, LightSetMeta(),
-                                  /*iReserved=*/nullptr);
-QOVFillDictionary g_SetVisuForDisplayEntry(IID_QOVIKORSetVisuForDisplay, CLSID_QOVMetaClass,
-                                           SetVisuForDisplayMeta(), /*iReserved=*/nullptr);
+QOVLoadEntry g_LightSetEntry([](QOVLoadEntry& oEntry) {
+  QOVMetaClass* const description = LightSetMeta();
+  QOV_CHECK_POINTER_OR(description, return );
+  oEntry.Make(IID_QOVITPSLightSet, CLSID_QOVMetaClass, description, /*iReserved=*/nullptr);
+});
+QOVLoadEntry g_SetVisuForDisplayEntry([](QOVLoadEntry& oEntry) {
+  QOVMetaClass* const description = SetVisuForDisplayMeta();
+  QOV_CHECK_POINTER_OR(description, return );
+  oEntry.Make(IID_QOVIKORSetVisuForDisplay, CLSID_QOVMetaClass, description,
+              /*iReserved=*/nullptr);
+});
 
 const int kSelectorAggregated = 1;
 const int kSelectorRepInstances = 3;
