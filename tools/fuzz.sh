@@ -5,7 +5,8 @@
 # The run starts from the seed corpus in tests/fuzz/corpus and writes what it finds into a
 # scratch corpus under build/fuzz/, never into the tracked tree; a crashing input is kept in
 # build/fuzz/artifacts/. The fuzzer's log goes to build/fuzz/fuzz.log; this script prints the
-# figures (executions, coverage, corpus) and, on a failure, the end of the log.
+# figures (executions, coverage, corpus, the runs in which the planned allocation fault fired)
+# and, on a failure, the end of the log.
 #
 # To fold what a run found back into the seed corpus (reviewed like any change):
 #   build/fuzz/bin/fuzz_random_scenarios -merge=1 tests/fuzz/corpus build/fuzz/corpus
@@ -37,7 +38,9 @@ if ((status != 0)); then
 fi
 
 grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$log"
-grep -E '^stat::' "$log"
+grep -E '^stat::' "$log" | grep -v '^stat::runs_with_an_allocation_fault_fired:'
+allocation=$(sed -n 's/^stat::runs_with_an_allocation_fault_fired: //p' "$log" | tail -n 1)
+echo "runs with an allocation fault fired: ${allocation:-not reported}"
 echo "corpus: $(find "$scratch" -type f | wc -l) new inputs beside the seeds"
 
 if [[ -n "$(git status --porcelain -- "$seeds")" ]]; then
