@@ -92,6 +92,13 @@ HRESULT QOVQuery(const QOVBaseUnknown_var& iObject, const IID& iIID, QOVHeld<T>&
   return QOVQuery(static_cast<QOVBaseUnknown*>(iObject), iIID, oHeld);
 }
 
+// Asks an object for the interface of a typed navigation handle, as building the handle asks
+// it, into a holder; true when the object answers with an interface.
+template <class T>
+bool QOVQueryAs(QOVBaseUnknown* iObject, QOVHeld<T>& oHeld) {
+  return SUCCEEDED(QOVQuery(iObject, QOVInterfaceIdOf<T>::Get(), oHeld)) && oHeld.Get() != nullptr;
+}
+
 // Creates a host component into a holder with a factory call that fills a void** place; gives
 // the factory's result. An object that comes with a failing result is still held.
 template <class T, class Factory>

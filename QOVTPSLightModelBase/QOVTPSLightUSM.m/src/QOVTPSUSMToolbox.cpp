@@ -427,9 +427,12 @@ HRESULT QOVTPSUSMToolbox::LoadSetsOfRepRef(const QOVBaseUnknown_var& iRepRef,
 // =============================================================================================
 // Object, set and representation links
 // =============================================================================================
-HRESULT QOVTPSUSMToolbox::GetLightSetFromLightObj(const QOVBaseUnknown_var& iLightObj,
-                                                  QOVBaseUnknown_var& oLightSet) {
-  QOV_CHECK_HANDLE(iLightObj);
+namespace {
+
+// The root of the set that holds an annotation object (the object itself when it is a set),
+// held for the caller: the steps of GetLightSetFromLightObj after its argument's check. Its
+// callers inside the toolbox keep the root in a holder, not in a handle.
+HRESULT LightSetRootOfLightObj(QOVBaseUnknown* iLightObj, QOVHeld<QOVBaseUnknown>& oRoot) {
   QOVHeld<QOVITPSLightSet> set;
   if (FAILED(QOVQuery(iLightObj, IID_QOVITPSLightSet, set))) {
     QOVHeld<QOVITPSLightObj> lightObj;
@@ -439,10 +442,18 @@ HRESULT QOVTPSUSMToolbox::GetLightSetFromLightObj(const QOVBaseUnknown_var& iLig
     QOV_CHECK(SUCCEEDED(given));
   }
   QOV_CHECK_POINTER(set.Get());
+  QOV_CHECK(SUCCEEDED(QOVQuery(set.Get(), CLSID_QOVBaseUnknown, oRoot)));
+  QOV_CHECK_POINTER(oRoot.Get());
+  return 0;
+}
 
+}  // namespace
+
+HRESULT QOVTPSUSMToolbox::GetLightSetFromLightObj(const QOVBaseUnknown_var& iLightObj,
+                                                  QOVBaseUnknown_var& oLightSet) {
+  QOV_CHECK_HANDLE(iLightObj);
   QOVHeld<QOVBaseUnknown> root;
-  QOV_CHECK(SUCCEEDED(QOVQuery(set.Get(), CLSID_QOVBaseUnknown, root)));
-  QOV_CHECK_POINTER(root.Get());
+  if (FAILED(LightSetRootOfLightObj(iLightObj, root))) return E_UNEXPECTED;
   oLightSet = root.Get();
   QOV_CHECK_HANDLE(oLightSet);
   return 0;
@@ -469,16 +480,22 @@ HRESULT QOVTPSUSMToolbox::GetLightObjUUID(const QOVBaseUnknown_var& iLightObj,
   if (FAILED(given)) delete[] text;
   QOV_CHECK(SUCCEEDED(given));
   // No buffer gives the empty string, which the check below reports.
-  oUUID = QOVUnicodeString();
-  if (text != nullptr) oUUID.BuildFromWChar(text);
+  if (text != nullptr)
+    oUUID.BuildFromWChar(text);
+  else
+    oUUID = QOVUnicodeString();
   delete[] text;
   QOV_CHECK(oUUID.GetLengthInChar() > 0);
   return 0;
 }
 
-HRESULT QOVTPSUSMToolbox::GetRepRefOfLightSet(const QOVBaseUnknown_var& iLightSet,
-                                              QOVBaseUnknown_var& oRepRef) {
-  QOV_CHECK_HANDLE(iLightSet);
+namespace {
+
+// The steps of GetRepRefOfLightSet after its argument's check, on the set's root; an owner
+// that is a representation instance is taken on by iRepRefOfRepInst (GetRepRefOfRepInst).
+HRESULT RepRefOfLightSetRoot(QOVBaseUnknown* iLightSet, QOVBaseUnknown_var& oRepRef,
+                             HRESULT (*iRepRefOfRepInst)(const QOVBaseUnknown_var&,
+                                                         QOVBaseUnknown_var&)) {
   QOVHeld<QOVITPSLightSet> set;
   QOV_CHECK(SUCCEEDED(QOVQuery(iLightSet, IID_QOVITPSLightSet, set)));
   QOV_CHECK_POINTER(set.Get());
@@ -489,12 +506,16 @@ HRESULT QOVTPSUSMToolbox::GetRepRefOfLightSet(const QOVBaseUnknown_var& iLightSe
   QOV_CHECK(SUCCEEDED(QOVQuery(owner.Get(), CLSID_QOVBaseUnknown, root)));
   QOV_CHECK_POINTER(root.Get());
 
-  const QOVBaseUnknown_var ownerRoot(root.Get());
-  if (QOVIPLMNavRepReference_var asRepRef = ownerRoot; !!asRepRef) {
+  // The owner's kind, asked as its typed handles would ask it; a handle on the owner is made
+  // only for the kind that needs one.
+  QOVHeld<QOVIPLMNavRepReference> asRepRef;
+  QOVHeld<QOVIPLMNavRepInstance> asRepInst;
+  QOVHeld<QOVIPLMNavOccurrence> asOccurrence;
+  if (QOVQueryAs(root.Get(), asRepRef)) {
     oRepRef = root.Get();
-  } else if (QOVIPLMNavRepInstance_var asRepInst = ownerRoot; !!asRepInst) {
-    QOV_CHECK(SUCCEEDED(GetRepRefOfRepInst(ownerRoot, oRepRef)));
-  } else if (QOVIPLMNavOccurrence_var asOccurrence = ownerRoot; !!asOccurrence) {
+  } else if (QOVQueryAs(root.Get(), asRepInst)) {
+    QOV_CHECK(SUCCEEDED(iRepRefOfRepInst(QOVBaseUnknown_var(root.Get()), oRepRef)));
+  } else if (QOVQueryAs(root.Get(), asOccurrence)) {
     QOVHeld<QOVBaseUnknown> reference;
     QOV_CHECK(SUCCEEDED(asOccurrence->GetReference(reference.Out())));
     QOV_CHECK_POINTER(reference.Get());
@@ -506,13 +527,22 @@ HRESULT QOVTPSUSMToolbox::GetRepRefOfLightSet(const QOVBaseUnknown_var& iLightSe
   return 0;
 }
 
+}  // namespace
+
+HRESULT QOVTPSUSMToolbox::GetRepRefOfLightSet(const QOVBaseUnknown_var& iLightSet,
+                                              QOVBaseUnknown_var& oRepRef) {
+  QOV_CHECK_HANDLE(iLightSet);
+  return RepRefOfLightSetRoot(iLightSet, oRepRef, &GetRepRefOfRepInst);
+}
+
 HRESULT QOVTPSUSMToolbox::GetRepRefFromLightObj(const QOVBaseUnknown_var& iLightObj,
                                                 QOVBaseUnknown_var& oRepRef) {
   QOV_CHECK_HANDLE(iLightObj);
-  QOVBaseUnknown_var set;
-  QOV_CHECK(SUCCEEDED(GetLightSetFromLightObj(iLightObj, set)));
-  QOV_CHECK_HANDLE(set);
-  QOV_CHECK(SUCCEEDED(GetRepRefOfLightSet(set, oRepRef)));
+  // The set as GetLightSetFromLightObj gives it, kept in a holder instead of a handle.
+  QOVHeld<QOVBaseUnknown> set;
+  QOV_CHECK(SUCCEEDED(LightSetRootOfLightObj(iLightObj, set)));
+  QOV_CHECK_POINTER(set.Get());
+  QOV_CHECK(SUCCEEDED(RepRefOfLightSetRoot(set.Get(), oRepRef, &GetRepRefOfRepInst)));
   QOV_CHECK_HANDLE(oRepRef);
   return 0;
 }
@@ -615,7 +645,7 @@ HRESULT QOVTPSUSMToolbox::GrabRepRef(QOVUSMOverload* iOverload) {
 
   const int count = sets.Size();
   for (int i = 1; i <= count; ++i) {
-    QOVBaseUnknown_var set = sets[i];
+    QOVBaseUnknown_var& set = sets[i];
     QOV_CHECK_HANDLE_OR(set, continue);
     QOV_CHECK_OR(SUCCEEDED(GrabSet(set, iOverload)), continue);
   }
@@ -745,7 +775,7 @@ HRESULT QOVTPSUSMToolbox::UpdateRepInstOfRepRef(QOVUSMOverload* iOverload) {
   }
 
   for (int i = 1; i <= sets.Size(); ++i) {
-    const QOVBaseUnknown_var set = sets[i];
+    const QOVBaseUnknown_var& set = sets[i];
     QOV_CHECK_HANDLE_OR(set, continue);
     QOVTPSUSMVisEnum code = QOVTPSUSMVisNone;
     QOV_CHECK_OR(SUCCEEDED(GetLightObjUSMVis(set, iOverload, code)), continue);
@@ -987,7 +1017,7 @@ HRESULT QOVTPSUSMToolbox::GetSetRepRefListFromCtx(const QOVBaseUnknown_var& iCtx
   QOVListValQOVBaseUnknown_var repRefs;
   QOV_CHECK(SUCCEEDED(GetRepRefListFromCtx(iCtx, repRefs)));
   for (int i = 1; i <= repRefs.Size(); ++i) {
-    const QOVBaseUnknown_var repRef = repRefs[i];
+    const QOVBaseUnknown_var& repRef = repRefs[i];
     QOV_CHECK_HANDLE_OR(repRef, continue);
     QOVListValQOVBaseUnknown_var sets;
     QOV_CHECK_OR(SUCCEEDED(GetLightSetOfRepRef(repRef, sets)), continue);
