@@ -68,6 +68,13 @@ class QOVHeld {
   }
   T* Get() const { return m_Pointer; }
   T* operator->() const { return m_Pointer; }
+  bool operator!() const { return m_Pointer == nullptr; }
+  // Hands the reference held to the caller, who gives it back.
+  T* Take() {
+    T* const taken = m_Pointer;
+    m_Pointer = nullptr;
+    return taken;
+  }
   void Reset(T* iPointer) {
     if (m_Pointer != nullptr) m_Pointer->Release();
     m_Pointer = iPointer;

@@ -493,9 +493,42 @@ namespace {
 
 // The steps of GetRepRefOfLightSet after its argument's check, on the set's root; an owner
 // that is a representation instance is taken on by iRepRefOfRepInst (GetRepRefOfRepInst).
-HRESULT RepRefOfLightSetRoot(QOVBaseUnknown* iLightSet, QOVBaseUnknown_var& oRepRef,
-                             HRESULT (*iRepRefOfRepInst)(const QOVBaseUnknown_var&,
-                                                         QOVBaseUnknown_var&)) {
+typedef HRESULT (*RepRefOfRepInstFunction)(const QOVBaseUnknown_var&, QOVBaseUnknown_var&);
+
+// Where the representation reference found for a set goes: the caller's handle, or a holder
+// inside the toolbox, which takes the reference found without a handle's extra one.
+void GiveRepRef(QOVBaseUnknown_var& oRepRef, QOVHeld<QOVBaseUnknown>& ioFound) {
+  oRepRef = ioFound.Get();
+}
+void GiveRepRef(QOVHeld<QOVBaseUnknown>& oRepRef, QOVHeld<QOVBaseUnknown>& ioFound) {
+  oRepRef.Reset(ioFound.Take());
+}
+void GiveRepRef(QOVBaseUnknown_var& oRepRef, const QOVIPLMNavRepReference_var& iFound) {
+  oRepRef = iFound;
+}
+void GiveRepRef(QOVHeld<QOVBaseUnknown>& oRepRef, const QOVIPLMNavRepReference_var& iFound) {
+  QOVIPLMNavRepReference* const found = iFound;
+  found->AddRef();
+  oRepRef.Reset(found);
+}
+HRESULT RepRefOfRepInstInto(QOVBaseUnknown_var& oRepRef, QOVBaseUnknown* iRepInst,
+                            RepRefOfRepInstFunction iRepRefOfRepInst) {
+  return iRepRefOfRepInst(QOVBaseUnknown_var(iRepInst), oRepRef);
+}
+HRESULT RepRefOfRepInstInto(QOVHeld<QOVBaseUnknown>& oRepRef, QOVBaseUnknown* iRepInst,
+                            RepRefOfRepInstFunction iRepRefOfRepInst) {
+  QOVBaseUnknown_var given;
+  const HRESULT result = iRepRefOfRepInst(QOVBaseUnknown_var(iRepInst), given);
+  if (QOVBaseUnknown* const found = given) {
+    found->AddRef();
+    oRepRef.Reset(found);
+  }
+  return result;
+}
+
+template <class RepRefOut>
+HRESULT RepRefOfLightSetRoot(QOVBaseUnknown* iLightSet, RepRefOut& oRepRef,
+                             RepRefOfRepInstFunction iRepRefOfRepInst) {
   QOVHeld<QOVITPSLightSet> set;
   QOV_CHECK(SUCCEEDED(QOVQuery(iLightSet, IID_QOVITPSLightSet, set)));
   QOV_CHECK_POINTER(set.Get());
@@ -512,17 +545,30 @@ HRESULT RepRefOfLightSetRoot(QOVBaseUnknown* iLightSet, QOVBaseUnknown_var& oRep
   QOVHeld<QOVIPLMNavRepInstance> asRepInst;
   QOVHeld<QOVIPLMNavOccurrence> asOccurrence;
   if (QOVQueryAs(root.Get(), asRepRef)) {
-    oRepRef = root.Get();
+    GiveRepRef(oRepRef, root);
   } else if (QOVQueryAs(root.Get(), asRepInst)) {
-    QOV_CHECK(SUCCEEDED(iRepRefOfRepInst(QOVBaseUnknown_var(root.Get()), oRepRef)));
+    QOV_CHECK(SUCCEEDED(RepRefOfRepInstInto(oRepRef, root.Get(), iRepRefOfRepInst)));
   } else if (QOVQueryAs(root.Get(), asOccurrence)) {
     QOVHeld<QOVBaseUnknown> reference;
     QOV_CHECK(SUCCEEDED(asOccurrence->GetReference(reference.Out())));
     QOV_CHECK_POINTER(reference.Get());
     QOVIPLMNavRepReference_var repRef(QOVBaseUnknown_var(reference.Get()));
     QOV_CHECK_HANDLE(repRef);
-    oRepRef = repRef;
+    GiveRepRef(oRepRef, repRef);
   }
+  QOV_CHECK_HANDLE(oRepRef);
+  return 0;
+}
+
+// The steps of GetRepRefFromLightObj after its argument's check.
+template <class RepRefOut>
+HRESULT RepRefOfLightObj(QOVBaseUnknown* iLightObj, RepRefOut& oRepRef,
+                         RepRefOfRepInstFunction iRepRefOfRepInst) {
+  // The set as GetLightSetFromLightObj gives it, kept in a holder instead of a handle.
+  QOVHeld<QOVBaseUnknown> set;
+  QOV_CHECK(SUCCEEDED(LightSetRootOfLightObj(iLightObj, set)));
+  QOV_CHECK_POINTER(set.Get());
+  QOV_CHECK(SUCCEEDED(RepRefOfLightSetRoot(set.Get(), oRepRef, iRepRefOfRepInst)));
   QOV_CHECK_HANDLE(oRepRef);
   return 0;
 }
@@ -538,13 +584,7 @@ HRESULT QOVTPSUSMToolbox::GetRepRefOfLightSet(const QOVBaseUnknown_var& iLightSe
 HRESULT QOVTPSUSMToolbox::GetRepRefFromLightObj(const QOVBaseUnknown_var& iLightObj,
                                                 QOVBaseUnknown_var& oRepRef) {
   QOV_CHECK_HANDLE(iLightObj);
-  // The set as GetLightSetFromLightObj gives it, kept in a holder instead of a handle.
-  QOVHeld<QOVBaseUnknown> set;
-  QOV_CHECK(SUCCEEDED(LightSetRootOfLightObj(iLightObj, set)));
-  QOV_CHECK_POINTER(set.Get());
-  QOV_CHECK(SUCCEEDED(RepRefOfLightSetRoot(set.Get(), oRepRef, &GetRepRefOfRepInst)));
-  QOV_CHECK_HANDLE(oRepRef);
-  return 0;
+  return RepRefOfLightObj(iLightObj, oRepRef, &GetRepRefOfRepInst);
 }
 
 // =============================================================================================
@@ -1037,14 +1077,16 @@ HRESULT QOVTPSUSMToolbox::GetPropertiesAtt(QOVBaseUnknown_var& iObject, QOVBaseU
   QOV_CHECK(iType == QOVVisPropertyShow);
   HRESULT result = E_FAIL;
 
-  QOVBaseUnknown_var repRef;
-  QOV_CHECK(SUCCEEDED(GetRepRefFromLightObj(iObject, repRef)));
+  // The representation as GetRepRefFromLightObj gives it, kept in a holder: the state takes
+  // a pointer.
+  QOVHeld<QOVBaseUnknown> repRef;
+  QOV_CHECK(SUCCEEDED(RepRefOfLightObj(iObject, repRef, &GetRepRefOfRepInst)));
   QOV_CHECK_HANDLE(repRef);
   QOVHeld<QOVIUSMState> state;
   QOV_CHECK(SUCCEEDED(QOVQuery(iState, IID_QOVIUSMState, state)));
   QOV_CHECK_POINTER(state.Get());
   QOVHeld<QOVUSMOverload> overload;
-  if (FAILED(state->GetOverload(repRef, overload.Out(), /*iMode=*/1))) {
+  if (FAILED(state->GetOverload(repRef.Get(), overload.Out(), /*iMode=*/1))) {
     if (QOVTracesOn()) {
       QOVUnicodeString alias;
       QOV_CHECK_OR(SUCCEEDED(GetObjAlias(iObject, alias)), QOV_GO_ON);
@@ -1093,14 +1135,16 @@ HRESULT QOVTPSUSMToolbox::SetPropertiesAtt(QOVBaseUnknown_var& iObject, QOVBaseU
   QOVBaseUnknown_var set;
   QOV_CHECK(SUCCEEDED(GetLightSetFromLightObj(iObject, set)));
   QOV_CHECK_HANDLE(set);
-  QOVBaseUnknown_var repRef;
-  QOV_CHECK(SUCCEEDED(GetRepRefFromLightObj(iObject, repRef)));
+  // The representation as GetRepRefFromLightObj gives it, kept in a holder: the state takes
+  // a pointer.
+  QOVHeld<QOVBaseUnknown> repRef;
+  QOV_CHECK(SUCCEEDED(RepRefOfLightObj(iObject, repRef, &GetRepRefOfRepInst)));
   QOV_CHECK_HANDLE(repRef);
   QOVHeld<QOVIUSMState> state;
   QOV_CHECK(SUCCEEDED(QOVQuery(iState, IID_QOVIUSMState, state)));
   QOV_CHECK_POINTER(state.Get());
   QOVHeld<QOVUSMOverload> overload;
-  QOV_CHECK(SUCCEEDED(state->GetOverload(repRef, overload.Out(), /*iMode=*/1)));
+  QOV_CHECK(SUCCEEDED(state->GetOverload(repRef.Get(), overload.Out(), /*iMode=*/1)));
   QOV_CHECK_POINTER(overload.Get());
   QOVHeld<QOVBaseUnknown> property;
   QOV_CHECK(SUCCEEDED(overload->GetProperty(uuid.ConvertToChar(), property.Out(), /*iMode=*/1)));
