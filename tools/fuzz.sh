@@ -10,7 +10,8 @@
 # A run writes what it finds into a scratch corpus under build/fuzz/<target>/, never into the
 # tracked tree; a crashing input is kept in build/fuzz/<target>/artifacts/. The fuzzer's log
 # goes to build/fuzz/<target>.log; this script prints each target's figures (executions,
-# coverage, corpus) and, on a failure, the end of the log.
+# coverage, corpus, the runs in which the planned allocation fault fired, where the target
+# counts them) and, on a failure, the end of the log.
 #
 # To fold what a run found back into a seed corpus (reviewed like any change):
 #   build/fuzz/bin/fuzz_random_scenarios -merge=1 tests/fuzz/corpus build/fuzz/fuzz_random_scenarios/corpus
@@ -45,7 +46,12 @@ fuzz() {
   fi
 
   grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$log"
-  grep -E '^stat::' "$log"
+  grep -E '^stat::' "$log" | grep -v '^stat::runs_with_an_allocation_fault_fired:' || true
+  local allocation
+  allocation=$(sed -n 's/^stat::runs_with_an_allocation_fault_fired: //p' "$log" | tail -n 1)
+  if [[ -n "$allocation" ]]; then
+    echo "runs with an allocation fault fired: ${allocation}"
+  fi
   echo "corpus: $(find "$scratch" -type f | wc -l) new inputs beside the seeds"
 
   if [[ -n "$(git status --porcelain -- "$seeds")" ]]; then

@@ -24,6 +24,7 @@
 #include "Output.h"
 #include "Play.h"
 #include "PlayResults.h"
+#include "QOVSimOperations.h"
 #include "Results.h"
 #include "Scenario.h"
 #include "Text.h"
@@ -32,54 +33,6 @@ namespace {
 
 using qovscene::Excerpt;
 using qovscene::Printable;
-
-// The operations of the stand-in host, as its journal and fault plan name them.
-const char* const kHostOperations[] = {
-    "QOVBaseUnknown::GetImpl",
-    "QOVBaseUnknown::operator new",
-    "QOVGetEnv",
-    "QOVIAlias::GetAlias",
-    "QOVIAlias::SetAlias",
-    "QOVIKORRepRefFilter::IsRepRefExcluded",
-    "QOVIKORSetVisuForDisplay::GetVisuForDisplay",
-    "QOVIKORSetVisuForDisplay::SetVisuForDisplay",
-    "QOVIModelEvents::Dispatch",
-    "QOVIPLMNavInstance::GetReference",
-    "QOVIPLMNavOccurrence::GetReference",
-    "QOVIPLMNavOccurrence::ListChildOccurrences",
-    "QOVIPLMNavReference::ListChildEntities",
-    "QOVIPLMNavReference::ListOccurrences",
-    "QOVIPLMNavRepInstance::GetRepReference",
-    "QOVIPLMNavRepReference::ListRepInstances",
-    "QOVITPSLightObj::GetLightSet",
-    "QOVITPSLightObj::GetUUID",
-    "QOVITPSLightSet::GetOwner",
-    "QOVITPSLightSetServices::LoadLightSet",
-    "QOVITPSMemberList::GetCount",
-    "QOVITPSMemberList::GetItem",
-    "QOVITPSSetEnable::ApplyEnable",
-    "QOVITPSSetEnable::GetEnable",
-    "QOVITPSSetEnable::SetEnable",
-    "QOVITPSSetMembers::GetMemberListA",
-    "QOVITPSSetMembers::GetMemberListB",
-    "QOVITPSSetMembers::GetMemberListC",
-    "QOVITPSSetMembers::GetMemberListD",
-    "QOVITPSStreamUnstreamServices::FindLightSet",
-    "QOVIUSMState::GetOverload",
-    "QOVUSMMonitor::GetCurrentState",
-    "QOVUSMObject::SetObject",
-    "QOVUSMOverload::GetPhysicalObject",
-    "QOVUSMOverload::GetProperty",
-    "QOVUSMProperty::GetNameList",
-    "QOVUSMProperty::GetValue",
-    "QOVUSMProperty::SetNameList",
-    "QOVUSMProperty::SetValue",
-    "QOVVisPropertiesValues::GetShow",
-    "QOVVisPropertiesValues::GetShowAttr",
-    "QOVVisPropertiesValues::SetShowAttr",
-    "QueryInterface",
-    "Tie_Construct",
-};
 
 const char kUsage[] =
     "usage: qovscene [OPTION]... [SCENARIO.json | -]\n"
@@ -120,12 +73,6 @@ struct Options {
   std::vector<std::string> faultTexts;
 };
 
-bool KnownOperation(const std::string& iOp) {
-  for (const char* op : kHostOperations)
-    if (iOp == op) return true;
-  return false;
-}
-
 bool ParseCount(const std::string& iText, unsigned long long iMax, unsigned long long& oValue) {
   if (iText.empty() || iText.find_first_not_of("0123456789") != std::string::npos) return false;
   errno = 0;
@@ -148,7 +95,7 @@ bool ParseFault(const std::string& iText, qovsim::FaultRule& oRule, std::string&
     }
     oRule.nth = static_cast<int>(nth);
   }
-  if (!KnownOperation(oRule.op)) {
+  if (!qovsim::IsJournaledOperation(oRule.op)) {
     oError = "--fault: the stand-in host has no operation \"" + Printable(Excerpt(oRule.op)) +
              "\" (--help lists them)";
     return false;
@@ -313,7 +260,7 @@ int Run(int argc, char** argv, const char*& oStep) {
   }
   if (options.help) {
     std::cout << kUsage << "\nHost operations:\n";
-    for (const char* op : kHostOperations) std::cout << "  " << op << "\n";
+    for (const std::string& op : qovsim::JournaledOperations()) std::cout << "  " << op << "\n";
     return 0;
   }
   if (options.version) {
