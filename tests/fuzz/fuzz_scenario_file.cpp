@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Expected.h"
+#include "PlayResults.h"
 #include "Scenario.h"
 #include "Text.h"
 
@@ -68,8 +69,9 @@ std::vector<std::string> CheckAccepted(const Scenario& iScenario) {
   if (iScenario.occurrences.empty() || iScenario.occurrences[0].isRepresentation ||
       iScenario.occurrences[0].target != iScenario.root)
     problem("the first occurrence is not the root product's");
-  if (iScenario.occurrences.size() > kMaxOccurrences + 1)
-    problem(std::to_string(iScenario.occurrences.size() - 1) + " occurrences below the root");
+  // A play's added occurrences follow the tree's own; those it took off again stay listed.
+  if (iScenario.treeOccurrences > kMaxOccurrences + 1)
+    problem(std::to_string(iScenario.treeOccurrences - 1) + " occurrences below the root");
   for (const qovscene::Occurrence& occurrence : iScenario.occurrences) {
     if (HoldsControl(occurrence.label))
       problem("a control character in the label of occurrence \"" +
@@ -117,6 +119,16 @@ std::vector<std::string> CheckAccepted(const Scenario& iScenario) {
               " names no object of its kind");
   }
 
+  if (iScenario.hasPlay) {
+    // The play's results due: one entry per step, each covering every object it lists.
+    const std::vector<qovscene::StepResult> steps = qovscene::ComputeDue(iScenario);
+    if (steps.size() != iScenario.play.size() + 1) problem("the steps due are not one per step");
+    for (const qovscene::StepResult& step : steps)
+      for (std::size_t size : {step.codeDue.size(), step.shownDue.size()})
+        if (size != 0 && size != iScenario.playObjects.size())
+          problem("the results due of a step do not cover every object");
+    return problems;
+  }
   const qovscene::Expected expected = qovscene::ComputeExpected(iScenario, objects, targets);
   for (std::size_t size :
        {expected.codeA.size(), expected.codeB.size(), expected.shownA.size(),

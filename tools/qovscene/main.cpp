@@ -23,6 +23,7 @@
 #include "Module.h"
 #include "Output.h"
 #include "Play.h"
+#include "PlayResults.h"
 #include "QOVSimOperations.h"
 #include "Results.h"
 #include "Scenario.h"
@@ -47,6 +48,8 @@ const char kUsage[] =
     "  --fault=OP[@N]   make the host operation OP fail on its N-th call from the enumeration\n"
     "                   on (every call when N is 0; default 1); may be given more than once\n"
     "  --generate=N     write a generated product of N annotations as a scenario, and stop\n"
+    "  --scenes=K       with --generate: a play of K scenes (default 2)\n"
+    "  --edits=E        with --generate: E edits of the product in the play (default 0)\n"
     "  --help           show this help, and the host operations --fault knows\n"
     "  --version        show the version\n"
     "\n"
@@ -63,6 +66,9 @@ struct Options {
   bool version = false;
   bool generate = false;
   std::size_t annotations = 0;
+  std::size_t scenes = 2;  // --generate: the play's
+  std::size_t edits = 0;
+  bool playShaped = false;  // --scenes or --edits given
   std::vector<qovsim::FaultRule> faults;
   std::vector<std::string> faultTexts;
 };
@@ -105,7 +111,7 @@ const char* LongName(const option* iLong, int iVal) {
 }
 
 bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oError) {
-  enum { kModule = 256, kTrace, kJson, kQuiet, kFault, kGenerate, kVersion };
+  enum { kModule = 256, kTrace, kJson, kQuiet, kFault, kGenerate, kVersion, kScenes, kEdits };
   static const option kLong[] = {{"help", no_argument, nullptr, 'h'},
                                  {"version", no_argument, nullptr, kVersion},
                                  {"module", required_argument, nullptr, kModule},
@@ -114,6 +120,8 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
                                  {"quiet", no_argument, nullptr, kQuiet},
                                  {"fault", required_argument, nullptr, kFault},
                                  {"generate", required_argument, nullptr, kGenerate},
+                                 {"scenes", required_argument, nullptr, kScenes},
+                                 {"edits", required_argument, nullptr, kEdits},
                                  {nullptr, 0, nullptr, 0}};
   opterr = 0;
   optind = 1;
@@ -165,6 +173,20 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
         oOptions.annotations = static_cast<std::size_t>(count);
         break;
       }
+      case kScenes:
+      case kEdits: {
+        unsigned long long count = 0;
+        const bool scenes = option == kScenes;
+        if (!ParseCount(optarg, 1000, count) || (scenes && count == 0)) {
+          oError = std::string(scenes ? "--scenes takes a number of scenes from 1"
+                                      : "--edits takes a number of edits from 0") +
+                   " to 1000, not \"" + Printable(Excerpt(optarg)) + "\"";
+          return false;
+        }
+        (scenes ? oOptions.scenes : oOptions.edits) = static_cast<std::size_t>(count);
+        oOptions.playShaped = true;
+        break;
+      }
       case ':':
         oError = name != nullptr ? std::string("option --") + name + " needs a value"
                                  : std::string("an option needs a value");
@@ -178,6 +200,10 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
           oError = "unknown option " + Printable(Excerpt(iArgv[optind - 1]));
         return false;
     }
+  }
+  if (oOptions.playShaped && !oOptions.generate) {
+    oError = "--scenes and --edits shape the play of --generate, which is not given";
+    return false;
   }
   for (int i = optind; i < iArgc; ++i) {
     if (!oOptions.scenario.empty()) {
@@ -204,6 +230,26 @@ int Fatal(const std::string& iMessage) {
   return 2;
 }
 
+// A scenario with a play: one loop runs its steps.
+int PlayTheSteps(const Options& iOptions, const qovscene::Scenario& iScenario,
+                 qovscene::RunInfo& ioRun, const qovscene::Filters& iFilters, const char*& oStep) {
+  oStep = "playing the scenario";
+  std::vector<qovscene::StepResult> steps = qovscene::ComputeDue(iScenario);
+  const qovscene::PlaySeen seen = qovscene::PlaySteps(iScenario, iFilters, iOptions.faults, steps);
+  ioRun.reports = qovsim::Reports::All();
+
+  oStep = "writing the results";
+  const qovscene::PlayResults results = qovscene::ComparePlay(ioRun, iScenario, steps, seen);
+  if (iOptions.quiet)
+    std::cout << qovscene::SummaryLine(results.summary) << "\n";
+  else if (iOptions.json)
+    qovscene::WritePlayJson(results, std::cout);
+  else
+    qovscene::WritePlayTables(results, std::cout);
+  std::cout.flush();
+  return results.mismatches.empty() ? 0 : 1;
+}
+
 int Run(int argc, char** argv, const char*& oStep) {
   Options options;
   std::string error;
@@ -223,7 +269,7 @@ int Run(int argc, char** argv, const char*& oStep) {
   }
   if (options.generate) {
     oStep = "generating the product";
-    qovscene::WriteGeneratedScenario(options.annotations, std::cout);
+    qovscene::WriteGeneratedScenario(options.annotations, options.scenes, options.edits, std::cout);
     std::cout.flush();
     return std::cout ? 0 : Fatal("cannot write the generated product");
   }
@@ -248,6 +294,8 @@ int Run(int argc, char** argv, const char*& oStep) {
   run.trace = options.trace;
   run.faults = options.faultTexts;
   run.dictionary = qovsim::Dictionary::Entries();
+
+  if (scenario.hasPlay) return PlayTheSteps(options, scenario, run, filters, oStep);
 
   oStep = "playing the scenario";
   const std::vector<qovscene::ObjectId> objects = qovscene::AllObjects(scenario);
