@@ -552,6 +552,9 @@ struct Outcome {
   std::string exception;
   int fired = 0;
   std::string firedText;
+  // The TIE call location names after the run what it did not name before: a call wrote back
+  // a value that was not its own (which may name an object gone since: never dereferenced).
+  bool tieLocationChanged = false;
 };
 
 Outcome Play(const EntryPoint& iEntry, const Mode& iMode, const Plan& iPlan) {
@@ -571,6 +574,7 @@ Outcome Play(const EntryPoint& iEntry, const Mode& iMode, const Plan& iPlan) {
     if (iPlan.failingNew != 0) qovsim::FaultPlan::FailNothrowNew(iPlan.failingNew);
     const std::size_t newsBefore = qovsim::FaultPlan::NothrowNews();
     qovsim::SetDevelopmentStage(iMode.stage);
+    QOVBaseUnknown* const tieBefore = qovsim::CurrentTieImplementation();
     {
       qovsim::StreamCapture err(2);
       qovsim::StreamCapture out(1);
@@ -586,6 +590,7 @@ Outcome Play(const EntryPoint& iEntry, const Mode& iMode, const Plan& iPlan) {
       outcome.traceLines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     }
     qovsim::SetDevelopmentStage(0);
+    outcome.tieLocationChanged = qovsim::CurrentTieImplementation() != tieBefore;
     outcome.news = qovsim::FaultPlan::NothrowNews() - newsBefore;
     outcome.calls = qovsim::Journal::Size();
     outcome.journal = qovsim::Journal::Calls();
@@ -701,6 +706,7 @@ std::string OutcomeText(const Outcome& iOutcome, const Outcome* iClean) {
   text += " ; calls " + std::to_string(iOutcome.calls) + " ; traces " +
           std::to_string(iOutcome.traceLines);
   text += OutText(iOutcome);
+  if (iOutcome.tieLocationChanged) text += " ; TIE location changed";
   const std::vector<std::string> reports = ReportTexts(iOutcome);
   text += " ; reports " + std::to_string(reports.size());
   if (reports.empty()) return text;

@@ -91,21 +91,25 @@ std::string PlayScene(void* iModule) {
 struct ChildResult {
   std::string outcome;
   std::vector<std::string> sites;  // "position call", the calls made once per process
+  std::size_t loadNews = 0;        // the non-throwing allocations of the load
 };
 
-// In the child: the load and two plays under the plan; the outcome on the first line, then
-// the once-per-process calls.
-std::string LoadAndPlay(std::size_t iPosition, Fault iAction) {
+// In the child: the load and two plays under the plan (a call faulted at iPosition, or the
+// load's iFailingNew-th non-throwing allocation made to give null); the outcome on the first
+// line, then the once-per-process calls and the load's allocations.
+std::string LoadAndPlay(std::size_t iPosition, Fault iAction, std::size_t iFailingNew) {
   qovsim::ScopedEnv feature("QOV_KOR_DMU_SLIDE", "1");
   qovsim::Reports::Clear();
   qovsim::FaultPlan::Clear();
   qovsim::Journal::Clear();
   if (iPosition != 0) qovsim::FaultPlan::AtCall(iPosition, iAction);
+  if (iFailingNew != 0) qovsim::FaultPlan::FailNothrowNew(iFailingNew);
 
   std::ostringstream text;
   void* module = dlopen(std::getenv("QOV_TEST_MODULE_PATH"), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) return std::string("dlopen failed: ") + dlerror() + "\n";
   const std::size_t loadCalls = qovsim::Journal::Size();
+  const std::size_t loadNews = qovsim::FaultPlan::NothrowNews();
   text << "dictionary";
   for (const qovsim::DictionaryEntry& entry : qovsim::Dictionary::Entries())
     text << " " << entry.kind << ":" << entry.name;
@@ -140,10 +144,11 @@ std::string LoadAndPlay(std::size_t iPosition, Fault iAction) {
     if (i < loadCalls || count > later[calls[i].Text()])
       text << "site " << i + 1 << " " << calls[i].Text() << "\n";
   }
+  for (std::size_t i = 1; i <= loadNews; ++i) text << "new " << i << "\n";
   return text.str();
 }
 
-ChildResult RunChild(std::size_t iPosition, Fault iAction) {
+ChildResult RunChild(std::size_t iPosition, Fault iAction, std::size_t iFailingNew = 0) {
   ChildResult result;
   int channel[2];
   if (pipe(channel) != 0) {
@@ -153,7 +158,7 @@ ChildResult RunChild(std::size_t iPosition, Fault iAction) {
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
-    const std::string text = LoadAndPlay(iPosition, iAction);
+    const std::string text = LoadAndPlay(iPosition, iAction, iFailingNew);
     std::size_t written = 0;
     while (written < text.size()) {
       const ssize_t now = write(channel[1], text.data() + written, text.size() - written);
@@ -180,7 +185,10 @@ ChildResult RunChild(std::size_t iPosition, Fault iAction) {
   std::getline(lines, result.outcome);
   std::string line;
   while (std::getline(lines, line))
-    if (line.compare(0, 5, "site ") == 0) result.sites.push_back(line.substr(5));
+    if (line.compare(0, 5, "site ") == 0)
+      result.sites.push_back(line.substr(5));
+    else if (line.compare(0, 4, "new ") == 0)
+      ++result.loadNews;
   return result;
 }
 
@@ -188,7 +196,8 @@ const char kTableHeader[] =
     "# The pinned outcome of every run that faults a call made once per process; written by\n"
     "#   QOV_FAULTS_REGENERATE=1 ctest --preset default -L faults\n"
     "# One line per child process: the fault (#K: the position of the call in the journal\n"
-    "# from the load on, the call, fail or null), then the dictionary after the load, the\n"
+    "# from the load on, the call, fail or null; new K: the load's K-th non-throwing\n"
+    "# allocation giving null), then the dictionary after the load, the\n"
     "# host calls of the load, two plays of a small scene, the faults fired, and the reports.\n";
 
 TEST(FaultsAtLoad, EveryOncePerProcessCallFailingGivesThePinnedOutcome) {
@@ -204,15 +213,29 @@ TEST(FaultsAtLoad, EveryOncePerProcessCallFailingGivesThePinnedOutcome) {
     for (const FaultKind& kind : kFaultKinds) {
       const ChildResult run = RunChild(position, kind.action);
       const std::string line = "fault #" + site + " " + kind.name + " => " + run.outcome;
+      // A load that cannot have a description still keeps to the contract: no entry the host
+      // would trip over later.
       if (run.outcome.find("CRASHED") != std::string::npos ||
           run.outcome.find("UNBALANCED") != std::string::npos ||
+          run.outcome.find("VIOLATION") != std::string::npos ||
           run.outcome.find(" ; fired 1 ;") == std::string::npos)
         broken.push_back(line);
       lines.push_back(line);
     }
   }
+  // The interface descriptions the module allocates at load, each made to fail in turn.
+  for (std::size_t failing = 1; failing <= clean.loadNews; ++failing) {
+    const ChildResult run = RunChild(0, Fault::None, failing);
+    const std::string line = "new " + std::to_string(failing) + " null => " + run.outcome;
+    if (run.outcome.find("CRASHED") != std::string::npos ||
+        run.outcome.find("UNBALANCED") != std::string::npos ||
+        run.outcome.find("VIOLATION") != std::string::npos ||
+        run.outcome.find(" ; fired 1 ;") == std::string::npos)
+      broken.push_back(line);
+    lines.push_back(line);
+  }
   std::cout << "[ sweep    ] at load: " << clean.sites.size() << " calls made once per process, "
-            << lines.size() << " runs\n";
+            << clean.loadNews << " allocations, " << lines.size() << " runs\n";
   for (const std::string& line : broken) ADD_FAILURE() << "run broke a rule: " << line;
 
   const std::string path = std::string(QOV_FAULTS_TABLE_DIR) + "/expected-load.txt";

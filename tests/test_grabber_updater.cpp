@@ -550,6 +550,56 @@ TEST_F(NestedCalls, UpdateRunsWithinItsContextAndAGrabFromWithinRestoresIt) {
   EXPECT_EQ(innerOverload->Codes(), (std::map<std::string, int32_t>{{"uuid-inner", 2}}));
 }
 
+// The grabber's call context cannot be opened (Tie_StackCtx::Run fails): the grab fails and
+// the location keeps the value it had, whatever the context saved for an earlier call.
+void FailTheGrabbersContext() {
+  qovsim::FaultPlan::Add({"Tie_StackCtx::Run", "QOVEUSMGrabberRep", "", 1, qovsim::Fault::Fail});
+}
+
+TEST_F(NestedCalls, AGrabFromWithinWhoseContextCannotOpenLeavesTheOuterCallsContext) {
+  Held updater = Ask(*rep, IID_QOVIUSMUpdater);
+  Held grabber = Ask(*inner, IID_QOVIUSMGrabber);
+  ASSERT_NE(updater, nullptr);
+  ASSERT_NE(grabber, nullptr);
+  watcher->onDispatch = [&] {
+    FailTheGrabbersContext();
+    EXPECT_EQ(AsGrabber(grabber)->Grab(innerOverload), E_UNEXPECTED);
+  };
+  QOVBaseUnknown* before = qovsim::CurrentTieImplementation();
+
+  EXPECT_EQ(AsUpdater(updater)->Update(overload, 0), S_OK);
+
+  EXPECT_EQ(qovsim::FaultPlan::Fired(), 1);
+  ASSERT_EQ(watcher->seen.size(), 2u);
+  ASSERT_NE(watcher->seen[0], nullptr);
+  EXPECT_EQ(watcher->seen[1], watcher->seen[0]) << "the failed grab wrote the location";
+  EXPECT_EQ(qovsim::CurrentTieImplementation(), before);
+  EXPECT_EQ(innerOverload->PropertyCount(), 0u);
+  EXPECT_THAT(ReportTexts(), ElementsAre("ON POINTER /"));
+}
+
+TEST_F(NestedCalls, AGrabWhoseContextCannotOpenWritesBackNothingAnEarlierCallSaved) {
+  Held updater = Ask(*rep, IID_QOVIUSMUpdater);
+  Held grabber = Ask(*inner, IID_QOVIUSMGrabber);
+  ASSERT_NE(updater, nullptr);
+  ASSERT_NE(grabber, nullptr);
+  // Opened from within the update, the grabber's context saves the updater's implementation.
+  watcher->onDispatch = [&] { EXPECT_EQ(AsGrabber(grabber)->Grab(innerOverload), S_OK); };
+  QOVBaseUnknown* before = qovsim::CurrentTieImplementation();
+  ASSERT_EQ(AsUpdater(updater)->Update(overload, 0), S_OK);
+  ASSERT_EQ(qovsim::CurrentTieImplementation(), before);
+
+  FailTheGrabbersContext();
+  EXPECT_EQ(AsGrabber(grabber)->Grab(innerOverload), E_UNEXPECTED);
+
+  EXPECT_EQ(qovsim::FaultPlan::Fired(), 1);
+  EXPECT_EQ(qovsim::CurrentTieImplementation(), before)
+      << (qovsim::CurrentTieImplementation() == watcher->seen[0]
+              ? "the location names the updater's implementation, which the earlier call saved"
+              : "");
+  EXPECT_THAT(ReportTexts(), ElementsAre("ON POINTER /"));
+}
+
 TEST_F(NestedCalls, UpdateFromWithinAnUpdateRestoresBothContexts) {
   innerOverload->Put("uuid-inner", 1);
   Held updater = Ask(*rep, IID_QOVIUSMUpdater);

@@ -99,6 +99,27 @@ TEST_F(LightObjLinksTest, HolderFilledAgainGivesBackWhatItHeldFirst) {
   EXPECT_EQ(qovsim::Ledger::RefCountOf(first), firstCount);
 }
 
+TEST_F(LightObjLinksTest, ListHolderFilledAgainGivesBackWhatItHeldFirst) {
+  // The host fills only an empty list, and every entry it puts there is the caller's to give
+  // back: a second fill through one holder must find the list empty and leak nothing.
+  const QOVIPLMNavRepReference_var repRef(Root(scene->rep));
+  ASSERT_TRUE(!!repRef);
+  QOVBaseUnknown* const instance = scene->repInst.RootObject();
+  const uint32_t count = qovsim::Ledger::RefCountOf(instance);
+  {
+    QOVListEntries<QOVIPLMNavRepInstance, QOVListPtrQOVIPLMNavRepInstance> held;
+    ASSERT_EQ(repRef->ListRepInstances(held.Out()), S_OK);
+    ASSERT_EQ(held.Size(), 1);
+
+    QOVListPtrQOVIPLMNavRepInstance& again = held.Out();
+    EXPECT_EQ(again.Size(), 0);
+    EXPECT_EQ(qovsim::Ledger::RefCountOf(instance), count);
+    EXPECT_EQ(repRef->ListRepInstances(again), S_OK);
+    EXPECT_EQ(held.Size(), 1);
+  }
+  EXPECT_EQ(qovsim::Ledger::RefCountOf(instance), count);
+}
+
 TEST_F(LightObjLinksTest, SetOfASetIsItself) {
   // Handed over through another of its interfaces, the set still gives its root.
   const QOVBaseUnknown_var set(

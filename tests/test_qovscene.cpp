@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -240,7 +241,16 @@ INSTANTIATE_TEST_SUITE_P(
         // annotations, 5 objects per scene.
         ExampleCase{"no-alias.json", Summary(2, 2, 3, 10, 0, 1),
                     "    Box             (none)                (none)                A      "
-                    "0b5e11a2-stack        2          3\n"}),
+                    "0b5e11a2-stack        2          3\n"},
+        // Three scenes of a gearbox and edits between them (4 sets and 9 annotations over the
+        // play); the cover placed a second time makes its updates and the last enumeration
+        // fail with the reports due.
+        // The cabinet reworked between its scenes: shelves and hinges taken out and put in,
+        // sets removed, so that applies load a set the host does not have, with the reports due.
+        ExampleCase{"cabinet-rework.json", Summary(2, 5, 8, 24, 0, 24),
+                    "    step 12 (apply \"B\")  9    9\n"},
+        ExampleCase{"review.json", Summary(2, 4, 9, 32, 0, 18),
+                    "    step 12 (apply \"as-designed\")  5    5\n"}),
     [](const ::testing::TestParamInfo<ExampleCase>& iInfo) {
       std::string name = iInfo.param.file.substr(0, iInfo.param.file.find('.'));
       for (char& c : name)
@@ -255,7 +265,7 @@ TEST_F(SceneRunner, JsonDocumentGivesTheSameResults) {
   const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
   ASSERT_FALSE(document.is_discarded()) << json.out;
 
-  EXPECT_THAT(json.out, StartsWith("{\n  \"format\": 2,\n"));
+  EXPECT_THAT(json.out, StartsWith("{\n  \"format\": 3,\n"));
   const nlohmann::json& summary = document["summary"];
   EXPECT_EQ(tables.LastLine(),
             Summary(summary["representations"], summary["sets"], summary["annotations"],
@@ -280,6 +290,186 @@ TEST_F(SceneRunner, JsonDocumentGivesTheSameResults) {
   std::vector<std::string> enumerated;
   for (const nlohmann::json& row : document["enumeration"]) enumerated.push_back(row["got"]);
   EXPECT_THAT(enumerated, ::testing::ElementsAre("Door", "Shelf", "Pin"));
+}
+
+// The "scenes" list holds, for each display, the annotations whose attribute came back 0 and
+// 1: the same values as the objects' own rows, sets left out.
+TEST_F(SceneRunner, ScenesListTheAnnotationsShownAndHidden) {
+  const Outcome json = RunScene({"--json", Example("occurrence-way.json")});
+  ASSERT_EQ(json.status, 0) << json.out << json.err;
+  const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded()) << json.out;
+  const nlohmann::json& scenes = document["scenes"];
+  ASSERT_EQ(scenes.size(), 2u);
+  for (std::size_t s = 0; s < 2; ++s) {
+    const char* key = s == 0 ? "shownA" : "shownB";
+    EXPECT_EQ(scenes[s]["name"], s == 0 ? "A" : "B");
+    std::vector<std::string> shown;
+    std::vector<std::string> hidden;
+    for (const nlohmann::json& row : document["objects"]) {
+      if (row["kind"] != "annotation") continue;
+      if (row[key]["got"]["show"] == 0) shown.push_back(row["uuid"]);
+      if (row[key]["got"]["show"] == 1) hidden.push_back(row["uuid"]);
+    }
+    EXPECT_EQ(scenes[s]["shown"], nlohmann::json(shown)) << key;
+    EXPECT_EQ(scenes[s]["hidden"], nlohmann::json(hidden)) << key;
+  }
+  // The flush annotation, hidden in "A" and changed before "B".
+  EXPECT_THAT(scenes[0]["hidden"], ::testing::ElementsAre("4e0f9b13-flush"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A play of named scenes, the product edited between captures and applies
+// ---------------------------------------------------------------------------------------------
+// The review example: three scenes; after them a note is added to the housing, one removed
+// from the cover, a set added at the second bearing, and the cover placed a second time.
+class ReviewPlay : public SceneRunner {
+ protected:
+  static void SetUpTestSuite() {
+    s_Run = new Outcome(RunScene({"--json", Example("review.json")}));
+    s_Document = new nlohmann::json(nlohmann::json::parse(s_Run->out, nullptr, false));
+  }
+  static void TearDownTestSuite() {
+    delete s_Run;
+    delete s_Document;
+  }
+  // The steps of a kind, in play order.
+  static std::vector<const nlohmann::json*> Steps(const std::string& iKind) {
+    std::vector<const nlohmann::json*> steps;
+    for (const nlohmann::json& step : (*s_Document)["steps"])
+      if (step["step"] == iKind) steps.push_back(&step);
+    return steps;
+  }
+  static Outcome* s_Run;
+  static nlohmann::json* s_Document;
+};
+Outcome* ReviewPlay::s_Run = nullptr;
+nlohmann::json* ReviewPlay::s_Document = nullptr;
+
+TEST_F(ReviewPlay, GivesOneEntryPerStepAndOneSceneEntryPerDisplay) {
+  ASSERT_EQ(s_Run->status, 0) << s_Run->out << s_Run->err;
+  ASSERT_FALSE(s_Document->is_discarded());
+  const nlohmann::json& steps = (*s_Document)["steps"];
+  // The first enumeration, then the fifteen steps of the file.
+  ASSERT_EQ(steps.size(), 16u);
+  EXPECT_TRUE(steps[0]["path"].is_null());
+  EXPECT_EQ(steps[15]["path"], "/play/14/enumerate");
+  std::vector<std::string> scenes;
+  for (const nlohmann::json& scene : (*s_Document)["scenes"]) scenes.push_back(scene["name"]);
+  EXPECT_THAT(scenes, ::testing::ElementsAre("as-designed", "inspection", "review", "inspection"));
+  EXPECT_EQ((*s_Document)["mismatches"].size(), 0u);
+}
+
+TEST_F(ReviewPlay, SetAddedAfterACaptureIsSwitchedOffByItsApply) {
+  // The bearing's second set, added after "inspection": off after "as-designed" and
+  // "inspection" (their overloads of the bearing hold nothing for it), on after "review".
+  const std::vector<const nlohmann::json*> applies = Steps("apply");
+  ASSERT_EQ(applies.size(), 3u);
+  const int expected[] = {0, 0, 1};
+  for (std::size_t a = 0; a < 3; ++a) {
+    const nlohmann::json* set = WithUuid((*applies[a])["sets"], "3c9e7a40-bearing-2");
+    ASSERT_NE(set, nullptr) << a;
+    EXPECT_EQ((*set)["enable"]["expected"], expected[a]) << a;
+    EXPECT_EQ((*set)["enable"]["got"], expected[a]) << a;
+  }
+}
+
+TEST_F(ReviewPlay, AnnotationAddedAfterACaptureKeepsTheDisplaysValue) {
+  const nlohmann::json& asDesigned = (*s_Document)["scenes"][0];
+  const nlohmann::json& inspection = (*s_Document)["scenes"][1];
+  EXPECT_THAT(asDesigned["shown"], ::testing::Contains("6a1f0c3e-flatness"));
+  // Datum B, hidden before "inspection", is hidden there and shown in "as-designed".
+  EXPECT_THAT(asDesigned["shown"], ::testing::Contains("6a1f0c3e-datum-b"));
+  EXPECT_THAT(inspection["hidden"], ::testing::Contains("6a1f0c3e-datum-b"));
+  // The removed seal face is asked about no more.
+  for (const nlohmann::json& scene : (*s_Document)["scenes"]) {
+    EXPECT_THAT(scene["shown"], Not(::testing::Contains("b83d52e1-seal")));
+    EXPECT_THAT(scene["hidden"], Not(::testing::Contains("b83d52e1-seal")));
+  }
+}
+
+TEST_F(ReviewPlay, RemovedAnnotationsRecordStaysInTheScenesThatHoldIt) {
+  const std::vector<const nlohmann::json*> applies = Steps("apply");
+  ASSERT_EQ(applies.size(), 3u);
+  // Captured in "as-designed" and "inspection", removed before "review".
+  for (std::size_t a = 0; a < 2; ++a) {
+    const nlohmann::json* kept = WithUuid((*applies[a])["kept"], "b83d52e1-seal");
+    ASSERT_NE(kept, nullptr) << a;
+    EXPECT_EQ((*kept)["code"]["got"], 2);
+  }
+  EXPECT_EQ(WithUuid((*applies[2])["kept"], "b83d52e1-seal"), nullptr);
+}
+
+TEST_F(ReviewPlay, PartPlacedOnceMoreFailsItsLookupsWithTheirReports) {
+  // The cover, placed a second time on the instance way: each apply's update of it fails
+  // with five reports, and the last enumeration leaves it out after three.
+  for (const nlohmann::json* apply : Steps("apply")) {
+    const nlohmann::json* cover = nullptr;
+    for (const nlohmann::json& call : (*apply)["calls"])
+      if (call["representation"] == "Cover") cover = &call;
+    ASSERT_NE(cover, nullptr);
+    EXPECT_EQ((*cover)["result"]["expected"], "E_UNEXPECTED");
+    EXPECT_EQ((*cover)["result"]["got"], "E_UNEXPECTED");
+    EXPECT_EQ((*apply)["reports"]["expected"], 5);
+    EXPECT_EQ((*apply)["reports"]["got"], 5);
+  }
+  const nlohmann::json& last = (*s_Document)["steps"][15];
+  std::vector<std::string> enumerated;
+  for (const nlohmann::json& row : last["enumeration"]) enumerated.push_back(row["got"]);
+  EXPECT_THAT(enumerated, ::testing::ElementsAre("Housing", "Bearing"));
+  EXPECT_EQ(last["reports"]["got"], 3);
+  EXPECT_EQ((*s_Document)["summary"]["failureReports"], 18);
+}
+
+// A set added at a representation that carried none is found only by the next enumeration: a
+// scene captured before holds no overload for it, so its apply leaves the set alone and the
+// display filter gives E_FAIL, which puts its annotation in neither list of that scene.
+TEST_F(SceneRunner, SetAddedWhereNoSceneLooksIsLeftAlone) {
+  const TextFile file(R"({"root": "P", "products": [{"name": "P", "representations": [
+      {"name": "r.1", "of": "R"}, {"name": "t.1", "of": "T"}]}],
+    "representations": [{"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a"}]}}]},
+                        {"name": "T"}],
+    "play": [{"capture": "A"},
+             {"add-set": {"representation": "T", "uuid": "u", "members": {"A": [{"uuid": "b"}]}}},
+             {"enumerate": true}, {"capture": "B"}, {"apply": "A"}, {"apply": "B"}]})");
+  const Outcome run = RunScene({"--json", file.Path()});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded());
+  const nlohmann::json& applyA = document["steps"][5];
+  ASSERT_EQ(applyA["scene"], "A");
+  const nlohmann::json* added = WithUuid(applyA["objects"], "b");
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ((*added)["shown"]["got"], nlohmann::json::parse(R"({"result": "E_FAIL", "show": 0})"));
+  EXPECT_EQ((*added)["shown"]["expected"], (*added)["shown"]["got"]);
+  const nlohmann::json* set = WithUuid(applyA["sets"], "u");
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ((*set)["enable"]["got"], 1);
+  EXPECT_EQ(document["scenes"][0]["shown"], nlohmann::json({"a"}));
+  EXPECT_EQ(document["scenes"][0]["hidden"], nlohmann::json::array());
+  EXPECT_EQ(document["scenes"][1]["shown"], nlohmann::json({"a", "b"}));
+}
+
+// With --trace, the module asks every object for its alias; the reports that may add are not
+// worked out, so a play's report counts are shown and not compared.
+TEST_F(SceneRunner, TraceLeavesAPlaysReportCountsUncompared) {
+  const Outcome run = RunScene({"--trace", "--json", Example("review.json")});
+  ASSERT_EQ(run.status, 0) << run.out;
+  const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded());
+  for (const nlohmann::json& step : document["steps"])
+    EXPECT_TRUE(step["reports"]["expected"].is_null()) << step["path"];
+  EXPECT_EQ(document["summary"]["mismatches"], 0);
+}
+
+TEST_F(SceneRunner, HostFaultInAPlayShowsAtItsStep) {
+  // The third value written in "as-designed" is Datum B's.
+  const Outcome run = RunScene({"--fault=QOVUSMProperty::SetValue@3", Example("review.json")});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("\n  step 2 (capture \"as-designed\"): code of Housing / Datum B "
+                                 "(6a1f0c3e-datum-b): expected 2, got 0\n"));
+  EXPECT_THAT(run.out, HasSubstr("\n  step 2 (capture \"as-designed\"): failure reports: "
+                                 "expected 0, got 3\n"));
 }
 
 // Tracing is diagnostics only: on objects without alias, with a host fault or without, the
@@ -439,13 +629,101 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string("qovscene: --fault takes OPERATION or OPERATION@N (N from 0), "
                                 "not \"QOVUSMProperty::SetValue@-1\"") +
                         kTry},
+        CommandCase{"NoScene",
+                    {"--generate=10", "--scenes=0"},
+                    2,
+                    "",
+                    std::string("qovscene: --scenes takes a number of scenes from 1 to 1000, not "
+                                "\"0\"") +
+                        kTry},
+        CommandCase{"EditsWithoutGenerate",
+                    {"--edits=3", Example("two-level.json")},
+                    2,
+                    "",
+                    std::string("qovscene: --scenes and --edits shape the play of --generate, "
+                                "which is not given") +
+                        kTry},
         CommandCase{"TwoScenarios",
                     {"a.json", "b.json"},
                     2,
                     "",
                     std::string("qovscene: one scenario file at most, got \"a.json\" and "
                                 "\"b.json\"") +
-                        kTry}),
+                        kTry},
+        // A switch given a value is named, whichever switch it is.
+        CommandCase{"JsonWithValue",
+                    {"--json=yes"},
+                    2,
+                    "",
+                    std::string("qovscene: option --json takes no value") + kTry},
+        CommandCase{"QuietWithValue",
+                    {"--quiet=1"},
+                    2,
+                    "",
+                    std::string("qovscene: option --quiet takes no value") + kTry},
+        CommandCase{"TraceWithValue",
+                    {"--trace=x"},
+                    2,
+                    "",
+                    std::string("qovscene: option --trace takes no value") + kTry},
+        CommandCase{"VersionWithValue",
+                    {"--version=1"},
+                    2,
+                    "",
+                    std::string("qovscene: option --version takes no value") + kTry},
+        CommandCase{"HelpWithValue",
+                    {"--help=1"},
+                    2,
+                    "",
+                    std::string("qovscene: option --help takes no value") + kTry},
+        CommandCase{"AbbreviatedSwitchWithValue",
+                    {"--js=yes"},
+                    2,
+                    "",
+                    std::string("qovscene: option --json takes no value") + kTry},
+        CommandCase{"UnknownShortOption",
+                    {"-\x01"},
+                    2,
+                    "",
+                    std::string("qovscene: unknown option -\\x01") + kTry},
+        // After the scenario file, the option is still the one named.
+        CommandCase{"FaultWithoutValueAfterTheFile",
+                    {"a.json", "--fault"},
+                    2,
+                    "",
+                    std::string("qovscene: option --fault needs a value") + kTry},
+        CommandCase{"ModuleWithoutValueAfterTheFile",
+                    {"a.json", "--module"},
+                    2,
+                    "",
+                    std::string("qovscene: option --module needs a value") + kTry},
+        CommandCase{"GenerateWithoutValueAfterTheFile",
+                    {"a.json", "--generate"},
+                    2,
+                    "",
+                    std::string("qovscene: option --generate needs a value") + kTry},
+        CommandCase{"UnknownOptionAfterTheFile",
+                    {"a.json", "--colour"},
+                    2,
+                    "",
+                    std::string("qovscene: unknown option --colour") + kTry},
+        CommandCase{"GenerateWithAScenarioFile",
+                    {"--generate=10", "a.json"},
+                    2,
+                    "",
+                    std::string("qovscene: --generate writes a product and plays none, but a "
+                                "scenario file was given: \"a.json\"") +
+                        kTry},
+        CommandCase{"EmptyModulePath",
+                    {"--module=", "--quiet"},
+                    2,
+                    "",
+                    std::string("qovscene: --module takes the module's path, not \"\"") + kTry},
+        CommandCase{"EmptyModulePathApart",
+                    {"--module", "", "--quiet"},
+                    2,
+                    "",
+                    std::string("qovscene: --module takes the module's path, not \"\"") + kTry}),
     [](const ::testing::TestParamInfo<CommandCase>& iInfo) { return iInfo.param.name; });
 
 TEST_F(SceneRunner, DashReadsTheScenarioFromStandardInput) {
@@ -463,6 +741,32 @@ TEST_F(SceneRunner, GeneratedProductPlaysWithoutMismatch) {
   // 20 sets of 100 annotations: 18 at their instance, 2 at occurrences of one representation;
   // 19 representations, each object recorded once in each scene.
   EXPECT_EQ(run.out, Summary(19, 20, 2000, 4040, 0, 0) + "\n");
+}
+
+// Scenes and edits: a play whose scenes each show another subset of the annotations, its
+// edits' failure reports due (parts placed a second time), the same file for the same
+// arguments.
+TEST_F(SceneRunner, GeneratedPlayPlaysWithoutMismatch) {
+  const std::vector<std::string> args = {"--generate=2000", "--scenes=10", "--edits=50"};
+  const Outcome generated = RunScene(args);
+  ASSERT_EQ(generated.status, 0) << generated.err;
+  EXPECT_EQ(RunScene(args).out, generated.out);
+  EXPECT_NE(RunScene({"--generate=2000", "--scenes=10", "--edits=49"}).out, generated.out);
+  const TextFile product(generated.out);
+  const Outcome run = RunScene({"--json", product.Path()});
+  EXPECT_EQ(run.status, 0) << run.LastLine() << run.err;
+  const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded());
+  // Every set and annotation the play had: the product's 20 sets and 2000 annotations, and 8
+  // sets and 41 annotations added (9 alone, 32 with the sets).
+  EXPECT_EQ(document["summary"]["sets"], 28);
+  EXPECT_EQ(document["summary"]["annotations"], 2041);
+  EXPECT_EQ(document["summary"]["mismatches"], 0);
+  EXPECT_GT(document["summary"]["failureReports"], 0);
+  std::set<nlohmann::json> subsets;
+  for (const nlohmann::json& scene : document["scenes"]) subsets.insert(scene["hidden"]);
+  EXPECT_EQ(document["scenes"].size(), 10u);
+  EXPECT_EQ(subsets.size(), 10u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -537,8 +841,51 @@ std::string Chain(int iProducts, bool iClosed) {
   }
   return text + "]}";
 }
+// A valid scenario with a play: P holds an instance of Q and the representation R, whose set s
+// holds the annotation a.
+std::string WithPlay(const std::string& iSteps) {
+  return R"({"root": "P", "products": [
+  {"name": "P", "instances": [{"name": "q.1", "of": "Q"}], "representations": [{"name": "r.1", "of": "R"}]},
+  {"name": "Q"}],
+ "representations": [{"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a"}]}}]}],
+ "play": [)" +
+         iSteps + "]}";
+}
+
 std::string LongCycle(int iProducts) { return Chain(iProducts, true); }
 std::string LongChain(int iProducts) { return Chain(iProducts, false); }
+
+// The representation R with a set of one annotation, as the end of a scenario's top level.
+const char kOneSet[] =
+    R"("representations": [{"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a"}]}}]}]})";
+
+// The chain of iProducts products, the last holding R: iProducts - 1 levels below the root.
+std::string ChainToASet(int iProducts) {
+  std::string text = Chain(iProducts, false);
+  const std::string last = "{\"name\": \"P" + std::to_string(iProducts - 1) + "\"";
+  text.insert(text.rfind(last) + last.size(),
+              R"(, "representations": [{"name": "r.1", "of": "R"}])");
+  text.pop_back();
+  return text + ", " + kOneSet;
+}
+
+// iCount instances of the product iOf.
+std::string Instances(const std::string& iOf, int iCount) {
+  std::string list;
+  for (int i = 0; i < iCount; ++i)
+    list += (i == 0 ? "" : ", ") +
+            ("{\"name\": \"" + iOf + std::to_string(i) + "\", \"of\": \"" + iOf + "\"}");
+  return list;
+}
+
+// A root holding R, 999 instances of T (itself and 99 instances of the leaf L: 100 occurrences
+// each) and iLeaves instances of L: 99,901 + iLeaves occurrences below the root.
+std::string Wide(int iLeaves) {
+  return R"({"root": "Top", "products": [{"name": "Top", "representations": [{"name": "r.1", "of": "R"}], "instances": [)" +
+         Instances("T", 999) + (iLeaves > 0 ? ", " : "") + Instances("L", iLeaves) +
+         R"(]}, {"name": "T", "instances": [)" + Instances("L", 99) + R"(]}, {"name": "L"}], )" +
+         kOneSet;
+}
 
 class BadScenarioFile : public SceneRunner, public ::testing::WithParamInterface<BadFile> {
  protected:
@@ -650,9 +997,92 @@ INSTANTIATE_TEST_SUITE_P(
                 "nested more than 32 levels deep"},
         BadFile{"LongCycle", LongCycle(1000), ": at /products/999/instances/0/of: ",
                 "cycle in the product tree: P0 -> P1 -> P2 -> P3 -> ... -> P0 (1000 products)"},
-        BadFile{"TooDeep", LongChain(65), ": at /products/63/instances/0/of: ",
-                "the product tree below \"P0\" is more than 64 levels deep"}),
+        BadFile{"TooDeep", LongChain(66), ": at /products/64/instances/0/of: ",
+                "the product tree below \"P0\" is more than 64 levels deep"},
+        BadFile{"TooManyOccurrences", Wide(100), ": at /root: ",
+                "the product tree below \"Top\" gives more than 100000 occurrences"},
+        BadFile{
+            "C1ControlInUuid",
+            WithRep(
+                R"({"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a\u0085b"}]}}]})"),
+            ": at /representations/0/sets/0/members/A/0/uuid: ",
+            "a control character (\\xC2\\x85) in a UUID"},
+        // Plays.
+        BadFile{"StepOfNoKnownKind", WithPlay(R"({"capture": "A"}, {"restore": "A"})"),
+                ": at /play/1/restore: ", "unknown key \"restore\""},
+        BadFile{"StepWithTwoKinds", WithPlay(R"({"capture": "A", "apply": "A"})"),
+                ": at /play/0: ", "a step has exactly one key"},
+        BadFile{"ApplyNeverCaptured", WithPlay(R"({"capture": "A"}, {"apply": "B"})"),
+                ": at /play/1/apply: ", "scene \"B\" was never captured before this step"},
+        BadFile{"DisplayBeforeItsCapture", WithPlay(R"({"display": "A"}, {"capture": "A"})"),
+                ": at /play/0/display: ", "scene \"A\" was never captured before this step"},
+        BadFile{"CapturedTwice", WithPlay(R"({"capture": "A"}, {"hide": "a"}, {"capture": "A"})"),
+                ": at /play/2/capture: ",
+                "scene \"A\" is captured a second time (first at /play/0/capture)"},
+        BadFile{"EditOfNoObject", WithPlay(R"({"remove": "ghost"})"),
+                ": at /play/0/remove: ", "no set or annotation with UUID \"ghost\""},
+        BadFile{"EditOfARemovedObject", WithPlay(R"({"remove": "s"}, {"hide": "a"})"),
+                ": at /play/1/hide: ", "the object with UUID \"a\" was removed at /play/0/remove"},
+        BadFile{"AnnotationAddedToNoSet",
+                WithPlay(R"({"add-annotation": {"set": "t", "list": "B", "uuid": "b"}})"),
+                ": at /play/0/add-annotation/set: ", "no set or annotation with UUID \"t\""},
+        BadFile{"InstanceOfNoProduct",
+                WithPlay(R"({"add-instance": {"product": "X", "name": "x.1", "of": "Q"}})"),
+                ": at /play/0/add-instance/product: ", "no product named \"X\""},
+        BadFile{"RemovedInstanceNotThere",
+                WithPlay(R"({"remove-instance": {"product": "P", "name": "q.2"}})"),
+                ": at /play/0/remove-instance/name: ", "product \"P\" has no child named \"q.2\""},
+        BadFile{"AddedUuidInUse",
+                WithPlay(R"({"add-annotation": {"set": "s", "list": "B", "uuid": "a"}})"),
+                ": at /play/0/add-annotation/uuid: ", "UUID \"a\" is already used"},
+        BadFile{
+            "AddedUuidRemoved",
+            WithPlay(
+                R"({"remove": "a"}, {"add-annotation": {"set": "s", "list": "C", "uuid": "a"}})"),
+            ": at /play/1/add-annotation/uuid: ",
+            "UUID \"a\" is already used (by an object removed at /play/0/remove)"},
+        BadFile{"AddedSetMemberUuidInUse",
+                WithPlay(R"({"remove": "s"}, {"add-set": {"representation": "R", "uuid": "t",
+                             "members": {"D": [{"uuid": "a"}]}}})"),
+                ": at /play/1/add-set/members/D/0/uuid: ", "UUID \"a\" is already used"},
+        BadFile{"InstanceMakesACycle",
+                WithPlay(R"({"add-instance": {"product": "Q", "name": "p.1", "of": "P"}})"),
+                ": at /play/0/add-instance/of: ",
+                "cycle in the product tree: \"Q\" would be below itself through \"P\""},
+        BadFile{"ProductPlacedInItself",
+                WithPlay(R"({"add-instance": {"product": "Q", "name": "q", "of": "Q"}})"),
+                ": at /play/0/add-instance/of: ", "cycle in the product tree"},
+        BadFile{"PlayWithChanges",
+                R"({"root": "P", "products": [{"name": "P"}], "changes": [], "play": []})",
+                ": at /changes: ", "gives its changes as steps of the play"}),
     [](const ::testing::TestParamInfo<BadFile>& iInfo) { return iInfo.param.name; });
+
+// Files at the limits play: 64 levels below the root, and 100,000 occurrences below it.
+struct LimitCase {
+  std::string name;
+  std::string text;
+};
+
+std::ostream& operator<<(std::ostream& oStream, const LimitCase& iCase) {
+  return oStream << iCase.name;
+}
+
+class FileAtTheLimit : public SceneRunner, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(FileAtTheLimit, PlaysWithoutMismatch) {
+  const TextFile scenario(GetParam().text);
+  const Outcome run = RunScene({"--quiet", scenario.Path()});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  // The one set is found, however deep or far it lies.
+  EXPECT_EQ(run.out, Summary(1, 1, 1, 4, 0, 0) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FileAtTheLimit,
+                         ::testing::Values(LimitCase{"DeepestTree", ChainToASet(65)},
+                                           LimitCase{"LargestTree", Wide(99)}),
+                         [](const ::testing::TestParamInfo<LimitCase>& iInfo) {
+                           return iInfo.param.name;
+                         });
 
 // Inputs that are not a scenario file at all: refused at once, with what they are.
 struct SpecialInput {
@@ -749,13 +1179,15 @@ TEST_F(SceneRunner, ExhaustedMemoryEndsInOneLine) {
 
 TEST_F(SceneRunner, AliasWithControlCharactersIsPrintedEscaped) {
   const TextFile scenario(WithRep(
-      R"({"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a", "alias": "\u001b[31mred\nline"}]}}]})"));
+      R"({"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a", "alias": "\u001b[31mred\nline\u009b0m"}]}}]})"));
   const Outcome tables = RunScene({scenario.Path()});
   const Outcome json = RunScene({"--json", scenario.Path()});
   EXPECT_EQ(tables.status, 0) << tables.out << tables.err;
-  EXPECT_THAT(tables.out, HasSubstr(" \\x1B[31mred\\x0Aline "));
+  // A C1 control (here U+009B, which some terminals take for an escape) as its two bytes.
+  EXPECT_THAT(tables.out, HasSubstr(" \\x1B[31mred\\x0Aline\\xC2\\x9B0m "));
   EXPECT_EQ(tables.out.find('\x1b'), std::string::npos);
-  EXPECT_THAT(json.out, HasSubstr(R"("alias": "\u001b[31mred\nline")"));
+  EXPECT_EQ(tables.out.find("\xc2\x9b"), std::string::npos);
+  EXPECT_THAT(json.out, HasSubstr(R"("alias": "\u001b[31mred\nline\u009b0m")"));
 }
 
 TEST_F(SceneRunner, UnreadableFileStopsWithOneLine) {

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "QOVRandomScenario.h"
 #include "QOVSim.h"
+#include "QOVSimOperations.h"
 #include "QOVTestSupport.h"
 
 namespace {
@@ -45,6 +47,30 @@ TEST_F(RandomScenarios, CaptureThenRestoreGivesBackWhatWasCaptured) {
   EXPECT_GT(annotations, sets);
   std::cout << "[ shapes   ] " << sets << " sets, " << annotations << " annotations over " << kSeeds
             << " seeds\n";
+  qovsim::Reports::Clear();
+}
+
+// The stand-in's list of the operations it journals is what a host program offers to fault:
+// every operation a play of the module journals, trace-only calls included, must be on it.
+TEST_F(RandomScenarios, EveryOperationAPlayJournalsIsOnTheStandInsList) {
+  qovsim::StreamCapture quiet(2);
+  const qovsim::ScopedEnv traces("QOV_KOR_DMU_SLIDE_TRACES", "1");
+  std::set<std::string> journaled;
+  std::set<std::string> unlisted;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    qovsim::World scenarioWorld;
+    qovtest::RandomScenario scenario = qovtest::BuildRandomScenario(scenarioWorld, seed);
+    for (const qovsim::Call& call : qovtest::PlayAndRecord(scenarioWorld, scenario, {}).calls) {
+      journaled.insert(call.op);
+      if (!qovsim::IsJournaledOperation(call.op)) unlisted.insert(call.op);
+    }
+  }
+  EXPECT_TRUE(unlisted.empty()) << Joined({unlisted.begin(), unlisted.end()});
+  // The plays reach most of the list, or the check above proves little.
+  EXPECT_GE(journaled.size(), 40u) << Joined({journaled.begin(), journaled.end()});
+  const std::vector<std::string>& listed = qovsim::JournaledOperations();
+  EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+  EXPECT_EQ(std::adjacent_find(listed.begin(), listed.end()), listed.end());
   qovsim::Reports::Clear();
 }
 

@@ -5,6 +5,11 @@
 // runner's probe tells their time apart.
 //
 //   qov_scene_bench [ANNOTATIONS...]        (default: 10000 100000 1000000)
+//   qov_scene_bench --scenes=K [--edits=E] [ANNOTATIONS...]   (default: 1000 10000 100000)
+//
+// With --scenes, the product is generated with a play of K scenes (and E edits), and the
+// figures are also given per (scene, annotation) pair; the runner's memory is then the peak of
+// all live heap less the stand-in's live heap after the last capture.
 //
 // Figures, per annotation (times are CPU times of the process): the time of the whole run; the
 // runner's own time; the stand-in's (building and destroying the product); the module's steps
@@ -30,6 +35,7 @@
 #include "Module.h"
 #include "Output.h"
 #include "Play.h"
+#include "PlayResults.h"
 #include "Results.h"
 #include "Scenario.h"
 
@@ -115,13 +121,18 @@ class Split : public qovscene::Probe {
   void Host(const char* iStep) override {
     m_Step = iStep;
     m_Start = Clock::now();
-    if (std::strcmp(iStep, "apply A") == 0) standInAfterCaptures = g_Live[kHost];
+    // Today's program applies "A" after its two captures; a play generated with scenes
+    // captures them all before its first apply.
+    if (std::strcmp(iStep, "apply A") == 0 || (std::strcmp(iStep, "apply") == 0 && !m_Applied))
+      standInAfterCaptures = g_Live[kHost];
+    if (std::strcmp(iStep, "apply") == 0) m_Applied = true;
     g_Owner = kHost;
   }
   void Runner() override {
     g_Owner = kRunner;
     const double seconds = Seconds(Clock::now() - m_Start);
-    if (std::strcmp(m_Step, "build") == 0 || std::strcmp(m_Step, "teardown") == 0)
+    if (std::strcmp(m_Step, "build") == 0 || std::strcmp(m_Step, "teardown") == 0 ||
+        std::strcmp(m_Step, "edit") == 0)
       standIn += seconds;
     else
       module += seconds;
@@ -138,6 +149,7 @@ class Split : public qovscene::Probe {
  private:
   const char* m_Step = "";
   Clock::time_point m_Start;
+  bool m_Applied = false;
 };
 
 // A stream that writes nowhere: the tables are made in full, and not kept.
@@ -148,7 +160,13 @@ class NullBuffer : public std::streambuf {
 };
 
 // One size, in this (child) process: prints one row of figures.
-int Measure(std::size_t iAnnotations) {
+// The play's shape, from --scenes and --edits; no scenes: today's program.
+struct Shape {
+  std::size_t scenes = 0;
+  std::size_t edits = 0;
+};
+
+int Measure(std::size_t iAnnotations, const Shape& iShape) {
   const std::string module = qovscene::DefaultModulePath();
   qovscene::Filters filters;
   std::string error;
@@ -163,7 +181,10 @@ int Measure(std::size_t iAnnotations) {
   close(fd);
   {
     std::ofstream file(path, std::ios::binary);
-    qovscene::WriteGeneratedScenario(iAnnotations, file);
+    if (iShape.scenes == 0)
+      qovscene::WriteGeneratedScenario(iAnnotations, file);
+    else
+      qovscene::WriteGeneratedScenario(iAnnotations, iShape.scenes, iShape.edits, file);
   }
   setenv("QOV_KOR_DMU_SLIDE", "1", 1);
   unsetenv("QOV_KOR_DMU_SLIDE_TRACES");
@@ -182,17 +203,31 @@ int Measure(std::size_t iAnnotations) {
   run.module = module;
   run.dictionary = qovsim::Dictionary::Entries();
   Split split;
-  const std::vector<qovscene::ObjectId> objects = qovscene::AllObjects(scenario);
-  const std::vector<uint32_t> targets = qovscene::ChangeTargets(scenario, objects);
-  const qovscene::Expected expected = qovscene::ComputeExpected(scenario, objects, targets);
-  const qovscene::Observed observed =
-      qovscene::Play(scenario, objects, targets, filters, {}, &split);
-  run.reports = qovsim::Reports::All();
-  const qovscene::Results results =
-      qovscene::Compare(run, scenario, objects, targets, expected, observed);
   NullBuffer nowhere;
   std::ostream out(&nowhere);
-  qovscene::WriteTables(results, out);
+  std::string summary;
+  bool mismatches = false;
+  if (scenario.hasPlay) {
+    std::vector<qovscene::StepResult> steps = qovscene::ComputeDue(scenario);
+    const qovscene::PlaySeen seen = qovscene::PlaySteps(scenario, filters, {}, steps, &split);
+    run.reports = qovsim::Reports::All();
+    const qovscene::PlayResults results = qovscene::ComparePlay(run, scenario, steps, seen);
+    qovscene::WritePlayTables(results, out);
+    summary = qovscene::SummaryLine(results.summary);
+    mismatches = !results.mismatches.empty();
+  } else {
+    const std::vector<qovscene::ObjectId> objects = qovscene::AllObjects(scenario);
+    const std::vector<uint32_t> targets = qovscene::ChangeTargets(scenario, objects);
+    const qovscene::Expected expected = qovscene::ComputeExpected(scenario, objects, targets);
+    const qovscene::Observed observed =
+        qovscene::Play(scenario, objects, targets, filters, {}, &split);
+    run.reports = qovsim::Reports::All();
+    const qovscene::Results results =
+        qovscene::Compare(run, scenario, objects, targets, expected, observed);
+    qovscene::WriteTables(results, out);
+    summary = qovscene::SummaryLine(results.summary);
+    mismatches = !results.mismatches.empty();
+  }
   const double total = Seconds(Clock::now() - start);
 
   const double n = static_cast<double>(iAnnotations);
@@ -200,6 +235,18 @@ int Measure(std::size_t iAnnotations) {
   const long long peak = g_Peak - before;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
+  if (iShape.scenes > 0) {
+    const double pairs = n * static_cast<double>(iShape.scenes);
+    const double runnerBytes = static_cast<double>(peak - split.standInAfterCaptures);
+    std::printf(
+        "| %8zu | %5zu | %7.2f | %7.3f | %7.3f | %7.3f | %7.3f | %6.0f | %6.0f | %6.1f | %6.0f "
+        "| %s |\n",
+        iAnnotations, iShape.scenes, total, total / pairs * 1e6, runner / pairs * 1e6,
+        split.standIn / pairs * 1e6, split.module / pairs * 1e6, runnerBytes / n,
+        runnerBytes / pairs, (runnerBytes - 512 * n) / pairs,
+        static_cast<double>(split.standInAfterCaptures) / n, summary.c_str() + 9);
+    return mismatches ? 1 : 0;
+  }
   std::printf(
       "| %8zu | %7.2f | %6.2f | %6.2f | %6.2f | %6.2f (%4.1f%%) | %6.3f | %6.0f | %7.0f | %6.0f | "
       "%5zu | %s |\n",
@@ -208,27 +255,44 @@ int Measure(std::size_t iAnnotations) {
       static_cast<double>(peak - split.standInAfterCaptures) / n,
       static_cast<double>(split.standInAfterCaptures) / n,
       static_cast<double>(usage.ru_maxrss) * 1024 / n, scenario.representations.size(),
-      qovscene::SummaryLine(results.summary).c_str() + 9);
-  return results.mismatches.empty() ? 0 : 1;
+      summary.c_str() + 9);
+  return mismatches ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::size_t> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoull(argv[i], nullptr, 10));
-  if (sizes.empty()) sizes = {10000, 100000, 1000000};
-  std::printf(
-      "| annotations | total s | µs/ann | runner µs/ann | stand-in µs/ann | module µs/ann (share) "
-      "| enumerate s | runner B/ann | stand-in B/ann | max RSS B/ann | representations | summary "
-      "|\n"
-      "| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |\n");
+  Shape shape;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--scenes=", 9) == 0)
+      shape.scenes = std::strtoull(argv[i] + 9, nullptr, 10);
+    else if (std::strncmp(argv[i], "--edits=", 8) == 0)
+      shape.edits = std::strtoull(argv[i] + 8, nullptr, 10);
+    else
+      sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+  }
+  if (sizes.empty())
+    sizes = shape.scenes > 0 ? std::vector<std::size_t>{1000, 10000, 100000}
+                             : std::vector<std::size_t>{10000, 100000, 1000000};
+  if (shape.scenes > 0)
+    std::printf(
+        "| annotations | scenes | total s | µs/pair | runner µs/pair | stand-in µs/pair | module "
+        "µs/pair | runner B/ann | runner B/pair | runner B/pair past 0.5 KB/ann | stand-in "
+        "B/ann | summary |\n"
+        "| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |\n");
+  else
+    std::printf(
+        "| annotations | total s | µs/ann | runner µs/ann | stand-in µs/ann | module µs/ann "
+        "(share) | enumerate s | runner B/ann | stand-in B/ann | max RSS B/ann | representations "
+        "| summary |\n"
+        "| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |\n");
   std::fflush(stdout);
   int worst = 0;
   for (std::size_t size : sizes) {
     const pid_t child = fork();
     if (child == 0) {
-      const int code = Measure(size);
+      const int code = Measure(size, shape);
       std::fflush(stdout);
       _exit(code);
     }

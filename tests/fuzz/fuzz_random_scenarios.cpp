@@ -32,6 +32,9 @@ int gErr = -1;
 int gNull = -1;
 // The host operations a play calls, as the journal names them: what a planned fault aims at.
 std::vector<std::string> gOperations;
+// The runs in which the planned allocation fault fired (the play reached its failing
+// non-throwing new). Written at exit beside the fuzzer's own figures.
+unsigned long gAllocationFaultRuns = 0;
 
 // The module writes its trace lines, and one line from the iterator whatever the switch, to
 // standard error, and the development stage copies reports to standard output: both go to
@@ -203,6 +206,9 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   }
   __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(gErr)));
   gOperations = OperationsOfSomePlays();
+  std::atexit([] {
+    dprintf(gErr, "stat::runs_with_an_allocation_fault_fired: %lu\n", gAllocationFaultRuns);
+  });
   return 0;
 }
 
@@ -240,6 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
                    ? qovtest::CheckCaptureRestoreAndDisplay(world, scenario)
                    : qovtest::PlayWithFaults(world, scenario, faults, failingNew);
     fired = scenario.faultsFired;
+    if (scenario.allocationFaultFired) ++gAllocationFaultRuns;
     qovsim::SetDevelopmentStage(0);
   }
   const bool balanced = qovsim::Ledger::BalancedSince(mark);

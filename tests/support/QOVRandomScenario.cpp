@@ -264,6 +264,8 @@ std::vector<std::string> PlayWithFaults(qovsim::World& ioWorld, RandomScenario& 
     problems.push_back("unknown exception");
   }
   ioScenario.faultsFired = qovsim::FaultPlan::Fired();
+  ioScenario.allocationFaultFired =
+      iFailingNothrowNew != 0 && qovsim::FaultPlan::NothrowNews() >= iFailingNothrowNew;
   qovsim::FaultPlan::Clear();
   return problems;
 }

@@ -48,7 +48,8 @@ struct RandomScenario {
   std::vector<qovsim::Annotation*> annotations;           // in their sets' lists
   std::map<qovsim::LightSet*, qovsim::RepRef*> repOfSet;  // where each set is found
   bool referenceWayOnly = true;                           // no product takes the occurrence way
-  int faultsFired = 0;  // how many host calls PlayWithFaults made fail
+  int faultsFired = 0;                // how many host calls PlayWithFaults made fail
+  bool allocationFaultFired = false;  // PlayWithFaults's failing non-throwing new was reached
 };
 
 // Builds a scenario into the world from the choices given, or from a seed.

@@ -2,74 +2,11 @@
 // sets and its changes. Nothing here looks at a host object or at what the module produced.
 #include "Expected.h"
 
+#include "Structure.h"
+
 namespace qovscene {
 
 namespace {
-
-// The walk of the product structure below a context, as the enumeration makes it: at each
-// level the representations of the reference are collected before its children are entered.
-// On the reference way the context stays the one the walk started from; on the occurrence way
-// each child occurrence becomes the context of its level.
-class Walk {
- public:
-  explicit Walk(const Scenario& iScenario)
-      : m_Scenario(iScenario), m_Seen(iScenario.representations.size(), false) {}
-
-  void AllLevels(std::size_t iContext, bool iIsRep, std::size_t iReference) {
-    FirstLevel(iContext, iIsRep, iReference);
-    if (iIsRep) return;  // a representation lists no children
-    const Product& product = m_Scenario.products[iReference];
-    if (product.way == ProductWay::Reference) {
-      for (const Child& instance : product.instances) AllLevels(iContext, false, instance.target);
-      return;
-    }
-    for (std::size_t child : m_Scenario.occurrences[iContext].children) {
-      const Occurrence& occurrence = m_Scenario.occurrences[child];
-      AllLevels(child, occurrence.isRepresentation, occurrence.target);
-    }
-  }
-
-  const std::vector<uint32_t>& Found() const { return m_Found; }
-  std::size_t ProductChildrenOnOccurrenceWay() const { return m_ProductChildren; }
-
- private:
-  void FirstLevel(std::size_t iContext, bool iIsRep, std::size_t iReference) {
-    if (iIsRep) return;
-    const Product& product = m_Scenario.products[iReference];
-    if (product.way == ProductWay::Reference) {
-      for (const Child& rep : product.representations) Collect(rep.target);
-      return;
-    }
-    for (std::size_t child : m_Scenario.occurrences[iContext].children) {
-      const Occurrence& occurrence = m_Scenario.occurrences[child];
-      if (occurrence.isRepresentation)
-        Collect(occurrence.target);
-      else
-        ++m_ProductChildren;
-    }
-  }
-
-  void Collect(std::size_t iRep) {
-    if (m_Seen[iRep]) return;
-    m_Seen[iRep] = true;
-    m_Found.push_back(static_cast<uint32_t>(iRep));
-  }
-
-  const Scenario& m_Scenario;
-  std::vector<bool> m_Seen;
-  std::vector<uint32_t> m_Found;
-  std::size_t m_ProductChildren = 0;
-};
-
-// The show attribute the display filter gives: the values start from the object's own
-// attribute, and the code recorded under the scene overrides it where it applies.
-Shown ShownUnder(bool iIsSet, bool iHasOverload, int iCode, int iCurrent) {
-  if (!iHasOverload) return {E_FAIL, true, iCurrent};
-  if (iIsSet) return {S_OK, true, iCode == 2 || iCode == 3 ? 0 : iCurrent};
-  if (iCode == 1 || iCode == 2) return {S_OK, true, 0};
-  if (iCode == 3) return {S_OK, true, 1};
-  return {S_OK, true, iCurrent};
-}
 
 // The display status of every annotation object at one moment, by object; the enable and
 // display-visualisation flags are kept at the set's own object.
@@ -122,6 +59,16 @@ int CodeOf(const Flags& iFlags, std::size_t iObject, std::size_t iSetObject) {
 
 }  // namespace
 
+// The show attribute the display filter gives: the values start from the object's own
+// attribute, and the code recorded under the scene overrides it where it applies.
+Shown ShownUnder(bool iIsSet, bool iHasOverload, int iCode, int iCurrent) {
+  if (!iHasOverload) return {E_FAIL, true, iCurrent};
+  if (iIsSet) return {S_OK, true, iCode == 2 || iCode == 3 ? 0 : iCurrent};
+  if (iCode == 1 || iCode == 2) return {S_OK, true, 0};
+  if (iCode == 3) return {S_OK, true, 1};
+  return {S_OK, true, iCurrent};
+}
+
 std::string OwnerLabel(const Scenario& iScenario, std::size_t iRep, std::size_t iSet) {
   const Representation& rep = iScenario.representations[iRep];
   const Set& set = rep.sets[iSet];
@@ -133,11 +80,10 @@ std::string OwnerLabel(const Scenario& iScenario, std::size_t iRep, std::size_t 
 Expected ComputeExpected(const Scenario& iScenario, const std::vector<ObjectId>& iObjects,
                          const std::vector<uint32_t>& iChangeTargets) {
   Expected expected;
-  Walk walk(iScenario);
-  walk.AllLevels(0, false, iScenario.root);
-  expected.reportsByDesign = walk.ProductChildrenOnOccurrenceWay();
+  const Structure::Walked walked = Structure(iScenario).Walk(iScenario);
+  expected.reportsByDesign = walked.productChildren;
   expected.enumerated.assign(iScenario.representations.size(), false);
-  for (uint32_t rep : walk.Found()) {
+  for (uint32_t rep : walked.reps) {
     if (iScenario.representations[rep].sets.empty()) continue;
     expected.enumeration.push_back(rep);
     expected.enumerated[rep] = true;

@@ -38,6 +38,12 @@ struct Expected {
 Expected ComputeExpected(const Scenario& iScenario, const std::vector<ObjectId>& iObjects,
                          const std::vector<uint32_t>& iChangeTargets);
 
+// The show attribute the display filter gives an object under a scene: the values start from
+// the object's own attribute (iCurrent), and the code recorded under the scene overrides it
+// where it applies; E_FAIL, the values unchanged, when the scene holds no overload for the
+// object's representation.
+Shown ShownUnder(bool iIsSet, bool iHasOverload, int iCode, int iCurrent);
+
 // The label of the object that owns a set, as the host labels it.
 std::string OwnerLabel(const Scenario& iScenario, std::size_t iRep, std::size_t iSet);
 

@@ -14,4 +14,12 @@ namespace qovscene {
 // ten annotations (a set enabled or disabled for one change in 50, a hide or show otherwise).
 void WriteGeneratedScenario(std::size_t iAnnotations, std::ostream& oOut);
 
+// The same product with a play of iScenes scenes, each a different subset of the annotations
+// shown, and iEdits edits spread between the captures and the applies: annotations added and
+// removed, sets added (at spare representations) and removed, representations and cells
+// placed once more and taken off again. The scenes are captured in turn, then applied in turn.
+// Two scenes and no edit give the file above. The same arguments give the same file.
+void WriteGeneratedScenario(std::size_t iAnnotations, std::size_t iScenes, std::size_t iEdits,
+                            std::ostream& oOut);
+
 }  // namespace qovscene

@@ -9,233 +9,11 @@
 #include <vector>
 
 #include "Text.h"
+#include "Writers.h"
 
 namespace qovscene {
 
 namespace {
-
-// ---------------------------------------------------------------------------------------------
-// Tables
-// ---------------------------------------------------------------------------------------------
-// Width of a UTF-8 text in characters.
-std::size_t Width(const std::string& iText) {
-  std::size_t width = 0;
-  for (unsigned char c : iText)
-    if ((c & 0xC0) != 0x80) ++width;
-  return width;
-}
-
-// Gives the cells of row iRow (already printable) and whether it holds a mismatch.
-using RowSource =
-    std::function<void(std::size_t iRow, std::vector<std::string>& oCells, bool& oMismatch)>;
-
-// Columns padded to their widest cell; the rows are made twice (once for the widths), so that
-// none is kept. The first column marks rows that hold a mismatch.
-void WriteTable(std::ostream& oOut, const std::vector<std::string>& iHeader, std::size_t iRows,
-                const RowSource& iSource) {
-  if (iRows == 0) {
-    oOut << "    (none)\n";
-    return;
-  }
-  std::vector<std::size_t> widths;
-  for (const std::string& title : iHeader) widths.push_back(Width(title));
-  std::vector<std::string> cells;
-  bool mismatch = false;
-  for (std::size_t r = 0; r < iRows; ++r) {
-    cells.clear();
-    iSource(r, cells, mismatch);
-    for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c)
-      widths[c] = std::max(widths[c], Width(cells[c]));
-  }
-  std::string line;
-  auto write = [&](const char* iMark, const std::vector<std::string>& iCells) {
-    line.assign("  ");
-    line += iMark;
-    for (std::size_t c = 0; c < iCells.size(); ++c) {
-      line += iCells[c];
-      if (c + 1 < iCells.size()) line.append(widths[c] - Width(iCells[c]) + 2, ' ');
-    }
-    line += '\n';
-    oOut << line;
-  };
-  write("  ", iHeader);
-  for (std::size_t r = 0; r < iRows; ++r) {
-    cells.clear();
-    mismatch = false;
-    iSource(r, cells, mismatch);
-    write(mismatch ? "! " : "  ", cells);
-  }
-}
-
-std::string Code(int iCode) { return iCode == 0 ? "-" : std::to_string(iCode); }
-
-std::string ShownCell(const Shown& iShown) {
-  const std::string show = iShown.hasShow ? std::to_string(iShown.show) : "-";
-  return iShown.result == S_OK ? show : ResultName(iShown.result) + ", " + show;
-}
-
-// The value given, followed by the one due when they differ.
-template <class T, class Render>
-std::string Cell(const T& iExpected, const T& iGot, Render iRender, bool& ioMismatch) {
-  if (iExpected == iGot) return iRender(iGot);
-  ioMismatch = true;
-  return iRender(iGot) + " (expected " + iRender(iExpected) + ")";
-}
-
-std::string AliasCell(const Named& iNamed) {
-  return iNamed.HasAlias() ? Printable(iNamed.Alias()) : "(none)";
-}
-
-void Heading(std::ostream& oOut, const std::string& iTitle) { oOut << "\n" << iTitle << "\n"; }
-
-void WriteSteps(std::ostream& oOut, const std::vector<Observed::Step>& iSteps, const char* iCall) {
-  WriteTable(oOut, {"representation", iCall}, iSteps.size(),
-             [&](std::size_t iRow, std::vector<std::string>& oCells, bool& oMismatch) {
-               const Observed::Step& step = iSteps[iRow];
-               oCells.push_back(Printable(step.object));
-               oCells.push_back(Cell<HRESULT>(S_OK, step.result, ResultName, oMismatch));
-             });
-}
-
-std::string ListCell(const ObjectId& iId) {
-  return iId.IsSet() ? "(set)" : std::string(1, ListName(iId.list));
-}
-
-// ---------------------------------------------------------------------------------------------
-// JSON
-// ---------------------------------------------------------------------------------------------
-// A streaming writer: two-space indentation, commas and keys placed by the nesting.
-class JsonOut {
- public:
-  explicit JsonOut(std::ostream& oOut) : m_Out(oOut) {}
-
-  JsonOut& Key(const char* iKey) {
-    Separate();
-    String(iKey);
-    m_Out << ": ";
-    m_AfterKey = true;
-    return *this;
-  }
-  void BeginObject() { Open('{'); }
-  void EndObject() { Close('}'); }
-  void BeginArray() { Open('['); }
-  void EndArray() { Close(']'); }
-  void Value(const std::string& iText) {
-    Separate();
-    String(iText);
-  }
-  void Value(const char* iText) { Value(std::string(iText)); }
-  void Value(long long iNumber) {
-    Separate();
-    m_Out << iNumber;
-  }
-  void Value(int iNumber) { Value(static_cast<long long>(iNumber)); }
-  void Value(std::size_t iNumber) { Value(static_cast<long long>(iNumber)); }
-  void Value(bool iFlag) {
-    Separate();
-    m_Out << (iFlag ? "true" : "false");
-  }
-  void Null() {
-    Separate();
-    m_Out << "null";
-  }
-  template <class T>
-  void Field(const char* iKey, const T& iValue) {
-    Key(iKey).Value(iValue);
-  }
-  void NullField(const char* iKey) { Key(iKey).Null(); }
-
- private:
-  void Separate() {
-    if (m_AfterKey) {
-      m_AfterKey = false;
-      return;
-    }
-    if (!m_First.empty()) {
-      if (!m_First.back()) m_Out << ',';
-      m_First.back() = false;
-      Indent();
-    }
-  }
-  void Open(char iBracket) {
-    Separate();
-    m_Out << iBracket;
-    m_First.push_back(true);
-  }
-  void Close(char iBracket) {
-    const bool empty = m_First.back();
-    m_First.pop_back();
-    if (!empty) Indent();
-    m_Out << iBracket;
-  }
-  void Indent() {
-    m_Out << '\n';
-    for (std::size_t i = 0; i < m_First.size(); ++i) m_Out << "  ";
-  }
-  // Quoted, with the escapes JSON needs; bytes that are not UTF-8 become U+FFFD.
-  void String(const std::string& iText) {
-    std::string text = "\"";
-    for (std::size_t i = 0; i < iText.size(); ++i) {
-      const unsigned char c = static_cast<unsigned char>(iText[i]);
-      if (c == '"' || c == '\\') {
-        text += '\\';
-        text += static_cast<char>(c);
-      } else if (c == '\n') {
-        text += "\\n";
-      } else if (c == '\t') {
-        text += "\\t";
-      } else if (c == '\r') {
-        text += "\\r";
-      } else if (c < 0x20 || c == 0x7F) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-        text += escaped;
-      } else if (c < 0x80) {
-        text += static_cast<char>(c);
-      } else {
-        const std::string one = Printable(iText.substr(i, 4));
-        if (one.compare(0, 2, "\\x") == 0) {
-          text += "\\ufffd";
-        } else {
-          std::size_t length = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
-          text.append(iText, i, length);
-          i += length - 1;
-        }
-      }
-    }
-    text += '"';
-    m_Out << text;
-  }
-
-  std::ostream& m_Out;
-  std::vector<bool> m_First;
-  bool m_AfterKey = false;
-};
-
-template <class T>
-void PairOfInt(JsonOut& oJson, const char* iKey, T iExpected, T iGot) {
-  oJson.Key(iKey).BeginObject();
-  oJson.Field("expected", static_cast<long long>(iExpected));
-  oJson.Field("got", static_cast<long long>(iGot));
-  oJson.EndObject();
-}
-
-void ShownValue(JsonOut& oJson, const char* iKey, const Shown& iShown) {
-  oJson.Key(iKey).BeginObject();
-  oJson.Field("result", ResultName(iShown.result));
-  if (iShown.hasShow)
-    oJson.Field("show", iShown.show);
-  else
-    oJson.NullField("show");
-  oJson.EndObject();
-}
-
-void PairOfShown(JsonOut& oJson, const char* iKey, const Shown& iExpected, const Shown& iGot) {
-  oJson.Key(iKey).BeginObject();
-  ShownValue(oJson, "expected", iExpected);
-  ShownValue(oJson, "got", iGot);
-  oJson.EndObject();
-}
 
 void StepsJson(JsonOut& oJson, const std::vector<Observed::Step>& iSteps) {
   oJson.BeginArray();
@@ -251,14 +29,148 @@ void StepsJson(JsonOut& oJson, const std::vector<Observed::Step>& iSteps) {
   oJson.EndArray();
 }
 
-void AliasField(JsonOut& oJson, const char* iKey, const Named& iNamed) {
-  if (iNamed.HasAlias())
-    oJson.Field(iKey, iNamed.Alias());
-  else
-    oJson.NullField(iKey);
+}  // namespace
+
+void WriteJsonHead(const RunInfo& iRun, const Scenario& iScenario, JsonOut& oJson) {
+  oJson.BeginObject();
+  oJson.Field("format", kResultsFormat);
+  oJson.Key("scenario").BeginObject();
+  oJson.Field("name", iScenario.name);
+  oJson.Field("source", iScenario.source);
+  oJson.Field("context", iScenario.occurrences.front().label);
+  oJson.EndObject();
+  oJson.Field("module", iRun.module);
+  oJson.Field("trace", iRun.trace);
+
+  oJson.Key("dictionary").BeginArray();
+  for (const qovsim::DictionaryEntry& entry : iRun.dictionary) {
+    oJson.BeginObject();
+    oJson.Field("kind", entry.kind);
+    oJson.Field("name", entry.name);
+    oJson.Field("lateType", entry.lateType);
+    oJson.Field("interface", entry.interfaceName);
+    oJson.Field("framework", entry.framework);
+    oJson.EndObject();
+  }
+  oJson.EndArray();
 }
 
-}  // namespace
+void WriteScenes(const std::vector<SceneShown>& iScenes, JsonOut& oJson) {
+  oJson.Key("scenes").BeginArray();
+  for (const SceneShown& scene : iScenes) {
+    oJson.BeginObject();
+    oJson.Field("name", scene.name);
+    oJson.Key("shown").BeginArray();
+    for (const std::string* uuid : scene.shown) oJson.Value(*uuid);
+    oJson.EndArray();
+    oJson.Key("hidden").BeginArray();
+    for (const std::string* uuid : scene.hidden) oJson.Value(*uuid);
+    oJson.EndArray();
+    oJson.EndObject();
+  }
+  oJson.EndArray();
+}
+
+void WriteJsonEnd(const RunEnd& iEnd, JsonOut& oJson) {
+  oJson.Key("violations").BeginArray();
+  for (const std::string& violation : iEnd.violations) oJson.Value(violation);
+  oJson.EndArray();
+
+  oJson.Key("faults").BeginArray();
+  for (std::size_t f = 0; f < iEnd.run.faults.size(); ++f) {
+    oJson.BeginObject();
+    oJson.Field("fault", iEnd.run.faults[f]);
+    oJson.Field("fired", f < iEnd.faultFired.size() && iEnd.faultFired[f]);
+    oJson.EndObject();
+  }
+  oJson.EndArray();
+
+  oJson.Key("reports").BeginArray();
+  for (std::size_t i = 0; i < iEnd.run.reports.size(); ++i) {
+    const qovsim::Report& report = iEnd.run.reports[i];
+    oJson.BeginObject();
+    oJson.Field("step", iEnd.reportStep(i));
+    oJson.Field("sink", report.abend ? "abend" : "error");
+    oJson.Field("kind", report.kind);
+    oJson.Field("message", report.message);
+    oJson.Field("file", report.file);
+    oJson.Field("line", report.line);
+    oJson.Field("text", report.raw);
+    oJson.EndObject();
+  }
+  oJson.EndArray();
+  if (iEnd.reportsByDesign != nullptr) oJson.Field("reportsByDesign", *iEnd.reportsByDesign);
+  oJson.Key("mismatches").BeginArray();
+  for (const std::string& mismatch : iEnd.mismatches) oJson.Value(mismatch);
+  oJson.EndArray();
+
+  const Summary& summary = iEnd.summary;
+  oJson.Key("summary").BeginObject();
+  oJson.Field("representations", summary.representations);
+  oJson.Field("sets", summary.sets);
+  oJson.Field("annotations", summary.annotations);
+  oJson.Field("properties", summary.properties);
+  oJson.Field("mismatches", summary.mismatches);
+  oJson.Field("failureReports", summary.failureReports);
+  oJson.EndObject();
+  oJson.EndObject();
+}
+
+void WriteTablesHead(const RunInfo& iRun, const Scenario& iScenario, std::ostream& oOut) {
+  oOut << "scenario " << Printable(iScenario.name) << " (" << Printable(iScenario.source)
+       << "), context " << Printable(iScenario.occurrences.front().label) << "\n";
+  oOut << "module " << Printable(iRun.module) << "\n";
+
+  Heading(oOut, "Dictionary entries the module made at load");
+  const auto& dictionary = iRun.dictionary;
+  WriteTable(
+      oOut, {"kind", "name", "late type", "interface", "framework"}, dictionary.size(),
+      [&](std::size_t iRow, std::vector<std::string>& oCells, bool&) {
+        const qovsim::DictionaryEntry& entry = dictionary[iRow];
+        oCells = {entry.kind, entry.name, entry.lateType, entry.interfaceName, entry.framework};
+      });
+}
+
+void WriteTablesEnd(const RunEnd& iEnd, std::ostream& oOut) {
+  if (!iEnd.run.faults.empty()) {
+    Heading(oOut, "Faults asked for");
+    WriteTable(oOut, {"fault", "fired"}, iEnd.run.faults.size(),
+               [&](std::size_t iRow, std::vector<std::string>& oCells, bool& oMismatch) {
+                 const bool fired = iRow < iEnd.faultFired.size() && iEnd.faultFired[iRow];
+                 oMismatch = !fired;
+                 oCells = {Printable(iEnd.run.faults[iRow]), fired ? "yes" : "never"};
+               });
+  }
+
+  const auto& reports = iEnd.run.reports;
+  Heading(oOut, "Failure reports: " + std::to_string(reports.size()) + iEnd.reportsNote);
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    std::string text = reports[i].raw;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    // A report's own line breaks are kept; any other control character is escaped.
+    std::string shown;
+    for (std::size_t from = 0; from <= text.size();) {
+      const std::size_t end = std::min(text.find('\n', from), text.size());
+      shown += (from == 0 ? "" : "\n") + Printable(text.substr(from, end - from));
+      from = end + 1;
+    }
+    oOut << "  [" << iEnd.reportStep(i) << "] " << shown << "\n";
+  }
+
+  Heading(oOut, "Mismatches: " + std::to_string(iEnd.mismatches.size()));
+  for (const std::string& mismatch : iEnd.mismatches) oOut << "  " << Printable(mismatch) << "\n";
+
+  oOut << "\nreferences: "
+       << (iEnd.balanced ? "balanced, every object of the scenario destroyed" : "NOT balanced")
+       << "\n";
+  if (!iEnd.balanced) oOut << iEnd.ledgerTable;
+  oOut << "contract: "
+       << (iEnd.violations.empty() ? "kept, no violation recorded"
+                                   : std::to_string(iEnd.violations.size()) +
+                                         " violations (listed under the mismatches)")
+       << "\n";
+  oOut << SummaryLine(iEnd.summary) << "\n";
+}
 
 std::string SummaryLine(const Summary& iSummary) {
   return "summary: " + std::to_string(iSummary.representations) + " representations enumerated, " +
@@ -268,32 +180,46 @@ std::string SummaryLine(const Summary& iSummary) {
          std::to_string(iSummary.failureReports) + " failure reports";
 }
 
+namespace {
+
+// Today's program displays its objects under "A", then under "B".
+std::vector<SceneShown> LegacyScenes(const Results& iResults) {
+  std::vector<SceneShown> scenes{{"A", {}, {}}, {"B", {}, {}}};
+  for (std::size_t i = 0; i < iResults.objects.size(); ++i) {
+    if (iResults.objects[i].IsSet()) continue;
+    const std::string* uuid = &UuidOf(iResults.scenario, iResults.objects[i]);
+    scenes[0].Add(iResults.observed.shownA[i], uuid);
+    scenes[1].Add(iResults.observed.shownB[i], uuid);
+  }
+  return scenes;
+}
+
+RunEnd LegacyEnd(const Results& iResults) {
+  const std::size_t byDesign = iResults.expected.reportsByDesign;
+  const std::string note = byDesign == 0 ? std::string()
+                                         : " (" + std::to_string(byDesign) +
+                                               " due by design: a product child met on an " +
+                                               "occurrence-way level)";
+  return {iResults.run,
+          iResults.observed.faultFired,
+          note,
+          [&iResults](std::size_t iReport) { return std::string(iResults.reportSteps[iReport]); },
+          &iResults.expected.reportsByDesign,
+          iResults.mismatches,
+          iResults.observed.balanced,
+          iResults.observed.ledgerTable,
+          iResults.observed.violations,
+          iResults.summary};
+}
+
+}  // namespace
+
 void WriteJson(const Results& iResults, std::ostream& oOut) {
   const Scenario& scenario = iResults.scenario;
   const Expected& expected = iResults.expected;
   const Observed& observed = iResults.observed;
   JsonOut json(oOut);
-  json.BeginObject();
-  json.Field("format", kResultsFormat);
-  json.Key("scenario").BeginObject();
-  json.Field("name", scenario.name);
-  json.Field("source", scenario.source);
-  json.Field("context", scenario.occurrences.front().label);
-  json.EndObject();
-  json.Field("module", iResults.run.module);
-  json.Field("trace", iResults.run.trace);
-
-  json.Key("dictionary").BeginArray();
-  for (const qovsim::DictionaryEntry& entry : iResults.run.dictionary) {
-    json.BeginObject();
-    json.Field("kind", entry.kind);
-    json.Field("name", entry.name);
-    json.Field("lateType", entry.lateType);
-    json.Field("interface", entry.interfaceName);
-    json.Field("framework", entry.framework);
-    json.EndObject();
-  }
-  json.EndArray();
+  WriteJsonHead(iResults.run, scenario, json);
 
   json.Key("enumeration").BeginArray();
   for (std::size_t i = 0; i < iResults.EnumerationRows(); ++i) {
@@ -399,53 +325,14 @@ void WriteJson(const Results& iResults, std::ostream& oOut) {
   json.EndArray();
   json.EndObject();
 
+  WriteScenes(LegacyScenes(iResults), json);
+
   json.Key("references").BeginObject();
   json.Field("balanced", observed.balanced);
   json.Field("table", observed.ledgerTable);
   json.EndObject();
 
-  json.Key("violations").BeginArray();
-  for (const std::string& violation : observed.violations) json.Value(violation);
-  json.EndArray();
-
-  json.Key("faults").BeginArray();
-  for (std::size_t f = 0; f < iResults.run.faults.size(); ++f) {
-    json.BeginObject();
-    json.Field("fault", iResults.run.faults[f]);
-    json.Field("fired", f < observed.faultFired.size() && observed.faultFired[f]);
-    json.EndObject();
-  }
-  json.EndArray();
-
-  json.Key("reports").BeginArray();
-  for (std::size_t i = 0; i < iResults.run.reports.size(); ++i) {
-    const qovsim::Report& report = iResults.run.reports[i];
-    json.BeginObject();
-    json.Field("step", iResults.reportSteps[i]);
-    json.Field("sink", report.abend ? "abend" : "error");
-    json.Field("kind", report.kind);
-    json.Field("message", report.message);
-    json.Field("file", report.file);
-    json.Field("line", report.line);
-    json.Field("text", report.raw);
-    json.EndObject();
-  }
-  json.EndArray();
-  json.Field("reportsByDesign", expected.reportsByDesign);
-  json.Key("mismatches").BeginArray();
-  for (const std::string& mismatch : iResults.mismatches) json.Value(mismatch);
-  json.EndArray();
-
-  const Summary& summary = iResults.summary;
-  json.Key("summary").BeginObject();
-  json.Field("representations", summary.representations);
-  json.Field("sets", summary.sets);
-  json.Field("annotations", summary.annotations);
-  json.Field("properties", summary.properties);
-  json.Field("mismatches", summary.mismatches);
-  json.Field("failureReports", summary.failureReports);
-  json.EndObject();
-  json.EndObject();
+  WriteJsonEnd(LegacyEnd(iResults), json);
   oOut << "\n";
 }
 
@@ -454,18 +341,7 @@ void WriteTables(const Results& iResults, std::ostream& oOut) {
   const Expected& expected = iResults.expected;
   const Observed& observed = iResults.observed;
   const std::vector<ObjectId>& objects = iResults.objects;
-  oOut << "scenario " << Printable(scenario.name) << " (" << Printable(scenario.source)
-       << "), context " << Printable(scenario.occurrences.front().label) << "\n";
-  oOut << "module " << Printable(iResults.run.module) << "\n";
-
-  Heading(oOut, "Dictionary entries the module made at load");
-  const auto& dictionary = iResults.run.dictionary;
-  WriteTable(
-      oOut, {"kind", "name", "late type", "interface", "framework"}, dictionary.size(),
-      [&](std::size_t iRow, std::vector<std::string>& oCells, bool&) {
-        const qovsim::DictionaryEntry& entry = dictionary[iRow];
-        oCells = {entry.kind, entry.name, entry.lateType, entry.interfaceName, entry.framework};
-      });
+  WriteTablesHead(iResults.run, scenario, oOut);
 
   Heading(oOut, "1. Enumeration of the context (QOV_KOR_DMU_SLIDE on)");
   WriteTable(oOut, {"#", "representation"}, iResults.EnumerationRows(),
@@ -577,50 +453,7 @@ void WriteTables(const Results& iResults, std::ostream& oOut) {
         oCells.push_back(Cell(expected.shownB[iRow], observed.shownB[iRow], ShownCell, oMismatch));
       });
 
-  if (!iResults.run.faults.empty()) {
-    Heading(oOut, "Faults asked for");
-    WriteTable(oOut, {"fault", "fired"}, iResults.run.faults.size(),
-               [&](std::size_t iRow, std::vector<std::string>& oCells, bool& oMismatch) {
-                 const bool fired = iRow < observed.faultFired.size() && observed.faultFired[iRow];
-                 oMismatch = !fired;
-                 oCells = {Printable(iResults.run.faults[iRow]), fired ? "yes" : "never"};
-               });
-  }
-
-  const auto& reports = iResults.run.reports;
-  const std::size_t byDesign = expected.reportsByDesign;
-  Heading(oOut, "Failure reports: " + std::to_string(reports.size()) +
-                    (byDesign == 0 ? std::string()
-                                   : " (" + std::to_string(byDesign) +
-                                         " due by design: a product child met on an " +
-                                         "occurrence-way level)"));
-  for (std::size_t i = 0; i < reports.size(); ++i) {
-    std::string text = reports[i].raw;
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    // A report's own line breaks are kept; any other control character is escaped.
-    std::string shown;
-    for (std::size_t from = 0; from <= text.size();) {
-      const std::size_t end = std::min(text.find('\n', from), text.size());
-      shown += (from == 0 ? "" : "\n") + Printable(text.substr(from, end - from));
-      from = end + 1;
-    }
-    oOut << "  [" << iResults.reportSteps[i] << "] " << shown << "\n";
-  }
-
-  Heading(oOut, "Mismatches: " + std::to_string(iResults.mismatches.size()));
-  for (const std::string& mismatch : iResults.mismatches)
-    oOut << "  " << Printable(mismatch) << "\n";
-
-  oOut << "\nreferences: "
-       << (observed.balanced ? "balanced, every object of the scenario destroyed" : "NOT balanced")
-       << "\n";
-  if (!observed.balanced) oOut << observed.ledgerTable;
-  oOut << "contract: "
-       << (observed.violations.empty() ? "kept, no violation recorded"
-                                       : std::to_string(observed.violations.size()) +
-                                             " violations (listed under the mismatches)")
-       << "\n";
-  oOut << SummaryLine(iResults.summary) << "\n";
+  WriteTablesEnd(LegacyEnd(iResults), oOut);
 }
 
 }  // namespace qovscene

@@ -5,94 +5,12 @@
 #include <memory>
 #include <unordered_map>
 
+#include "BuildWorld.h"
 #include "QOVSimWorld.h"
 
 namespace qovscene {
 
 namespace {
-
-// The stand-in objects of a scenario, by the scenario's indices.
-struct Built {
-  std::vector<qovsim::Product*> products;
-  std::vector<qovsim::RepRef*> reps;
-  std::vector<qovsim::RepInstance*> repInstances;  // by representation: its last instance
-  std::vector<qovsim::Occurrence*> occurrences;    // by scenario occurrence
-  std::vector<qovsim::LightObjectNode*> objects;   // by object
-  qovsim::Occurrence* root = nullptr;
-};
-
-// The host builds the occurrence tree in the order the scenario lists it (representation
-// instances before product instances), so the two trees are walked side by side.
-void MatchOccurrences(const Scenario& iScenario, Built& ioBuilt) {
-  ioBuilt.occurrences.assign(iScenario.occurrences.size(), nullptr);
-  std::vector<std::pair<std::size_t, qovsim::Occurrence*>> stack{{0, ioBuilt.root}};
-  while (!stack.empty()) {
-    const auto [index, node] = stack.back();
-    stack.pop_back();
-    ioBuilt.occurrences[index] = node;
-    const std::vector<std::size_t>& children = iScenario.occurrences[index].children;
-    for (std::size_t c = 0; c < children.size() && c < node->children.size(); ++c)
-      stack.push_back({children[c], node->children[c]});
-  }
-}
-
-void Build(qovsim::World& iWorld, const Scenario& iScenario, const std::vector<ObjectId>& iObjects,
-           Built& oBuilt) {
-  for (const Product& product : iScenario.products) {
-    qovsim::Product& node = iWorld.AddProduct(product.name);
-    node.SetAlias(product.alias);
-    node.occurrenceWay = product.way == ProductWay::Occurrence;
-    oBuilt.products.push_back(&node);
-  }
-  for (const Representation& rep : iScenario.representations) {
-    qovsim::RepRef& node = iWorld.AddRep(rep.name);
-    node.SetAlias(rep.alias);
-    node.listsInstances = rep.way == SetWay::Instance;
-    oBuilt.reps.push_back(&node);
-  }
-  oBuilt.repInstances.assign(iScenario.representations.size(), nullptr);
-  for (std::size_t p = 0; p < iScenario.products.size(); ++p) {
-    const Product& product = iScenario.products[p];
-    for (const Child& child : product.representations)
-      oBuilt.repInstances[child.target] =
-          &iWorld.Aggregate(*oBuilt.products[p], *oBuilt.reps[child.target], child.name);
-    for (const Child& child : product.instances)
-      iWorld.Instantiate(*oBuilt.products[p], *oBuilt.products[child.target], child.name);
-  }
-  oBuilt.root = &iWorld.BuildOccurrences(*oBuilt.products[iScenario.root]);
-  MatchOccurrences(iScenario, oBuilt);
-  // A product without alias: its occurrences have none either.
-  for (std::size_t o = 0; o < iScenario.occurrences.size(); ++o) {
-    const Occurrence& occurrence = iScenario.occurrences[o];
-    if (!occurrence.isRepresentation && !iScenario.products[occurrence.target].hasAlias)
-      oBuilt.occurrences[o]->SetAlias("");
-  }
-
-  qovsim::LightSet* current = nullptr;
-  for (const ObjectId& id : iObjects) {
-    const Set& set = SetOf(iScenario, id);
-    if (id.IsSet()) {
-      current = &iWorld.AddSet(set.HasAlias() ? set.Alias() : set.uuid, set.uuid);
-      if (!set.HasAlias()) current->SetAlias("");
-      current->enable = set.enable ? 1 : 0;
-      current->visu = set.visu ? 1 : 0;
-      current->show = set.shown ? QOVShowAttributShow : QOVShowAttributNoShow;
-      qovsim::Node* site = iScenario.representations[id.rep].way == SetWay::Instance
-                               ? static_cast<qovsim::Node*>(oBuilt.repInstances[id.rep])
-                               : oBuilt.occurrences[set.site];
-      iWorld.StoreSet(*current, *site);
-      current->owner = set.owner == Owner::Representation ? oBuilt.reps[id.rep] : site;
-      oBuilt.objects.push_back(current);
-    } else {
-      const Annotation& annotation = set.members[id.list][id.member];
-      qovsim::Annotation& node = iWorld.AddAnnotation(
-          *current, ListName(id.list), annotation.HasAlias() ? annotation.Alias() : annotation.uuid,
-          annotation.uuid, annotation.shown ? QOVShowAttributShow : QOVShowAttributNoShow);
-      if (!annotation.HasAlias()) node.SetAlias("");
-      oBuilt.objects.push_back(&node);
-    }
-  }
-}
 
 void MakeChanges(const Scenario& iScenario, const std::vector<uint32_t>& iTargets,
                  const Built& iBuilt) {
@@ -157,23 +75,24 @@ void MarkStep(Observed& ioObserved, const char* iStep) {
   ioObserved.marks.push_back({iStep, qovsim::Reports::Size()});
 }
 
-// Hands over to the host for a step and takes over again at the end of the scope.
-class HostStep {
- public:
-  HostStep(Probe* iProbe, const char* iStep) : m_Probe(iProbe) {
-    if (m_Probe != nullptr) m_Probe->Host(iStep);
-  }
-  ~HostStep() {
-    if (m_Probe != nullptr) m_Probe->Runner();
-  }
-  HostStep(const HostStep&) = delete;
-  HostStep& operator=(const HostStep&) = delete;
-
- private:
-  Probe* m_Probe;
-};
-
 }  // namespace
+
+std::vector<bool> FaultsFired(const std::vector<qovsim::FaultRule>& iFaults) {
+  const std::string firedText = qovsim::FaultPlan::FiredText();
+  std::vector<bool> fired;
+  for (const qovsim::FaultRule& rule : iFaults) {
+    // FiredText lists each firing as "call <n> <operation> ...".
+    const std::string needle = " " + rule.op;
+    bool found = false;
+    for (std::size_t at = firedText.find(needle); at != std::string::npos && !found;
+         at = firedText.find(needle, at + 1)) {
+      const std::size_t after = at + needle.size();
+      found = after == firedText.size() || firedText[after] == ' ';
+    }
+    fired.push_back(found);
+  }
+  return fired;
+}
 
 Observed Play(const Scenario& iScenario, const std::vector<ObjectId>& iObjects,
               const std::vector<uint32_t>& iChangeTargets, const Filters& iFilters,
@@ -269,17 +188,7 @@ Observed Play(const Scenario& iScenario, const std::vector<ObjectId>& iObjects,
     }
     MarkStep(observed, "end");
     observed.firedText = qovsim::FaultPlan::FiredText();
-    for (const qovsim::FaultRule& rule : iFaults) {
-      // FiredText lists each firing as "call <n> <operation> ...".
-      const std::string needle = " " + rule.op;
-      bool fired = false;
-      for (std::size_t at = observed.firedText.find(needle); at != std::string::npos && !fired;
-           at = observed.firedText.find(needle, at + 1)) {
-        const std::size_t after = at + needle.size();
-        fired = after == observed.firedText.size() || observed.firedText[after] == ' ';
-      }
-      observed.faultFired.push_back(fired);
-    }
+    observed.faultFired = FaultsFired(iFaults);
     qovsim::FaultPlan::Clear();
     world->SetCurrentState(nullptr);
     const HostStep step(iProbe, "teardown");

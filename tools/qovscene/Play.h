@@ -82,6 +82,9 @@ class Probe {
   ~Probe() = default;
 };
 
+// Whether each fault rule fired, from what the fault plan recorded so far.
+std::vector<bool> FaultsFired(const std::vector<qovsim::FaultRule>& iFaults);
+
 // Builds the scenario, enumerates the root occurrence's representations, captures "A",
 // makes the changes, captures "B", applies "A" and asks the display filter under both
 // scenes. The fault rules, if any, hold from the enumeration on.

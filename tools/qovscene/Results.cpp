@@ -9,13 +9,6 @@ namespace qovscene {
 
 namespace {
 
-std::string Quote(const std::string& iText) { return "\"" + iText + "\""; }
-
-std::string ShownText(const Shown& iShown) {
-  return "{\"result\":\"" + ResultName(iShown.result) +
-         "\",\"show\":" + (iShown.hasShow ? std::to_string(iShown.show) : "null") + "}";
-}
-
 // Collects the mismatches: a difference is described by its step and its subject.
 class Checks {
  public:
@@ -55,6 +48,13 @@ class Checks {
 };
 
 }  // namespace
+
+std::string Quote(const std::string& iText) { return "\"" + iText + "\""; }
+
+std::string ShownText(const Shown& iShown) {
+  return "{\"result\":\"" + ResultName(iShown.result) +
+         "\",\"show\":" + (iShown.hasShow ? std::to_string(iShown.show) : "null") + "}";
+}
 
 std::string ResultName(HRESULT iResult) {
   switch (iResult) {

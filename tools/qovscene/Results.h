@@ -15,7 +15,7 @@
 namespace qovscene {
 
 // The version of the JSON document's layout, its "format" key.
-constexpr int kResultsFormat = 2;
+constexpr int kResultsFormat = 3;
 
 struct RunInfo {
   std::string module;
@@ -57,6 +57,10 @@ struct Results {
 Results Compare(const RunInfo& iRun, const Scenario& iScenario,
                 const std::vector<ObjectId>& iObjects, const std::vector<uint32_t>& iChangeTargets,
                 const Expected& iExpected, const Observed& iObserved);
+
+// How the mismatches quote a text and a show attribute.
+std::string Quote(const std::string& iText);
+std::string ShownText(const Shown& iShown);
 
 // "S_OK", "E_FAIL", "E_UNEXPECTED", ... or the code in hexadecimal.
 std::string ResultName(HRESULT iResult);

@@ -1,5 +1,7 @@
-// A scenario of the scene runner: a product structure with annotation sets, and the changes
-// made between the capture of scene "A" and the capture of scene "B".
+// A scenario of the scene runner: a product structure with annotation sets, and either the
+// changes made between the capture of scene "A" and the capture of scene "B" (today's program),
+// or a play: a list of steps that capture, change, edit, apply and display any number of named
+// scenes.
 //
 // A scenario is read from a JSON file (or from the built-in text) and checked as a whole before
 // anything is built: every reference resolves, every UUID is present and unique, the product
@@ -90,6 +92,50 @@ struct Change {
   std::string uuid;
 };
 
+// The kinds of step of a play, in the order of their keys' names in messages.
+enum class StepKind {
+  Enumerate,
+  Capture,
+  Apply,
+  Display,
+  Hide,
+  Show,
+  Enable,
+  Disable,
+  AddAnnotation,
+  AddSet,
+  AddInstance,
+  Remove,
+  RemoveInstance
+};
+
+// One step of a play, as read, and what the checks resolved it to.
+struct PlayStep {
+  StepKind kind = StepKind::Enumerate;
+  std::string where;    // the JSON path of the step's key
+  std::string name;     // the scene (capture, apply, display); the instance (add/remove-instance)
+  std::string uuid;     // the object named (hide ... remove), or the object added
+  std::string product;  // add-instance, remove-instance
+  std::string of;       // add-instance: a product or a representation
+  std::string set;      // add-annotation: the set's UUID
+  std::string representation;  // add-set
+  int list = 0;                // add-annotation
+  Annotation annotationRead;   // add-annotation, as read
+  Set setRead;                 // add-set, as read (its members with it)
+  // Resolved by the checks:
+  std::size_t scene = 0;   // capture, apply, display: the scene, by first capture
+  uint32_t object = 0;     // the object named, or the first object added (a set before its members)
+  uint32_t added = 0;      // how many objects the step adds
+  std::size_t parent = 0;  // add/remove-instance: the product
+  std::size_t target = 0;  // add-instance: the product or representation placed
+  bool ofRepresentation = false;
+  // add-instance: the occurrences the host adds, each with its parent occurrence, in the
+  // order it adds them; remove-instance: the occurrences taken off, the first one the
+  // instance's own at each place.
+  std::vector<std::pair<std::size_t, std::size_t>> occurrences;
+  std::vector<uint32_t> removed;  // remove, remove-instance: the objects removed with it
+};
+
 // One occurrence of the product tree below the root, labelled as the host labels it: the root
 // product's name, then "/" and the instance name at each level. Representation instances come
 // before product instances, as the host builds them.
@@ -100,6 +146,15 @@ struct Occurrence {
   std::vector<std::size_t> children;
 };
 
+// An annotation object of the scenario: a set (member list -1) or one of its members.
+struct ObjectId {
+  uint32_t rep = 0;
+  uint32_t set = 0;
+  int32_t list = -1;
+  uint32_t member = 0;
+  bool IsSet() const { return list < 0; }
+};
+
 struct Scenario {
   std::string name;
   std::string source;  // the file, or "built-in"
@@ -108,16 +163,20 @@ struct Scenario {
   std::vector<Product> products;
   std::vector<Representation> representations;
   std::vector<Change> changes;
-  std::vector<Occurrence> occurrences;  // [0] is the root's; filled by the checks
-};
+  // [0] is the root's; filled by the checks. A play's added occurrences follow the tree's own
+  // (whose children lists name the tree's own only).
+  std::vector<Occurrence> occurrences;
+  std::size_t treeOccurrences = 0;  // the tree's own, before the play
 
-// An annotation object of the scenario: a set (member list -1) or one of its members.
-struct ObjectId {
-  uint32_t rep = 0;
-  uint32_t set = 0;
-  int32_t list = -1;
-  uint32_t member = 0;
-  bool IsSet() const { return list < 0; }
+  // The play, when the file gives one; then "changes" is not read.
+  bool hasPlay = false;
+  std::vector<PlayStep> play;
+  std::vector<std::string> scenes;  // by first capture
+  // Every object a play has, in the order of AllObjects for the tree's own, then the added
+  // ones in play order (a set before its members); the added ones are kept in the
+  // representations' lists after the tree's own.
+  std::vector<ObjectId> playObjects;
+  std::size_t treeObjects = 0;  // the tree's own
 };
 
 // Every annotation object, representation by representation, each set followed by its members
@@ -131,6 +190,8 @@ char ListName(int iList);
 std::string SetPath(std::size_t iRep, std::size_t iSet);
 std::string ObjectPath(const ObjectId& iId);
 std::string ChangePath(const Scenario& iScenario, std::size_t iChange);
+
+const char* StepKey(StepKind iKind);
 
 // The object each change names, by change, found in one pass over the objects.
 std::vector<uint32_t> ChangeTargets(const Scenario& iScenario,

@@ -1,5 +1,6 @@
 #include "Text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qovscene {
@@ -20,7 +21,15 @@ std::size_t Utf8Length(const std::string& iText, std::size_t iAt) {
   return length;
 }
 
-bool IsControl(unsigned char iChar) { return iChar < 0x20 || iChar == 0x7F; }
+// The length of the control character at iText[iAt], or 0 when there is none: C0 and DEL take
+// one byte, and the C1 controls (U+0080 to U+009F) two, which some terminals obey as well.
+std::size_t ControlLength(const std::string& iText, std::size_t iAt) {
+  const unsigned char lead = static_cast<unsigned char>(iText[iAt]);
+  if (lead < 0x20 || lead == 0x7F) return 1;
+  if (lead != 0xC2 || iAt + 1 >= iText.size()) return 0;
+  const unsigned char next = static_cast<unsigned char>(iText[iAt + 1]);
+  return next >= 0x80 && next <= 0x9F ? 2 : 0;
+}
 
 std::string Hex(unsigned char iChar) {
   char escaped[8];
@@ -37,11 +46,12 @@ std::string Printable(const std::string& iText) {
   std::string text;
   text.reserve(iText.size());
   for (std::size_t i = 0; i < iText.size();) {
-    const unsigned char c = static_cast<unsigned char>(iText[i]);
+    const std::size_t control = ControlLength(iText, i);
     const std::size_t length = Utf8Length(iText, i);
-    if (length == 0 || IsControl(c)) {
-      text += Hex(c);
-      ++i;
+    if (length == 0 || control != 0) {
+      for (std::size_t k = 0; k < std::max<std::size_t>(control, 1); ++k)
+        text += Hex(static_cast<unsigned char>(iText[i + k]));
+      i += std::max<std::size_t>(control, 1);
       continue;
     }
     text.append(iText, i, length);
@@ -51,8 +61,13 @@ std::string Printable(const std::string& iText) {
 }
 
 std::string FirstControl(const std::string& iText) {
-  for (unsigned char c : iText)
-    if (IsControl(c)) return Hex(c);
+  for (std::size_t i = 0; i < iText.size(); ++i) {
+    const std::size_t control = ControlLength(iText, i);
+    if (control == 1) return Hex(static_cast<unsigned char>(iText[i]));
+    if (control == 2)
+      return Hex(static_cast<unsigned char>(iText[i])) +
+             Hex(static_cast<unsigned char>(iText[i + 1]));
+  }
   return std::string();
 }
 

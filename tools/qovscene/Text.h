@@ -8,11 +8,12 @@
 
 namespace qovscene {
 
-// Control characters and bytes that are not UTF-8 written as \xNN, so a text prints as one
-// line and cannot move the terminal's cursor or change its colours.
+// Control characters and bytes that are not UTF-8 written as \xNN (a C1 control, U+0080 to
+// U+009F, as its two bytes), so a text prints as one line and cannot move the terminal's cursor
+// or change its colours.
 std::string Printable(const std::string& iText);
 
-// The first control character of a text as \xNN, or empty when it has none.
+// The first control character of a text as Printable writes it, or empty when it has none.
 std::string FirstControl(const std::string& iText);
 
 // The text, or its first iMax bytes (whole UTF-8 characters) followed by "...".

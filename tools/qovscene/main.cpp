@@ -23,6 +23,8 @@
 #include "Module.h"
 #include "Output.h"
 #include "Play.h"
+#include "PlayResults.h"
+#include "QOVSimOperations.h"
 #include "Results.h"
 #include "Scenario.h"
 #include "Text.h"
@@ -31,54 +33,6 @@ namespace {
 
 using qovscene::Excerpt;
 using qovscene::Printable;
-
-// The operations of the stand-in host, as its journal and fault plan name them.
-const char* const kHostOperations[] = {
-    "QOVBaseUnknown::GetImpl",
-    "QOVBaseUnknown::operator new",
-    "QOVGetEnv",
-    "QOVIAlias::GetAlias",
-    "QOVIAlias::SetAlias",
-    "QOVIKORRepRefFilter::IsRepRefExcluded",
-    "QOVIKORSetVisuForDisplay::GetVisuForDisplay",
-    "QOVIKORSetVisuForDisplay::SetVisuForDisplay",
-    "QOVIModelEvents::Dispatch",
-    "QOVIPLMNavInstance::GetReference",
-    "QOVIPLMNavOccurrence::GetReference",
-    "QOVIPLMNavOccurrence::ListChildOccurrences",
-    "QOVIPLMNavReference::ListChildEntities",
-    "QOVIPLMNavReference::ListOccurrences",
-    "QOVIPLMNavRepInstance::GetRepReference",
-    "QOVIPLMNavRepReference::ListRepInstances",
-    "QOVITPSLightObj::GetLightSet",
-    "QOVITPSLightObj::GetUUID",
-    "QOVITPSLightSet::GetOwner",
-    "QOVITPSLightSetServices::LoadLightSet",
-    "QOVITPSMemberList::GetCount",
-    "QOVITPSMemberList::GetItem",
-    "QOVITPSSetEnable::ApplyEnable",
-    "QOVITPSSetEnable::GetEnable",
-    "QOVITPSSetEnable::SetEnable",
-    "QOVITPSSetMembers::GetMemberListA",
-    "QOVITPSSetMembers::GetMemberListB",
-    "QOVITPSSetMembers::GetMemberListC",
-    "QOVITPSSetMembers::GetMemberListD",
-    "QOVITPSStreamUnstreamServices::FindLightSet",
-    "QOVIUSMState::GetOverload",
-    "QOVUSMMonitor::GetCurrentState",
-    "QOVUSMObject::SetObject",
-    "QOVUSMOverload::GetPhysicalObject",
-    "QOVUSMOverload::GetProperty",
-    "QOVUSMProperty::GetNameList",
-    "QOVUSMProperty::GetValue",
-    "QOVUSMProperty::SetNameList",
-    "QOVUSMProperty::SetValue",
-    "QOVVisPropertiesValues::GetShow",
-    "QOVVisPropertiesValues::GetShowAttr",
-    "QOVVisPropertiesValues::SetShowAttr",
-    "QueryInterface",
-    "Tie_Construct",
-};
 
 const char kUsage[] =
     "usage: qovscene [OPTION]... [SCENARIO.json | -]\n"
@@ -94,6 +48,8 @@ const char kUsage[] =
     "  --fault=OP[@N]   make the host operation OP fail on its N-th call from the enumeration\n"
     "                   on (every call when N is 0; default 1); may be given more than once\n"
     "  --generate=N     write a generated product of N annotations as a scenario, and stop\n"
+    "  --scenes=K       with --generate: a play of K scenes (default 2)\n"
+    "  --edits=E        with --generate: E edits of the product in the play (default 0)\n"
     "  --help           show this help, and the host operations --fault knows\n"
     "  --version        show the version\n"
     "\n"
@@ -110,15 +66,12 @@ struct Options {
   bool version = false;
   bool generate = false;
   std::size_t annotations = 0;
+  std::size_t scenes = 2;  // --generate: the play's
+  std::size_t edits = 0;
+  bool playShaped = false;  // --scenes or --edits given
   std::vector<qovsim::FaultRule> faults;
   std::vector<std::string> faultTexts;
 };
-
-bool KnownOperation(const std::string& iOp) {
-  for (const char* op : kHostOperations)
-    if (iOp == op) return true;
-  return false;
-}
 
 bool ParseCount(const std::string& iText, unsigned long long iMax, unsigned long long& oValue) {
   if (iText.empty() || iText.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -142,7 +95,7 @@ bool ParseFault(const std::string& iText, qovsim::FaultRule& oRule, std::string&
     }
     oRule.nth = static_cast<int>(nth);
   }
-  if (!KnownOperation(oRule.op)) {
+  if (!qovsim::IsJournaledOperation(oRule.op)) {
     oError = "--fault: the stand-in host has no operation \"" + Printable(Excerpt(oRule.op)) +
              "\" (--help lists them)";
     return false;
@@ -150,8 +103,15 @@ bool ParseFault(const std::string& iText, qovsim::FaultRule& oRule, std::string&
   return true;
 }
 
+// The long option whose value is iVal, or null.
+const char* LongName(const option* iLong, int iVal) {
+  for (; iLong->name != nullptr; ++iLong)
+    if (iLong->val == iVal) return iLong->name;
+  return nullptr;
+}
+
 bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oError) {
-  enum { kModule = 256, kTrace, kJson, kQuiet, kFault, kGenerate, kVersion };
+  enum { kModule = 256, kTrace, kJson, kQuiet, kFault, kGenerate, kVersion, kScenes, kEdits };
   static const option kLong[] = {{"help", no_argument, nullptr, 'h'},
                                  {"version", no_argument, nullptr, kVersion},
                                  {"module", required_argument, nullptr, kModule},
@@ -160,14 +120,18 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
                                  {"quiet", no_argument, nullptr, kQuiet},
                                  {"fault", required_argument, nullptr, kFault},
                                  {"generate", required_argument, nullptr, kGenerate},
+                                 {"scenes", required_argument, nullptr, kScenes},
+                                 {"edits", required_argument, nullptr, kEdits},
                                  {nullptr, 0, nullptr, 0}};
   opterr = 0;
   optind = 1;
   for (;;) {
-    const int previous = optind;
     const int option = getopt_long(iArgc, iArgv, ":h", kLong, nullptr);
     if (option == -1) break;
-    const std::string given = Printable(Excerpt(iArgv[std::min(previous, iArgc - 1)]));
+    // On an error, getopt_long gives the option's value in optopt (0 for an unknown long
+    // option, which is then the argument before optind): the scenario file may come first,
+    // and the arguments are taken in their own order.
+    const char* name = LongName(kLong, optopt);
     switch (option) {
       case 'h':
         oOptions.help = true;
@@ -177,6 +141,10 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
         break;
       case kModule:
         oOptions.module = optarg;
+        if (oOptions.module.empty()) {
+          oError = "--module takes the module's path, not \"\"";
+          return false;
+        }
         break;
       case kTrace:
         oOptions.trace = true;
@@ -205,14 +173,37 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
         oOptions.annotations = static_cast<std::size_t>(count);
         break;
       }
+      case kScenes:
+      case kEdits: {
+        unsigned long long count = 0;
+        const bool scenes = option == kScenes;
+        if (!ParseCount(optarg, 1000, count) || (scenes && count == 0)) {
+          oError = std::string(scenes ? "--scenes takes a number of scenes from 1"
+                                      : "--edits takes a number of edits from 0") +
+                   " to 1000, not \"" + Printable(Excerpt(optarg)) + "\"";
+          return false;
+        }
+        (scenes ? oOptions.scenes : oOptions.edits) = static_cast<std::size_t>(count);
+        oOptions.playShaped = true;
+        break;
+      }
       case ':':
-        oError = "option " + given + " needs a value";
+        oError = name != nullptr ? std::string("option --") + name + " needs a value"
+                                 : std::string("an option needs a value");
         return false;
       default:
-        oError = optopt != 0 ? std::string("unknown option -") + static_cast<char>(optopt)
-                             : "unknown option " + given;
+        if (name != nullptr)
+          oError = std::string("option --") + name + " takes no value";
+        else if (optopt != 0)
+          oError = "unknown option " + Printable(std::string{'-', static_cast<char>(optopt)});
+        else
+          oError = "unknown option " + Printable(Excerpt(iArgv[optind - 1]));
         return false;
     }
+  }
+  if (oOptions.playShaped && !oOptions.generate) {
+    oError = "--scenes and --edits shape the play of --generate, which is not given";
+    return false;
   }
   for (int i = optind; i < iArgc; ++i) {
     if (!oOptions.scenario.empty()) {
@@ -226,12 +217,37 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
       return false;
     }
   }
+  if (oOptions.generate && !oOptions.scenario.empty()) {
+    oError = "--generate writes a product and plays none, but a scenario file was given: \"" +
+             Printable(Excerpt(oOptions.scenario)) + "\"";
+    return false;
+  }
   return true;
 }
 
 int Fatal(const std::string& iMessage) {
   std::cerr << "qovscene: " << iMessage << "\n";
   return 2;
+}
+
+// A scenario with a play: one loop runs its steps.
+int PlayTheSteps(const Options& iOptions, const qovscene::Scenario& iScenario,
+                 qovscene::RunInfo& ioRun, const qovscene::Filters& iFilters, const char*& oStep) {
+  oStep = "playing the scenario";
+  std::vector<qovscene::StepResult> steps = qovscene::ComputeDue(iScenario);
+  const qovscene::PlaySeen seen = qovscene::PlaySteps(iScenario, iFilters, iOptions.faults, steps);
+  ioRun.reports = qovsim::Reports::All();
+
+  oStep = "writing the results";
+  const qovscene::PlayResults results = qovscene::ComparePlay(ioRun, iScenario, steps, seen);
+  if (iOptions.quiet)
+    std::cout << qovscene::SummaryLine(results.summary) << "\n";
+  else if (iOptions.json)
+    qovscene::WritePlayJson(results, std::cout);
+  else
+    qovscene::WritePlayTables(results, std::cout);
+  std::cout.flush();
+  return results.mismatches.empty() ? 0 : 1;
 }
 
 int Run(int argc, char** argv, const char*& oStep) {
@@ -244,7 +260,7 @@ int Run(int argc, char** argv, const char*& oStep) {
   }
   if (options.help) {
     std::cout << kUsage << "\nHost operations:\n";
-    for (const char* op : kHostOperations) std::cout << "  " << op << "\n";
+    for (const std::string& op : qovsim::JournaledOperations()) std::cout << "  " << op << "\n";
     return 0;
   }
   if (options.version) {
@@ -253,7 +269,7 @@ int Run(int argc, char** argv, const char*& oStep) {
   }
   if (options.generate) {
     oStep = "generating the product";
-    qovscene::WriteGeneratedScenario(options.annotations, std::cout);
+    qovscene::WriteGeneratedScenario(options.annotations, options.scenes, options.edits, std::cout);
     std::cout.flush();
     return std::cout ? 0 : Fatal("cannot write the generated product");
   }
@@ -278,6 +294,8 @@ int Run(int argc, char** argv, const char*& oStep) {
   run.trace = options.trace;
   run.faults = options.faultTexts;
   run.dictionary = qovsim::Dictionary::Entries();
+
+  if (scenario.hasPlay) return PlayTheSteps(options, scenario, run, filters, oStep);
 
   oStep = "playing the scenario";
   const std::vector<qovscene::ObjectId> objects = qovscene::AllObjects(scenario);

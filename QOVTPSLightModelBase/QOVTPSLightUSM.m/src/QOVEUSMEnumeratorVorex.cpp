@@ -5,6 +5,7 @@
 #include <new>
 
 #include "QOVEUSMEnumeratorIteratorVorex.h"
+#include "QOVTPSUSMChecks.h"
 
 namespace {
 QOVMetaClass* g_EnumeratorClass = nullptr;
@@ -44,7 +45,10 @@ QOVBaseUnknown* CreateBOAQOVIUSMEnumeratorQOVEUSMEnumeratorVorex(QOVBaseUnknown*
 }
 
 namespace {
-QOVFillDictionary g_EnumeratorEntry(QOVEUSMEnumeratorVorex::MetaObject(),
-                                    QOVIUSMEnumerator::MetaObject(),
-                                    &CreateBOAQOVIUSMEnumeratorQOVEUSMEnumeratorVorex, nullptr, 1);
+QOVLoadEntry g_EnumeratorEntry([](QOVLoadEntry& oEntry) {
+  QOVMetaClass* const description = QOVEUSMEnumeratorVorex::MetaObject();
+  QOV_CHECK_POINTER_OR(description, return );
+  oEntry.Make(description, QOVIUSMEnumerator::MetaObject(),
+              &CreateBOAQOVIUSMEnumeratorQOVEUSMEnumeratorVorex, nullptr, 1);
+});
 }

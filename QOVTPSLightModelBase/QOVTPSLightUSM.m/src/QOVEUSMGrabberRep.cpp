@@ -61,8 +61,12 @@ class TIEQOVIUSMGrabberQOVEUSMGrabberRep
   }
 };
 
-QOVFillDictionary g_GrabberEntry(QOVEUSMGrabberRep::MetaObject(), QOVIUSMGrabber::MetaObject(),
-                                 &CreateTIEQOVIUSMGrabberQOVEUSMGrabberRep, nullptr, 1);
+QOVLoadEntry g_GrabberEntry([](QOVLoadEntry& oEntry) {
+  QOVMetaClass* const description = QOVEUSMGrabberRep::MetaObject();
+  QOV_CHECK_POINTER_OR(description, return );
+  oEntry.Make(description, QOVIUSMGrabber::MetaObject(), &CreateTIEQOVIUSMGrabberQOVEUSMGrabberRep,
+              nullptr, 1);
+});
 
 }  // namespace
 

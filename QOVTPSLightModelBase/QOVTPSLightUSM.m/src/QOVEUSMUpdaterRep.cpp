@@ -54,8 +54,12 @@ class TIEQOVIUSMUpdaterQOVEUSMUpdaterRep
   }
 };
 
-QOVFillDictionary g_UpdaterEntry(QOVEUSMUpdaterRep::MetaObject(), QOVIUSMUpdater::MetaObject(),
-                                 &CreateTIEQOVIUSMUpdaterQOVEUSMUpdaterRep, nullptr, 1);
+QOVLoadEntry g_UpdaterEntry([](QOVLoadEntry& oEntry) {
+  QOVMetaClass* const description = QOVEUSMUpdaterRep::MetaObject();
+  QOV_CHECK_POINTER_OR(description, return );
+  oEntry.Make(description, QOVIUSMUpdater::MetaObject(), &CreateTIEQOVIUSMUpdaterQOVEUSMUpdaterRep,
+              nullptr, 1);
+});
 
 }  // namespace
 

@@ -6,6 +6,9 @@
 // pointer, or a false condition.
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include "QOVObjectModel.h"
 #include "QOVProductNavigation.h"
 #include "QOVTPSUSMToolbox.h"
@@ -65,6 +68,13 @@ class QOVHeld {
   }
   T* Get() const { return m_Pointer; }
   T* operator->() const { return m_Pointer; }
+  bool operator!() const { return m_Pointer == nullptr; }
+  // Hands the reference held to the caller, who gives it back.
+  T* Take() {
+    T* const taken = m_Pointer;
+    m_Pointer = nullptr;
+    return taken;
+  }
   void Reset(T* iPointer) {
     if (m_Pointer != nullptr) m_Pointer->Release();
     m_Pointer = iPointer;
@@ -89,6 +99,13 @@ HRESULT QOVQuery(const QOVBaseUnknown_var& iObject, const IID& iIID, QOVHeld<T>&
   return QOVQuery(static_cast<QOVBaseUnknown*>(iObject), iIID, oHeld);
 }
 
+// Asks an object for the interface of a typed navigation handle, as building the handle asks
+// it, into a holder; true when the object answers with an interface.
+template <class T>
+bool QOVQueryAs(QOVBaseUnknown* iObject, QOVHeld<T>& oHeld) {
+  return SUCCEEDED(QOVQuery(iObject, QOVInterfaceIdOf<T>::Get(), oHeld)) && oHeld.Get() != nullptr;
+}
+
 // Creates a host component into a holder with a factory call that fills a void** place; gives
 // the factory's result. An object that comes with a failing result is still held.
 template <class T, class Factory>
@@ -104,19 +121,50 @@ template <class Entry, class List>
 class QOVListEntries {
  public:
   QOVListEntries() = default;
-  ~QOVListEntries() {
-    for (int i = 1; i <= m_List.Size(); ++i)
-      if (Entry* entry = At(i)) entry->Release();
-  }
+  ~QOVListEntries() { Clear(); }
   QOVListEntries(const QOVListEntries&) = delete;
   QOVListEntries& operator=(const QOVListEntries&) = delete;
 
-  List& Out() { return m_List; }
+  // The list a host call fills: the entries held before are given back and the list is made
+  // empty first, so the call that fills it never overwrites a reference.
+  List& Out() {
+    Clear();
+    return m_List;
+  }
   int Size() const { return m_List.Size(); }
   Entry* At(int iPosition) { return static_cast<Entry*>(m_List[iPosition]); }
 
  private:
+  void Clear() {
+    if (m_List.Size() == 0) return;
+    for (int i = 1; i <= m_List.Size(); ++i)
+      if (Entry* entry = At(i)) entry->Release();
+    m_List = List(0);
+  }
+
   List m_List{0};
+};
+
+// One dictionary entry that the module makes at load, or leaves out. The function it is built
+// with makes the entry through Make once the class description is had, and reports and makes
+// nothing when it is not: an entry without its description would be dereferenced when the host
+// makes the extension, far from the cause.
+class QOVLoadEntry {
+ public:
+  template <class Enter>
+  explicit QOVLoadEntry(Enter iEnter) {
+    iEnter(*this);
+  }
+  QOVLoadEntry(const QOVLoadEntry&) = delete;
+  QOVLoadEntry& operator=(const QOVLoadEntry&) = delete;
+
+  template <class... Args>
+  void Make(Args&&... iArgs) {
+    m_Entry.emplace(std::forward<Args>(iArgs)...);
+  }
+
+ private:
+  std::optional<QOVFillDictionary> m_Entry;
 };
 
 // True when tracing is on: QOV_KOR_DMU_SLIDE_TRACES is set, whatever its value.

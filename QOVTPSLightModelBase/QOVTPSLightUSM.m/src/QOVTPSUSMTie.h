@@ -82,13 +82,18 @@ class QOVTieOf : public Interface {
   template <class Call>
   HRESULT CallImpl(Call iCall) {
     if (s_Context == nullptr) return iCall(static_cast<Impl*>(this->m_Impl));
+    QOVBaseUnknown** const location = s_Context->Location;
+    QOVBaseUnknown* const before = location != nullptr ? *location : nullptr;
     QOVBaseUnknown* target = Tie_StackCtx::Run(s_Context, this->m_Impl);
+    // A run that fails opens nothing and gives no object: the context then still holds what
+    // an earlier call saved, which is not this call's to write back. A run that opens gives
+    // an object, or names the implementation (null too) in the location.
+    const bool opened = location != nullptr && (target != nullptr || *location != before);
     // A call through the same class from inside this one opens the same context again: keep
     // what it saved for this call before that happens.
-    QOVBaseUnknown** const location = s_Context->Location;
     QOVBaseUnknown* const saved = s_Context->Saved;
     const HRESULT result = iCall(static_cast<Impl*>(target));
-    if (location != nullptr) *location = saved;
+    if (opened) *location = saved;
     return result;
   }
 

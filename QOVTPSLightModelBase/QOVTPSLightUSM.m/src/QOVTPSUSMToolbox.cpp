@@ -44,10 +44,17 @@ QOVMetaClass* SetVisuForDisplayMeta() {
                              "QOVIKORSetVisuForDisplay", "QOVTPSInterfacesBase");
 }
 
-QOVFillDictionary g_LightSetEntry(IID_QOVITPSLightSet, CLSID_QOVMetaClass, LightSetMeta(),
-                                  /*iReserved=*/nullptr);
-QOVFillDictionary g_SetVisuForDisplayEntry(IID_QOVIKORSetVisuForDisplay, CLSID_QOVMetaClass,
-                                           SetVisuForDisplayMeta(), /*iReserved=*/nullptr);
+QOVLoadEntry g_LightSetEntry([](QOVLoadEntry& oEntry) {
+  QOVMetaClass* const description = LightSetMeta();
+  QOV_CHECK_POINTER_OR(description, return );
+  oEntry.Make(IID_QOVITPSLightSet, CLSID_QOVMetaClass, description, /*iReserved=*/nullptr);
+});
+QOVLoadEntry g_SetVisuForDisplayEntry([](QOVLoadEntry& oEntry) {
+  QOVMetaClass* const description = SetVisuForDisplayMeta();
+  QOV_CHECK_POINTER_OR(description, return );
+  oEntry.Make(IID_QOVIKORSetVisuForDisplay, CLSID_QOVMetaClass, description,
+              /*iReserved=*/nullptr);
+});
 
 const int kSelectorAggregated = 1;
 const int kSelectorRepInstances = 3;
@@ -420,9 +427,12 @@ HRESULT QOVTPSUSMToolbox::LoadSetsOfRepRef(const QOVBaseUnknown_var& iRepRef,
 // =============================================================================================
 // Object, set and representation links
 // =============================================================================================
-HRESULT QOVTPSUSMToolbox::GetLightSetFromLightObj(const QOVBaseUnknown_var& iLightObj,
-                                                  QOVBaseUnknown_var& oLightSet) {
-  QOV_CHECK_HANDLE(iLightObj);
+namespace {
+
+// The root of the set that holds an annotation object (the object itself when it is a set),
+// held for the caller: the steps of GetLightSetFromLightObj after its argument's check. Its
+// callers inside the toolbox keep the root in a holder, not in a handle.
+HRESULT LightSetRootOfLightObj(QOVBaseUnknown* iLightObj, QOVHeld<QOVBaseUnknown>& oRoot) {
   QOVHeld<QOVITPSLightSet> set;
   if (FAILED(QOVQuery(iLightObj, IID_QOVITPSLightSet, set))) {
     QOVHeld<QOVITPSLightObj> lightObj;
@@ -432,10 +442,18 @@ HRESULT QOVTPSUSMToolbox::GetLightSetFromLightObj(const QOVBaseUnknown_var& iLig
     QOV_CHECK(SUCCEEDED(given));
   }
   QOV_CHECK_POINTER(set.Get());
+  QOV_CHECK(SUCCEEDED(QOVQuery(set.Get(), CLSID_QOVBaseUnknown, oRoot)));
+  QOV_CHECK_POINTER(oRoot.Get());
+  return 0;
+}
 
+}  // namespace
+
+HRESULT QOVTPSUSMToolbox::GetLightSetFromLightObj(const QOVBaseUnknown_var& iLightObj,
+                                                  QOVBaseUnknown_var& oLightSet) {
+  QOV_CHECK_HANDLE(iLightObj);
   QOVHeld<QOVBaseUnknown> root;
-  QOV_CHECK(SUCCEEDED(QOVQuery(set.Get(), CLSID_QOVBaseUnknown, root)));
-  QOV_CHECK_POINTER(root.Get());
+  if (FAILED(LightSetRootOfLightObj(iLightObj, root))) return E_UNEXPECTED;
   oLightSet = root.Get();
   QOV_CHECK_HANDLE(oLightSet);
   return 0;
@@ -462,16 +480,55 @@ HRESULT QOVTPSUSMToolbox::GetLightObjUUID(const QOVBaseUnknown_var& iLightObj,
   if (FAILED(given)) delete[] text;
   QOV_CHECK(SUCCEEDED(given));
   // No buffer gives the empty string, which the check below reports.
-  oUUID = QOVUnicodeString();
-  if (text != nullptr) oUUID.BuildFromWChar(text);
+  if (text != nullptr)
+    oUUID.BuildFromWChar(text);
+  else
+    oUUID = QOVUnicodeString();
   delete[] text;
   QOV_CHECK(oUUID.GetLengthInChar() > 0);
   return 0;
 }
 
-HRESULT QOVTPSUSMToolbox::GetRepRefOfLightSet(const QOVBaseUnknown_var& iLightSet,
-                                              QOVBaseUnknown_var& oRepRef) {
-  QOV_CHECK_HANDLE(iLightSet);
+namespace {
+
+// The steps of GetRepRefOfLightSet after its argument's check, on the set's root; an owner
+// that is a representation instance is taken on by iRepRefOfRepInst (GetRepRefOfRepInst).
+typedef HRESULT (*RepRefOfRepInstFunction)(const QOVBaseUnknown_var&, QOVBaseUnknown_var&);
+
+// Where the representation reference found for a set goes: the caller's handle, or a holder
+// inside the toolbox, which takes the reference found without a handle's extra one.
+void GiveRepRef(QOVBaseUnknown_var& oRepRef, QOVHeld<QOVBaseUnknown>& ioFound) {
+  oRepRef = ioFound.Get();
+}
+void GiveRepRef(QOVHeld<QOVBaseUnknown>& oRepRef, QOVHeld<QOVBaseUnknown>& ioFound) {
+  oRepRef.Reset(ioFound.Take());
+}
+void GiveRepRef(QOVBaseUnknown_var& oRepRef, const QOVIPLMNavRepReference_var& iFound) {
+  oRepRef = iFound;
+}
+void GiveRepRef(QOVHeld<QOVBaseUnknown>& oRepRef, const QOVIPLMNavRepReference_var& iFound) {
+  QOVIPLMNavRepReference* const found = iFound;
+  found->AddRef();
+  oRepRef.Reset(found);
+}
+HRESULT RepRefOfRepInstInto(QOVBaseUnknown_var& oRepRef, QOVBaseUnknown* iRepInst,
+                            RepRefOfRepInstFunction iRepRefOfRepInst) {
+  return iRepRefOfRepInst(QOVBaseUnknown_var(iRepInst), oRepRef);
+}
+HRESULT RepRefOfRepInstInto(QOVHeld<QOVBaseUnknown>& oRepRef, QOVBaseUnknown* iRepInst,
+                            RepRefOfRepInstFunction iRepRefOfRepInst) {
+  QOVBaseUnknown_var given;
+  const HRESULT result = iRepRefOfRepInst(QOVBaseUnknown_var(iRepInst), given);
+  if (QOVBaseUnknown* const found = given) {
+    found->AddRef();
+    oRepRef.Reset(found);
+  }
+  return result;
+}
+
+template <class RepRefOut>
+HRESULT RepRefOfLightSetRoot(QOVBaseUnknown* iLightSet, RepRefOut& oRepRef,
+                             RepRefOfRepInstFunction iRepRefOfRepInst) {
   QOVHeld<QOVITPSLightSet> set;
   QOV_CHECK(SUCCEEDED(QOVQuery(iLightSet, IID_QOVITPSLightSet, set)));
   QOV_CHECK_POINTER(set.Get());
@@ -482,32 +539,52 @@ HRESULT QOVTPSUSMToolbox::GetRepRefOfLightSet(const QOVBaseUnknown_var& iLightSe
   QOV_CHECK(SUCCEEDED(QOVQuery(owner.Get(), CLSID_QOVBaseUnknown, root)));
   QOV_CHECK_POINTER(root.Get());
 
-  const QOVBaseUnknown_var ownerRoot(root.Get());
-  if (QOVIPLMNavRepReference_var asRepRef = ownerRoot; !!asRepRef) {
-    oRepRef = root.Get();
-  } else if (QOVIPLMNavRepInstance_var asRepInst = ownerRoot; !!asRepInst) {
-    QOV_CHECK(SUCCEEDED(GetRepRefOfRepInst(ownerRoot, oRepRef)));
-  } else if (QOVIPLMNavOccurrence_var asOccurrence = ownerRoot; !!asOccurrence) {
+  // The owner's kind, asked as its typed handles would ask it; a handle on the owner is made
+  // only for the kind that needs one.
+  QOVHeld<QOVIPLMNavRepReference> asRepRef;
+  QOVHeld<QOVIPLMNavRepInstance> asRepInst;
+  QOVHeld<QOVIPLMNavOccurrence> asOccurrence;
+  if (QOVQueryAs(root.Get(), asRepRef)) {
+    GiveRepRef(oRepRef, root);
+  } else if (QOVQueryAs(root.Get(), asRepInst)) {
+    QOV_CHECK(SUCCEEDED(RepRefOfRepInstInto(oRepRef, root.Get(), iRepRefOfRepInst)));
+  } else if (QOVQueryAs(root.Get(), asOccurrence)) {
     QOVHeld<QOVBaseUnknown> reference;
     QOV_CHECK(SUCCEEDED(asOccurrence->GetReference(reference.Out())));
     QOV_CHECK_POINTER(reference.Get());
     QOVIPLMNavRepReference_var repRef(QOVBaseUnknown_var(reference.Get()));
     QOV_CHECK_HANDLE(repRef);
-    oRepRef = repRef;
+    GiveRepRef(oRepRef, repRef);
   }
   QOV_CHECK_HANDLE(oRepRef);
   return 0;
 }
 
+// The steps of GetRepRefFromLightObj after its argument's check.
+template <class RepRefOut>
+HRESULT RepRefOfLightObj(QOVBaseUnknown* iLightObj, RepRefOut& oRepRef,
+                         RepRefOfRepInstFunction iRepRefOfRepInst) {
+  // The set as GetLightSetFromLightObj gives it, kept in a holder instead of a handle.
+  QOVHeld<QOVBaseUnknown> set;
+  QOV_CHECK(SUCCEEDED(LightSetRootOfLightObj(iLightObj, set)));
+  QOV_CHECK_POINTER(set.Get());
+  QOV_CHECK(SUCCEEDED(RepRefOfLightSetRoot(set.Get(), oRepRef, iRepRefOfRepInst)));
+  QOV_CHECK_HANDLE(oRepRef);
+  return 0;
+}
+
+}  // namespace
+
+HRESULT QOVTPSUSMToolbox::GetRepRefOfLightSet(const QOVBaseUnknown_var& iLightSet,
+                                              QOVBaseUnknown_var& oRepRef) {
+  QOV_CHECK_HANDLE(iLightSet);
+  return RepRefOfLightSetRoot(iLightSet, oRepRef, &GetRepRefOfRepInst);
+}
+
 HRESULT QOVTPSUSMToolbox::GetRepRefFromLightObj(const QOVBaseUnknown_var& iLightObj,
                                                 QOVBaseUnknown_var& oRepRef) {
   QOV_CHECK_HANDLE(iLightObj);
-  QOVBaseUnknown_var set;
-  QOV_CHECK(SUCCEEDED(GetLightSetFromLightObj(iLightObj, set)));
-  QOV_CHECK_HANDLE(set);
-  QOV_CHECK(SUCCEEDED(GetRepRefOfLightSet(set, oRepRef)));
-  QOV_CHECK_HANDLE(oRepRef);
-  return 0;
+  return RepRefOfLightObj(iLightObj, oRepRef, &GetRepRefOfRepInst);
 }
 
 // =============================================================================================
@@ -608,7 +685,7 @@ HRESULT QOVTPSUSMToolbox::GrabRepRef(QOVUSMOverload* iOverload) {
 
   const int count = sets.Size();
   for (int i = 1; i <= count; ++i) {
-    QOVBaseUnknown_var set = sets[i];
+    QOVBaseUnknown_var& set = sets[i];
     QOV_CHECK_HANDLE_OR(set, continue);
     QOV_CHECK_OR(SUCCEEDED(GrabSet(set, iOverload)), continue);
   }
@@ -738,7 +815,7 @@ HRESULT QOVTPSUSMToolbox::UpdateRepInstOfRepRef(QOVUSMOverload* iOverload) {
   }
 
   for (int i = 1; i <= sets.Size(); ++i) {
-    const QOVBaseUnknown_var set = sets[i];
+    const QOVBaseUnknown_var& set = sets[i];
     QOV_CHECK_HANDLE_OR(set, continue);
     QOVTPSUSMVisEnum code = QOVTPSUSMVisNone;
     QOV_CHECK_OR(SUCCEEDED(GetLightObjUSMVis(set, iOverload, code)), continue);
@@ -980,7 +1057,7 @@ HRESULT QOVTPSUSMToolbox::GetSetRepRefListFromCtx(const QOVBaseUnknown_var& iCtx
   QOVListValQOVBaseUnknown_var repRefs;
   QOV_CHECK(SUCCEEDED(GetRepRefListFromCtx(iCtx, repRefs)));
   for (int i = 1; i <= repRefs.Size(); ++i) {
-    const QOVBaseUnknown_var repRef = repRefs[i];
+    const QOVBaseUnknown_var& repRef = repRefs[i];
     QOV_CHECK_HANDLE_OR(repRef, continue);
     QOVListValQOVBaseUnknown_var sets;
     QOV_CHECK_OR(SUCCEEDED(GetLightSetOfRepRef(repRef, sets)), continue);
@@ -1000,14 +1077,16 @@ HRESULT QOVTPSUSMToolbox::GetPropertiesAtt(QOVBaseUnknown_var& iObject, QOVBaseU
   QOV_CHECK(iType == QOVVisPropertyShow);
   HRESULT result = E_FAIL;
 
-  QOVBaseUnknown_var repRef;
-  QOV_CHECK(SUCCEEDED(GetRepRefFromLightObj(iObject, repRef)));
+  // The representation as GetRepRefFromLightObj gives it, kept in a holder: the state takes
+  // a pointer.
+  QOVHeld<QOVBaseUnknown> repRef;
+  QOV_CHECK(SUCCEEDED(RepRefOfLightObj(iObject, repRef, &GetRepRefOfRepInst)));
   QOV_CHECK_HANDLE(repRef);
   QOVHeld<QOVIUSMState> state;
   QOV_CHECK(SUCCEEDED(QOVQuery(iState, IID_QOVIUSMState, state)));
   QOV_CHECK_POINTER(state.Get());
   QOVHeld<QOVUSMOverload> overload;
-  if (FAILED(state->GetOverload(repRef, overload.Out(), /*iMode=*/1))) {
+  if (FAILED(state->GetOverload(repRef.Get(), overload.Out(), /*iMode=*/1))) {
     if (QOVTracesOn()) {
       QOVUnicodeString alias;
       QOV_CHECK_OR(SUCCEEDED(GetObjAlias(iObject, alias)), QOV_GO_ON);
@@ -1056,14 +1135,16 @@ HRESULT QOVTPSUSMToolbox::SetPropertiesAtt(QOVBaseUnknown_var& iObject, QOVBaseU
   QOVBaseUnknown_var set;
   QOV_CHECK(SUCCEEDED(GetLightSetFromLightObj(iObject, set)));
   QOV_CHECK_HANDLE(set);
-  QOVBaseUnknown_var repRef;
-  QOV_CHECK(SUCCEEDED(GetRepRefFromLightObj(iObject, repRef)));
+  // The representation as GetRepRefFromLightObj gives it, kept in a holder: the state takes
+  // a pointer.
+  QOVHeld<QOVBaseUnknown> repRef;
+  QOV_CHECK(SUCCEEDED(RepRefOfLightObj(iObject, repRef, &GetRepRefOfRepInst)));
   QOV_CHECK_HANDLE(repRef);
   QOVHeld<QOVIUSMState> state;
   QOV_CHECK(SUCCEEDED(QOVQuery(iState, IID_QOVIUSMState, state)));
   QOV_CHECK_POINTER(state.Get());
   QOVHeld<QOVUSMOverload> overload;
-  QOV_CHECK(SUCCEEDED(state->GetOverload(repRef, overload.Out(), /*iMode=*/1)));
+  QOV_CHECK(SUCCEEDED(state->GetOverload(repRef.Get(), overload.Out(), /*iMode=*/1)));
   QOV_CHECK_POINTER(overload.Get());
   QOVHeld<QOVBaseUnknown> property;
   QOV_CHECK(SUCCEEDED(overload->GetProperty(uuid.ConvertToChar(), property.Out(), /*iMode=*/1)));

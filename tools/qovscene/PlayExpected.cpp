@@ -1,0 +1,257 @@
+// The expected results of a play, step by step, from the scenario's own description of the
+// product, its sets and its steps. Nothing here looks at a host object or at what the module
+// produced. The product structure is followed as the edits leave it (Structure); the display
+// status of every object and the codes each scene recorded are kept here.
+#include <algorithm>
+
+#include "PlayResults.h"
+#include "Structure.h"
+
+namespace qovscene {
+
+namespace {
+
+// The failure reports of a representation lookup that cannot give the one representation
+// instance of an instance-way representation placed more (or less) than once: the lookup's
+// own, and discovery's after it.
+constexpr std::size_t kLookupReports = 2;
+// Then the one of whoever asked: the enumeration's, or the guarded discovery's and the
+// grabber's or updater's two.
+constexpr std::size_t kEnumerationLookupReports = kLookupReports + 1;
+constexpr std::size_t kCallLookupReports = kLookupReports + 3;
+// An apply that finds no set loads one; the host has none to load: the loading's report, the
+// guarded loading's, the apply's and the updater's.
+constexpr std::size_t kLoadingReports = 4;
+
+enum : uint8_t { kLive = 1, kShown = 2, kEnable = 4, kVisu = 8 };
+
+struct SceneDue {
+  std::vector<uint32_t> reps;     // captured, in the enumeration's order
+  std::vector<bool> hasOverload;  // by representation
+  std::vector<uint8_t> codes;     // by play object: 0 none, 1 to 3
+};
+
+class DuePlay {
+ public:
+  explicit DuePlay(const Scenario& iScenario)
+      : m_Scenario(iScenario),
+        m_Structure(iScenario),
+        m_State(iScenario.playObjects.size(), 0),
+        m_SetObject(iScenario.playObjects.size(), 0),
+        m_ByRep(iScenario.representations.size()),
+        m_Scenes(iScenario.scenes.size()) {
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> sets;
+    for (uint32_t i = 0; i < iScenario.playObjects.size(); ++i) {
+      const ObjectId& id = iScenario.playObjects[i];
+      if (id.IsSet()) sets[{id.rep, id.set}] = i;
+      m_SetObject[i] = sets.at({id.rep, id.set});
+    }
+    for (uint32_t i = 0; i < iScenario.treeObjects; ++i) Add(i);
+  }
+
+  std::vector<StepResult> Run() {
+    std::vector<StepResult> steps(m_Scenario.play.size() + 1);
+    Enumerate(steps[0]);
+    for (std::size_t s = 0; s < m_Scenario.play.size(); ++s) {
+      StepResult& result = steps[s + 1];
+      const PlayStep& step = m_Scenario.play[s];
+      result.kind = step.kind;
+      result.step = s;
+      switch (step.kind) {
+        case StepKind::Enumerate:
+          Enumerate(result);
+          break;
+        case StepKind::Capture:
+          Capture(result, m_Scenes[step.scene]);
+          break;
+        case StepKind::Apply:
+          Apply(result, m_Scenes[step.scene]);
+          Display(result, m_Scenes[step.scene]);
+          break;
+        case StepKind::Display:
+          Display(result, m_Scenes[step.scene]);
+          break;
+        case StepKind::Hide:
+        case StepKind::Show:
+          m_State[step.object] =
+              static_cast<uint8_t>(step.kind == StepKind::Show ? m_State[step.object] | kShown
+                                                               : m_State[step.object] & ~kShown);
+          break;
+        case StepKind::Enable:
+        case StepKind::Disable:
+          m_State[step.object] = static_cast<uint8_t>(
+              step.kind == StepKind::Enable ? m_State[step.object] | kEnable | kVisu
+                                            : m_State[step.object] & ~(kEnable | kVisu));
+          break;
+        case StepKind::AddAnnotation:
+        case StepKind::AddSet:
+          for (uint32_t i = step.object; i < step.object + step.added; ++i) Add(i);
+          break;
+        case StepKind::AddInstance:
+          m_Structure.Apply(step);
+          break;
+        case StepKind::Remove:
+        case StepKind::RemoveInstance:
+          for (uint32_t object : step.removed) m_State[object] &= static_cast<uint8_t>(~kLive);
+          m_Structure.Apply(step);
+          break;
+      }
+    }
+    return steps;
+  }
+
+ private:
+  void Add(uint32_t iObject) {
+    const ObjectId& id = m_Scenario.playObjects[iObject];
+    const Set& set = SetOf(m_Scenario, id);
+    const bool shown = id.IsSet() ? set.shown : set.members[id.list][id.member].shown;
+    m_State[iObject] = static_cast<uint8_t>(kLive | (shown ? kShown : 0) |
+                                            (set.enable ? kEnable : 0) | (set.visu ? kVisu : 0));
+    m_ByRep[id.rep].push_back(iObject);
+  }
+  bool Live(uint32_t iObject) const { return (m_State[iObject] & kLive) != 0; }
+
+  // An instance-way representation is looked up through its one representation instance.
+  bool LookupFails(uint32_t iRep) const {
+    return m_Scenario.representations[iRep].way == SetWay::Instance &&
+           m_Structure.Aggregations(iRep) != 1;
+  }
+  bool HasLiveSet(uint32_t iRep) const {
+    for (uint32_t object : m_ByRep[iRep])
+      if (Live(object) && m_Scenario.playObjects[object].IsSet()) return true;
+    return false;
+  }
+
+  // The visibility code of an object: 1 when its set is not enabled (both flags needed), else
+  // 2 when it is shown and 3 when it is hidden.
+  int CodeOf(uint32_t iObject) const {
+    const uint8_t set = m_State[m_SetObject[iObject]];
+    if ((set & kEnable) == 0 || (set & kVisu) == 0) return 1;
+    return (m_State[iObject] & kShown) != 0 ? 2 : 3;
+  }
+
+  void Enumerate(StepResult& oResult) {
+    const Structure::Walked walked = m_Structure.Walk(m_Scenario);
+    oResult.reportsDue += walked.productChildren;
+    m_Enumerated.clear();
+    for (uint32_t rep : walked.reps) {
+      if (LookupFails(rep)) {
+        oResult.reportsDue += kEnumerationLookupReports;
+        continue;
+      }
+      if (HasLiveSet(rep)) m_Enumerated.push_back(rep);
+    }
+    oResult.enumerationDue = m_Enumerated;
+  }
+
+  void Capture(StepResult& oResult, SceneDue& ioScene) {
+    ioScene.reps = m_Enumerated;
+    ioScene.hasOverload.assign(m_Scenario.representations.size(), false);
+    ioScene.codes.assign(m_Scenario.playObjects.size(), 0);
+    for (uint32_t rep : ioScene.reps) {
+      ioScene.hasOverload[rep] = true;
+      CallResult call{m_Scenario.representations[rep].name, S_OK, S_OK, true, false};
+      if (LookupFails(rep)) {
+        call.due = E_UNEXPECTED;
+        oResult.reportsDue += kCallLookupReports;
+      } else {
+        for (uint32_t object : m_ByRep[rep])
+          if (Live(object)) ioScene.codes[object] = static_cast<uint8_t>(CodeOf(object));
+      }
+      oResult.calls.push_back(call);
+    }
+    oResult.codeDue.resize(m_Scenario.playObjects.size());
+    for (uint32_t i = 0; i < m_Scenario.playObjects.size(); ++i)
+      oResult.codeDue[i] = Live(i) ? static_cast<int8_t>(ioScene.codes[i]) : int8_t{-1};
+  }
+
+  void Apply(StepResult& oResult, const SceneDue& iScene) {
+    for (uint32_t rep : iScene.reps) {
+      CallResult call{m_Scenario.representations[rep].name, S_OK, S_OK, true, false};
+      if (LookupFails(rep)) {
+        call.due = E_UNEXPECTED;
+        oResult.reportsDue += kCallLookupReports;
+      } else if (!HasLiveSet(rep)) {
+        // Nothing found: the apply loads the set of the one instance or occurrence, and the
+        // host has none to give.
+        call.due = E_UNEXPECTED;
+        std::size_t places = 1;
+        if (m_Scenario.representations[rep].way == SetWay::Occurrence) {
+          places = 0;
+          for (std::size_t o = 0; o < m_Scenario.occurrences.size(); ++o)
+            if (m_Structure.Live(o) && m_Scenario.occurrences[o].isRepresentation &&
+                m_Scenario.occurrences[o].target == rep)
+              ++places;
+        }
+        oResult.reportsDue += places == 1 ? kLoadingReports : kLoadingReports + 1;
+      } else {
+        for (uint32_t object : m_ByRep[rep]) {
+          const ObjectId& id = m_Scenario.playObjects[object];
+          if (!Live(object) || !id.IsSet()) continue;
+          const int code = iScene.codes[object];
+          const bool on = code == 2 || code == 3;
+          m_State[object] = static_cast<uint8_t>(on ? m_State[object] | kEnable | kVisu
+                                                    : m_State[object] & ~(kEnable | kVisu));
+          ++oResult.notificationsDue[OwnerLabel(m_Scenario, id.rep, id.set)];
+        }
+      }
+      oResult.calls.push_back(call);
+    }
+    for (uint32_t i = 0; i < m_Scenario.playObjects.size(); ++i) {
+      if (!Live(i) || !m_Scenario.playObjects[i].IsSet()) continue;
+      oResult.sets.push_back(i);
+      oResult.flagsDue.push_back(static_cast<uint8_t>(((m_State[i] & kEnable) != 0 ? 1 : 0) |
+                                                      ((m_State[i] & kVisu) != 0 ? 2 : 0)));
+    }
+  }
+
+  void Display(StepResult& oResult, const SceneDue& iScene) {
+    oResult.shownDue.resize(m_Scenario.playObjects.size());
+    for (uint32_t i = 0; i < m_Scenario.playObjects.size(); ++i) {
+      const ObjectId& id = m_Scenario.playObjects[i];
+      if (!Live(i)) {
+        oResult.shownDue[i] = kNotAsked;
+        // A removed object's record stays in the scene.
+        if (iScene.codes[i] != 0) oResult.kept.push_back({i, iScene.codes[i], 0});
+        continue;
+      }
+      const int current = (m_State[i] & kShown) != 0 ? 0 : 1;
+      oResult.shownDue[i] =
+          Pack(ShownUnder(id.IsSet(), iScene.hasOverload[id.rep], iScene.codes[i], current));
+    }
+  }
+
+  const Scenario& m_Scenario;
+  Structure m_Structure;
+  std::vector<uint8_t> m_State;       // by play object
+  std::vector<uint32_t> m_SetObject;  // by play object: its set's
+  std::vector<std::vector<uint32_t>> m_ByRep;
+  std::vector<SceneDue> m_Scenes;
+  std::vector<uint32_t> m_Enumerated;  // the last enumeration
+};
+
+}  // namespace
+
+PackedShown Pack(const Shown& iShown) {
+  int result = -1;
+  if (iShown.result == S_OK) result = 0;
+  if (iShown.result == E_FAIL) result = 1;
+  if (iShown.result == E_UNEXPECTED) result = 2;
+  if (result < 0) return kOdd;
+  if (!iShown.hasShow) return static_cast<PackedShown>(result << 2);
+  if (iShown.show != 0 && iShown.show != 1) return kOdd;
+  return static_cast<PackedShown>(result << 2 | 2 | iShown.show);
+}
+
+Shown Unpack(PackedShown iPacked) {
+  static const HRESULT kResults[] = {S_OK, E_FAIL, E_UNEXPECTED};
+  Shown shown;
+  shown.result = kResults[(iPacked >> 2) & 3];
+  shown.hasShow = (iPacked & 2) != 0;
+  shown.show = shown.hasShow ? (iPacked & 1) : 0;
+  return shown;
+}
+
+std::vector<StepResult> ComputeDue(const Scenario& iScenario) { return DuePlay(iScenario).Run(); }
+
+}  // namespace qovscene

@@ -1,0 +1,126 @@
+// The results of a play, one entry per step: what the step was due to give, worked out from
+// the scenario alone, beside what the module gave. The expected side fills the "due" fields,
+// the player the "got" fields; the comparison, the tables and the JSON document read both.
+//
+// Values that exist for every object in every scene are kept in a byte each, so that a play of
+// many scenes on a large product stays small: codes as they are, show attributes packed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Expected.h"
+#include "Play.h"
+#include "Results.h"
+#include "Scenario.h"
+
+namespace qovscene {
+
+// A show attribute the display filter gave, in a byte: its result (S_OK, E_FAIL or
+// E_UNEXPECTED), whether the values hold a show attribute, and the attribute (0 or 1). Any
+// other result or attribute is kOdd, with the value itself kept beside.
+using PackedShown = uint8_t;
+constexpr PackedShown kNotAsked = 0xFF;  // the object is not in the product at that step
+constexpr PackedShown kOdd = 0xFE;
+PackedShown Pack(const Shown& iShown);
+Shown Unpack(PackedShown iPacked);
+
+// A Grab or an Update, by representation: the call due and the call made, either of which
+// may be missing when the enumeration gave other representations than due.
+struct CallResult {
+  std::string object;  // the representation's label
+  HRESULT due = S_OK;
+  HRESULT got = S_OK;
+  bool isDue = false;
+  bool made = false;
+};
+
+struct StepResult {
+  StepKind kind = StepKind::Enumerate;
+  std::size_t step = SIZE_MAX;  // index in the play; SIZE_MAX for the first enumeration
+
+  // enumerate: the representations due and given, as in Observed.
+  std::vector<uint32_t> enumerationDue;
+  std::vector<long> enumerationGot;
+  std::vector<std::string> enumerationLabels;
+
+  // capture, apply: the grabbers' or updaters' calls, by representation.
+  std::vector<CallResult> calls;
+
+  // capture: the code each object got in the scene, by play object (0 none); -1: not in the
+  // product at that step.
+  std::vector<int8_t> codeDue, codeGot;
+  std::vector<Observed::Stray> strays;
+
+  // apply: the flags of every set in the product afterwards (bit 0 enable, bit 1 visu), and
+  // the notifications by owner.
+  std::vector<uint32_t> sets;
+  std::vector<uint8_t> flagsDue, flagsGot;
+  std::map<std::string, int> notificationsDue, notificationsGot;
+
+  // apply, display: the show attribute under the scene, by play object.
+  std::vector<PackedShown> shownDue, shownGot;
+  std::map<uint32_t, Shown> oddGot;  // the values kOdd stands for
+  // apply, display: the records the scene keeps for objects removed since: by object, the
+  // code due and the code given (0 none).
+  struct Kept {
+    uint32_t object = 0;
+    int due = 0;
+    int got = 0;
+  };
+  std::vector<Kept> kept;
+
+  // Failure reports: how many were due, and where this step's begin among the host's.
+  std::size_t reportsDue = 0;
+  std::size_t firstReport = 0;
+  std::size_t reportsGot = 0;
+
+  Shown GotShown(uint32_t iObject) const {
+    const PackedShown packed = shownGot[iObject];
+    return packed == kOdd ? oddGot.at(iObject) : Unpack(packed);
+  }
+};
+
+// What the player saw over the whole play, beside the steps.
+struct PlaySeen {
+  std::size_t properties = 0;  // in the overloads of every scene, read after each capture
+  std::vector<bool> faultFired;
+  bool balanced = true;
+  std::string ledgerTable;
+  std::vector<std::string> violations;
+};
+
+// One entry per step, the first enumeration first, with the "due" fields filled.
+std::vector<StepResult> ComputeDue(const Scenario& iScenario);
+
+// Plays the steps in the stand-in host and fills the "got" fields. The fault rules hold from
+// the first enumeration on.
+PlaySeen PlaySteps(const Scenario& iScenario, const Filters& iFilters,
+                   const std::vector<qovsim::FaultRule>& iFaults, std::vector<StepResult>& ioSteps,
+                   Probe* iProbe = nullptr);
+
+struct PlayResults {
+  const RunInfo& run;
+  const Scenario& scenario;
+  const std::vector<StepResult>& steps;
+  const PlaySeen& seen;
+  bool reportsCompared = true;           // tracing off: the module's trace lines ask aliases
+  std::vector<std::size_t> reportSteps;  // by report: the step entry that caused it
+  std::vector<std::string> mismatches;
+  Summary summary;
+
+  // "step 3 (capture \"A\")", or "enumeration" for the first.
+  std::string StepTitle(std::size_t iEntry) const;
+  std::string Subject(uint32_t iObject) const;
+};
+
+PlayResults ComparePlay(const RunInfo& iRun, const Scenario& iScenario,
+                        const std::vector<StepResult>& iSteps, const PlaySeen& iSeen);
+
+void WritePlayTables(const PlayResults& iResults, std::ostream& oOut);
+void WritePlayJson(const PlayResults& iResults, std::ostream& oOut);
+
+}  // namespace qovscene
