@@ -15,26 +15,15 @@
 #include <nlohmann/json.hpp>
 
 #include "StepImport.h"
+#include "step/StepTestFiles.h"
 
 namespace {
 
 using nlohmann::json;
 
-std::string TextPath(const std::string& iName) {
-  return std::string(QOV_STEP_TEXTS_DIR) + "/" + iName;
-}
-
-std::string ModelsDir() {
-  const char* dir = std::getenv("QOV_MODELS_DIR");
-  return dir != nullptr && *dir != '\0' ? dir : QOV_DEFAULT_MODELS_DIR;
-}
-
-std::string ReadText(const std::string& iPath) {
-  std::ifstream in(iPath, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using qovtest::ModelsDir;
+using qovtest::ReadText;
+const auto& TextPath = qovtest::StepTextPath;
 
 struct Outcome {
   int status = -1;
@@ -125,15 +114,8 @@ TEST_P(StepModels, ScenarioOutPlaysWithTheSameResults) {
   std::remove(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, StepModels,
-                         ::testing::Values("part_ap242.stp", "part_ap203.stp", "assembly_ap242.stp",
-                                           "no_annotations.stp"),
-                         [](const auto& iInfo) {
-                           std::string name = iInfo.param;
-                           for (char& c : name)
-                             if (c == '.') c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Texts, StepModels, ::testing::ValuesIn(qovtest::kStepTexts),
+                         [](const auto& iInfo) { return qovtest::StepTextTestName(iInfo.param); });
 
 TEST(StepRealModels, Ctc02PlaysItsThreeViewsWithNoMismatch) {
   const std::string path = ModelsDir() + "/nist_ctc_02_asme1_ap203.stp";

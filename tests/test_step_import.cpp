@@ -22,27 +22,16 @@
 #include "Scenario.h"
 #include "StepImport.h"
 #include "StepModel.h"
+#include "step/StepTestFiles.h"
 
 namespace {
 
 using nlohmann::json;
 using qovscene::step::Import;
 
-std::string TextPath(const std::string& iName) {
-  return std::string(QOV_STEP_TEXTS_DIR) + "/" + iName;
-}
-
-std::string ModelsDir() {
-  const char* dir = std::getenv("QOV_MODELS_DIR");
-  return dir != nullptr && *dir != '\0' ? dir : QOV_DEFAULT_MODELS_DIR;
-}
-
-std::string ReadText(const std::string& iPath) {
-  std::ifstream in(iPath, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using qovtest::ModelsDir;
+using qovtest::ReadText;
+const auto& TextPath = qovtest::StepTextPath;
 
 Import ImportOrFail(const std::string& iPath) {
   Import import;
@@ -233,15 +222,8 @@ TEST_P(StepTexts, DocumentIsAScenarioTheRunnerReads) {
   EXPECT_TRUE(qovscene::LoadScenarioText(document.dump(), GetParam(), scenario, error)) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, StepTexts,
-                         ::testing::Values("part_ap242.stp", "part_ap203.stp", "assembly_ap242.stp",
-                                           "no_annotations.stp"),
-                         [](const auto& iInfo) {
-                           std::string name = iInfo.param;
-                           for (char& c : name)
-                             if (c == '.') c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Texts, StepTexts, ::testing::ValuesIn(qovtest::kStepTexts),
+                         [](const auto& iInfo) { return qovtest::StepTextTestName(iInfo.param); });
 
 // ---- Naming, on a model given directly ------------------------------------------------------
 
