@@ -6,8 +6,10 @@
 #   bash tools/install-deps.sh [GROUP...]
 #
 # Groups (default: build):
-#   build     compilers, CMake, Ninja, GoogleTest and GMock, nlohmann-json: configure, build
-#             and run the scene runner and every test, in the default and asan presets
+#   build     compilers, CMake, Ninja, GoogleTest and GMock, nlohmann-json, Open CASCADE's
+#             data exchange and document libraries (the scene runner reads STEP models with
+#             them; their CMake files name TBB without depending on it): configure, build and
+#             run the scene runner and every test, in the default and asan presets
 #   bench     Google Benchmark, for the bench preset
 #   clang     Clang, clang-tidy and the sanitizer runtime
 #   format    clang-format
@@ -16,7 +18,7 @@
 set -euo pipefail
 
 declare -A group=(
-  [build]="cmake ninja-build g++ googletest libgtest-dev libgmock-dev nlohmann-json3-dev"
+  [build]="cmake ninja-build g++ googletest libgtest-dev libgmock-dev nlohmann-json3-dev libocct-data-exchange-dev libocct-ocaf-dev libtbb-dev"
   [bench]="libbenchmark-dev"
   [clang]="clang clang-tidy libclang-rt-14-dev"
   [format]="clang-format"

@@ -325,6 +325,23 @@ class PlayTables {
 // ---------------------------------------------------------------------------------------------
 // JSON
 // ---------------------------------------------------------------------------------------------
+}  // namespace
+
+std::vector<SceneShown> ScenesOf(const PlayResults& iResults) {
+  const Scenario& scenario = iResults.scenario;
+  std::vector<SceneShown> scenes;
+  for (const StepResult& step : iResults.steps) {
+    if (step.kind != StepKind::Apply && step.kind != StepKind::Display) continue;
+    scenes.push_back({scenario.play[step.step].name, {}, {}});
+    for (uint32_t i = 0; i < step.shownGot.size(); ++i)
+      if (step.shownGot[i] != kNotAsked && !scenario.playObjects[i].IsSet())
+        scenes.back().Add(step.GotShown(i), &UuidOf(scenario, scenario.playObjects[i]));
+  }
+  return scenes;
+}
+
+namespace {
+
 class PlayJson {
  public:
   PlayJson(const PlayResults& iResults, std::ostream& oOut)
@@ -344,17 +361,7 @@ class PlayJson {
   }
 
  private:
-  std::vector<SceneShown> Scenes() const {
-    std::vector<SceneShown> scenes;
-    for (const StepResult& step : m_Results.steps) {
-      if (step.kind != StepKind::Apply && step.kind != StepKind::Display) continue;
-      scenes.push_back({m_Scenario.play[step.step].name, {}, {}});
-      for (uint32_t i = 0; i < step.shownGot.size(); ++i)
-        if (step.shownGot[i] != kNotAsked && !m_Scenario.playObjects[i].IsSet())
-          scenes.back().Add(step.GotShown(i), &UuidOf(m_Scenario, m_Scenario.playObjects[i]));
-    }
-    return scenes;
-  }
+  std::vector<SceneShown> Scenes() const { return ScenesOf(m_Results); }
 
   void ObjectFields(uint32_t iObject) {
     const ObjectId& id = m_Scenario.playObjects[iObject];

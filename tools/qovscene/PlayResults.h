@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Expected.h"
+#include "Output.h"
 #include "Play.h"
 #include "Results.h"
 #include "Scenario.h"
@@ -119,6 +120,9 @@ struct PlayResults {
 
 PlayResults ComparePlay(const RunInfo& iRun, const Scenario& iScenario,
                         const std::vector<StepResult>& iSteps, const PlaySeen& iSeen);
+
+// One entry per display of a scene (after an apply or a display step), in play order.
+std::vector<SceneShown> ScenesOf(const PlayResults& iResults);
 
 void WritePlayTables(const PlayResults& iResults, std::ostream& oOut);
 void WritePlayJson(const PlayResults& iResults, std::ostream& oOut);

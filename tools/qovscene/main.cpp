@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <new>
 #include <string>
@@ -27,6 +28,7 @@
 #include "QOVSimOperations.h"
 #include "Results.h"
 #include "Scenario.h"
+#include "StepImport.h"
 #include "Text.h"
 
 namespace {
@@ -35,8 +37,9 @@ using qovscene::Excerpt;
 using qovscene::Printable;
 
 const char kUsage[] =
-    "usage: qovscene [OPTION]... [SCENARIO.json | -]\n"
-    "Plays SCENARIO.json (- reads standard input), or the built-in scenario, with the module\n"
+    "usage: qovscene [OPTION]... [SCENARIO.json | MODEL.stp | -]\n"
+    "Plays SCENARIO.json (- reads standard input), a STEP model (a file whose text begins\n"
+    "with ISO-10303-21;) as one scene per saved view, or the built-in scenario, with the module\n"
     "(by default libQOVTPSLightUSM.so next to this program, or in ../" QOV_INSTALL_LIBDIR
     " from it),\n"
     "and compares every result with what the scenario makes due.\n"
@@ -50,6 +53,8 @@ const char kUsage[] =
     "  --generate=N     write a generated product of N annotations as a scenario, and stop\n"
     "  --scenes=K       with --generate: a play of K scenes (default 2)\n"
     "  --edits=E        with --generate: E edits of the product in the play (default 0)\n"
+    "  --scenario-out=FILE  with a STEP model: write the imported product and its play to\n"
+    "                   FILE as a scenario file, then play\n"
     "  --help           show this help, and the host operations --fault knows\n"
     "  --version        show the version\n"
     "\n"
@@ -69,6 +74,7 @@ struct Options {
   std::size_t scenes = 2;  // --generate: the play's
   std::size_t edits = 0;
   bool playShaped = false;  // --scenes or --edits given
+  std::string scenarioOut;  // --scenario-out: where a STEP model's scenario is written
   std::vector<qovsim::FaultRule> faults;
   std::vector<std::string> faultTexts;
 };
@@ -111,7 +117,18 @@ const char* LongName(const option* iLong, int iVal) {
 }
 
 bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oError) {
-  enum { kModule = 256, kTrace, kJson, kQuiet, kFault, kGenerate, kVersion, kScenes, kEdits };
+  enum {
+    kModule = 256,
+    kTrace,
+    kJson,
+    kQuiet,
+    kFault,
+    kGenerate,
+    kVersion,
+    kScenes,
+    kEdits,
+    kScenarioOut
+  };
   static const option kLong[] = {{"help", no_argument, nullptr, 'h'},
                                  {"version", no_argument, nullptr, kVersion},
                                  {"module", required_argument, nullptr, kModule},
@@ -122,6 +139,7 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
                                  {"generate", required_argument, nullptr, kGenerate},
                                  {"scenes", required_argument, nullptr, kScenes},
                                  {"edits", required_argument, nullptr, kEdits},
+                                 {"scenario-out", required_argument, nullptr, kScenarioOut},
                                  {nullptr, 0, nullptr, 0}};
   opterr = 0;
   optind = 1;
@@ -187,6 +205,13 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
         oOptions.playShaped = true;
         break;
       }
+      case kScenarioOut:
+        oOptions.scenarioOut = optarg;
+        if (oOptions.scenarioOut.empty()) {
+          oError = "--scenario-out takes a file's path, not \"\"";
+          return false;
+        }
+        break;
       case ':':
         oError = name != nullptr ? std::string("option --") + name + " needs a value"
                                  : std::string("an option needs a value");
@@ -225,21 +250,42 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
   return true;
 }
 
+bool WriteText(const std::string& iPath, const std::string& iText) {
+  std::ofstream out(iPath, std::ios::binary | std::ios::trunc);
+  out << iText;
+  out.close();
+  return static_cast<bool>(out);
+}
+
 int Fatal(const std::string& iMessage) {
   std::cerr << "qovscene: " << iMessage << "\n";
   return 2;
 }
 
-// A scenario with a play: one loop runs its steps.
+// A scenario with a play: one loop runs its steps. A STEP model's play is also checked against
+// the file's truth (iModel), each difference a mismatch.
 int PlayTheSteps(const Options& iOptions, const qovscene::Scenario& iScenario,
-                 qovscene::RunInfo& ioRun, const qovscene::Filters& iFilters, const char*& oStep) {
+                 qovscene::RunInfo& ioRun, const qovscene::Filters& iFilters,
+                 const qovscene::step::Import* iModel, const char*& oStep) {
   oStep = "playing the scenario";
   std::vector<qovscene::StepResult> steps = qovscene::ComputeDue(iScenario);
   const qovscene::PlaySeen seen = qovscene::PlaySteps(iScenario, iFilters, iOptions.faults, steps);
   ioRun.reports = qovsim::Reports::All();
 
   oStep = "writing the results";
-  const qovscene::PlayResults results = qovscene::ComparePlay(ioRun, iScenario, steps, seen);
+  qovscene::PlayResults results = qovscene::ComparePlay(ioRun, iScenario, steps, seen);
+  if (iModel != nullptr) {
+    std::vector<qovscene::step::SceneDisplay> displays;
+    for (const qovscene::SceneShown& scene : qovscene::ScenesOf(results)) {
+      qovscene::step::SceneDisplay display{scene.name, {}, {}};
+      for (const std::string* uuid : scene.shown) display.shown.push_back(*uuid);
+      for (const std::string* uuid : scene.hidden) display.hidden.push_back(*uuid);
+      displays.push_back(std::move(display));
+    }
+    for (const std::string& line : qovscene::step::TruthMismatches(*iModel, displays))
+      results.mismatches.push_back("the file's views: " + line);
+    results.summary.mismatches = results.mismatches.size();
+  }
   if (iOptions.quiet)
     std::cout << qovscene::SummaryLine(results.summary) << "\n";
   else if (iOptions.json)
@@ -276,9 +322,21 @@ int Run(int argc, char** argv, const char*& oStep) {
 
   oStep = "reading the scenario";
   qovscene::Scenario scenario;
-  const bool loaded = options.scenario.empty()
-                          ? qovscene::LoadBuiltInScenario(scenario, error)
-                          : qovscene::LoadScenarioFile(options.scenario, scenario, error);
+  qovscene::step::Import model;
+  const bool isModel = !options.scenario.empty() && qovscene::step::BeginsAsStep(options.scenario);
+  if (!isModel && !options.scenarioOut.empty())
+    return Fatal("--scenario-out writes the scenario of a STEP model, which is not given");
+  if (isModel) {
+    oStep = "reading the STEP model";
+    if (!qovscene::step::ImportStep(options.scenario, model, error)) return Fatal(error);
+    if (!options.scenarioOut.empty() && !WriteText(options.scenarioOut, model.scenario))
+      return Fatal(options.scenarioOut + ": cannot be written");
+    oStep = "reading the scenario";
+  }
+  const bool loaded =
+      isModel ? qovscene::LoadScenarioText(model.scenario, options.scenario, scenario, error)
+      : options.scenario.empty() ? qovscene::LoadBuiltInScenario(scenario, error)
+                                 : qovscene::LoadScenarioFile(options.scenario, scenario, error);
   if (!loaded) return Fatal(error);
 
   if (options.trace) setenv("QOV_KOR_DMU_SLIDE_TRACES", "1", 1);
@@ -295,7 +353,8 @@ int Run(int argc, char** argv, const char*& oStep) {
   run.faults = options.faultTexts;
   run.dictionary = qovsim::Dictionary::Entries();
 
-  if (scenario.hasPlay) return PlayTheSteps(options, scenario, run, filters, oStep);
+  if (scenario.hasPlay)
+    return PlayTheSteps(options, scenario, run, filters, isModel ? &model : nullptr, oStep);
 
   oStep = "playing the scenario";
   const std::vector<qovscene::ObjectId> objects = qovscene::AllObjects(scenario);

@@ -1,0 +1,178 @@
+// The scene runner given a STEP model: it plays one scene per saved view, checks each display
+// against the file's own views, writes the imported scenario with --scenario-out, and stops
+// with one line on a file it cannot read.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "StepImport.h"
+#include "step/StepTestFiles.h"
+
+namespace {
+
+using nlohmann::json;
+
+using qovtest::ModelsDir;
+using qovtest::ReadText;
+const auto& TextPath = qovtest::StepTextPath;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the scene runner through the shell, its output streams caught in files; the arguments
+// are the test's own paths, which need no quoting.
+Outcome RunScene(const std::string& iArgs) {
+  const char* program = std::getenv("QOV_TEST_QOVSCENE_PATH");
+  EXPECT_NE(program, nullptr);
+  char dir[] = "/tmp/qov_scene_step_XXXXXX";
+  EXPECT_NE(mkdtemp(dir), nullptr);
+  const std::string out = std::string(dir) + "/out";
+  const std::string err = std::string(dir) + "/err";
+  const std::string command = std::string(program != nullptr ? program : "false") + " " + iArgs +
+                              " </dev/null >" + out + " 2>" + err;
+  const int status = std::system(command.c_str());
+  Outcome outcome;
+  if (status != -1 && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+  outcome.out = ReadText(out);
+  outcome.err = ReadText(err);
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  std::remove(dir);
+  return outcome;
+}
+
+qovscene::step::Import Imported(const std::string& iPath) {
+  qovscene::step::Import import;
+  std::string error;
+  EXPECT_TRUE(qovscene::step::ImportStep(iPath, import, error)) << error;
+  return import;
+}
+
+// Plays the model and checks what the file's own views make due: 0 mismatches, and each
+// scene's display showing exactly what its view presents, the rest hidden.
+void ExpectModelPlaysAsItsViews(const std::string& iPath) {
+  const qovscene::step::Import import = Imported(iPath);
+  const Outcome run = RunScene("--json " + iPath);
+  ASSERT_EQ(run.status, 0) << run.err << run.out.substr(0, 2000);
+  const json document = json::parse(run.out);
+  EXPECT_EQ(document["summary"]["mismatches"], 0);
+  EXPECT_EQ(document["summary"]["failureReports"], 0);
+  EXPECT_EQ(document["mismatches"], json::array());
+  const json& scenes = document["scenes"];
+  ASSERT_EQ(scenes.size(), import.views.size());
+  for (std::size_t v = 0; v < import.views.size(); ++v) {
+    const auto& view = import.views[v];
+    SCOPED_TRACE(view.name);
+    EXPECT_EQ(scenes[v]["name"], view.name);
+    const std::set<std::string> presented(view.presented.begin(), view.presented.end());
+    std::set<std::string> hidden;
+    for (const std::string& uuid : import.annotations)
+      if (presented.count(uuid) == 0) hidden.insert(uuid);
+    EXPECT_EQ(scenes[v]["shown"].get<std::set<std::string>>(), presented);
+    EXPECT_EQ(scenes[v]["hidden"].get<std::set<std::string>>(), hidden);
+  }
+}
+
+class StepModels : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StepModels, PlaysEachViewAsASceneShowingWhatTheViewPresents) {
+  ExpectModelPlaysAsItsViews(TextPath(GetParam()));
+}
+
+// The written scenario plays with the same results but for the scenario's name and source.
+TEST_P(StepModels, ScenarioOutPlaysWithTheSameResults) {
+  char dir[] = "/tmp/qov_scenario_out_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string written = std::string(dir) + "/model.json";
+  const Outcome fromModel =
+      RunScene("--json --scenario-out=" + written + " " + TextPath(GetParam()));
+  ASSERT_EQ(fromModel.status, 0) << fromModel.err;
+  EXPECT_EQ(ReadText(written), Imported(TextPath(GetParam())).scenario);
+  const Outcome fromFile = RunScene("--json " + written);
+  ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+  json a = json::parse(fromModel.out);
+  json b = json::parse(fromFile.out);
+  EXPECT_EQ(b["scenario"]["source"], written);
+  for (json* document : {&a, &b}) {
+    (*document)["scenario"].erase("name");
+    (*document)["scenario"].erase("source");
+  }
+  EXPECT_EQ(a, b);
+  std::remove(written.c_str());
+  std::remove(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, StepModels, ::testing::ValuesIn(qovtest::kStepTexts),
+                         [](const auto& iInfo) { return qovtest::StepTextTestName(iInfo.param); });
+
+TEST(StepRealModels, Ctc02PlaysItsThreeViewsWithNoMismatch) {
+  const std::string path = ModelsDir() + "/nist_ctc_02_asme1_ap203.stp";
+  if (!std::ifstream(path)) GTEST_SKIP() << "no model at " << path << " (QOV_MODELS_DIR)";
+  ExpectModelPlaysAsItsViews(path);
+  const Outcome run = RunScene("--quiet " + path);
+  EXPECT_EQ(run.out,
+            "summary: 1 representations enumerated, 1 sets, 46 annotations, 141 properties "
+            "captured, 0 mismatches, 0 failure reports\n");
+}
+
+// With every property lookup failing, no capture records anything: each display keeps the
+// host's own show attributes, which the last view's steps left, so only the first two scenes
+// differ from their views, one mismatch per annotation shown or hidden against its view.
+TEST(StepCommandLine, DisplayThatDiffersFromItsViewIsAMismatch) {
+  const Outcome run = RunScene("--json --fault=QOVIVisProperties::GetPropertiesAtt@0 " +
+                               TextPath("part_ap242.stp"));
+  EXPECT_EQ(run.status, 1) << run.err;
+  std::vector<std::string> truth;
+  const json document = json::parse(run.out);
+  for (const json& line : document["mismatches"])
+    if (line.get<std::string>().rfind("the file's views: ", 0) == 0) truth.push_back(line);
+  const auto line = [](const char* iScene, const char* iEntity, bool iShown) {
+    return std::string("the file's views: scene \"") + iScene + "\": part_ap242" + iEntity +
+           (iShown ? " is shown; the view does not present it"
+                   : " is hidden; the view presents it");
+  };
+  EXPECT_EQ(
+      truth,
+      (std::vector<std::string>{
+          line("front", "#60", false), line("front", "#63", false), line("front", "#65", true),
+          line("front", "#66", true), line("front", "#67", true), line("top", "#60", false),
+          line("top", "#64", false), line("top", "#65", true), line("top", "#66", true)}));
+}
+
+TEST(StepCommandLine, BadModelGivesOneLineAndStatusTwo) {
+  char dir[] = "/tmp/qov_bad_model_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/cut.step";
+  const std::string text = ReadText(TextPath("part_ap242.stp"));
+  std::ofstream(path, std::ios::binary) << text.substr(0, text.find("#45=FLATNESS") + 12);
+  const Outcome run = RunScene(path);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "qovscene: " + path +
+                         ": not a STEP model: ERR StepFile : Undefined Parsing: Line 48: "
+                         "Incorrect syntax: unexpected end of file, expecting '('\n");
+  std::remove(path.c_str());
+  std::remove(dir);
+}
+
+TEST(StepCommandLine, ScenarioOutWithoutAModelIsRefused) {
+  const Outcome run = RunScene("--scenario-out=/tmp/never-written.json");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "qovscene: --scenario-out writes the scenario of a STEP model, which is not given\n");
+  EXPECT_FALSE(std::ifstream("/tmp/never-written.json"));
+}
+
+}  // namespace

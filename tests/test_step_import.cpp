@@ -1,0 +1,585 @@
+// The STEP import: the scenario document and the views' truth that a STEP model gives, read
+// from the project's own STEP texts (tests/step/), from a real model when one is at hand, and
+// from bad files, each of which gives one line naming the file.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <Standard_Failure.hxx>
+#include <nlohmann/json.hpp>
+
+#include "Scenario.h"
+#include "StepImport.h"
+#include "StepModel.h"
+#include "step/StepTestFiles.h"
+
+namespace {
+
+using nlohmann::json;
+using qovscene::step::Import;
+
+using qovtest::ModelsDir;
+using qovtest::ReadText;
+const auto& TextPath = qovtest::StepTextPath;
+
+Import ImportOrFail(const std::string& iPath) {
+  Import import;
+  std::string error;
+  EXPECT_TRUE(qovscene::step::ImportStep(iPath, import, error)) << error;
+  EXPECT_EQ(error, "");
+  return import;
+}
+
+json Document(const Import& iImport) { return json::parse(iImport.scenario); }
+
+std::map<std::string, std::vector<std::string>> Truth(const Import& iImport) {
+  std::map<std::string, std::vector<std::string>> truth;
+  for (const auto& view : iImport.views) truth[view.name] = view.presented;
+  return truth;
+}
+
+std::vector<std::string> ViewNames(const Import& iImport) {
+  std::vector<std::string> names;
+  for (const auto& view : iImport.views) names.push_back(view.name);
+  return names;
+}
+
+// ---- The mapping, file by file ----------------------------------------------------------------
+
+TEST(StepImport, PartKeepsEachKindInItsListUnderOneSetNamedByItsProductDefinition) {
+  const Import import = ImportOrFail(TextPath("part_ap242.stp"));
+  json document = json::parse(import.scenario);
+  document.erase("play");
+  EXPECT_EQ(document, R"j({
+    "name": "part_ap242.stp",
+    "root": "bracket",
+    "products": [ { "name": "bracket",
+                    "representations": [ { "name": "bracket shape", "of": "bracket shape" } ] } ],
+    "representations": [ { "name": "bracket shape", "sets": [ {
+      "uuid": "part_ap242#22",
+      "members": {
+        "A": [ { "uuid": "part_ap242#60", "alias": "thickness" },
+               { "uuid": "part_ap242#63", "alias": "bore position" } ],
+        "B": [ { "uuid": "part_ap242#64", "alias": "flatness" } ],
+        "C": [ { "uuid": "part_ap242#65", "alias": "datum A" },
+               { "uuid": "part_ap242#66", "alias": "target A1" } ],
+        "D": [ { "uuid": "part_ap242#67", "alias": "general note: break edges" } ] } } ] } ]
+  })j"_json)
+      << document.dump(2);
+  // "front" lists an entity of no known type, a callout and one of its contents: the callout
+  // once. "top" lists the tolerance twice. "datums" presents the datum and the target through an
+  // annotation plane (and lists an empty one).
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"front", {"part_ap242#60", "part_ap242#63"}},
+      {"top", {"part_ap242#64", "part_ap242#67", "part_ap242#60"}},
+      {"datums", {"part_ap242#65", "part_ap242#66", "part_ap242#67"}}};
+  EXPECT_EQ(Truth(import), expected);
+  EXPECT_EQ(ViewNames(import), (std::vector<std::string>{"front", "top", "datums"}));
+}
+
+TEST(StepImport, AssemblyPlacesAPartTwiceAsTwoInstancesOfOneProduct) {
+  const Import import = ImportOrFail(TextPath("assembly_ap242.stp"));
+  json document = json::parse(import.scenario);
+  document.erase("play");
+  // The bolt's product name holds "/"; both of its usages are named "bolt.1".
+  EXPECT_EQ(document, R"j({
+    "name": "assembly_ap242.stp",
+    "root": "bracket assembly",
+    "products": [
+      { "name": "bracket assembly",
+        "instances": [ { "name": "plate.1", "of": "plate" }, { "name": "bolt.1", "of": "bolt_M6" },
+                       { "name": "bolt.1 (2)", "of": "bolt_M6" } ] },
+      { "name": "plate", "representations": [ { "name": "plate", "of": "plate" } ] },
+      { "name": "bolt_M6", "representations": [ { "name": "bolt", "of": "bolt" } ] } ],
+    "representations": [
+      { "name": "plate", "sets": [ { "uuid": "assembly_ap242#32", "members": {
+          "A": [ { "uuid": "assembly_ap242#123", "alias": "plate width" } ] } } ] },
+      { "name": "bolt", "sets": [ { "uuid": "assembly_ap242#42", "members": {
+          "B": [ { "uuid": "assembly_ap242#154", "alias": "bolt position" } ],
+          "C": [ { "uuid": "assembly_ap242#124", "alias": "datum B" } ] } } ] } ]
+  })j"_json)
+      << document.dump(2);
+  // The second view has no name and presents nothing; the third has the first one's name.
+  EXPECT_EQ(ViewNames(import), (std::vector<std::string>{"assembly", "view 2", "view 3"}));
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"assembly", {"assembly_ap242#123", "assembly_ap242#124"}},
+      {"view 2", {}},
+      {"view 3", {"assembly_ap242#124"}}};
+  EXPECT_EQ(Truth(import), expected);
+}
+
+TEST(StepImport, PresentationOnlyModelTakesEachKindFromTheOccurrencesName) {
+  const Import import = ImportOrFail(TextPath("part_ap203.stp"));
+  EXPECT_EQ(Document(import)["representations"], R"j([ { "name": "bracket shape", "sets": [ {
+    "uuid": "part_ap203#22",
+    "members": {
+      "A": [ { "uuid": "part_ap203#60", "alias": "linear dimension" },
+             { "uuid": "part_ap203#65", "alias": "angular dimension" } ],
+      "B": [ { "uuid": "part_ap203#61", "alias": "fcf" },
+             { "uuid": "part_ap203#66", "alias": "position tolerance" } ],
+      "C": [ { "uuid": "part_ap203#62", "alias": "datum" },
+             { "uuid": "part_ap203#63", "alias": "datum target" } ],
+      "D": [ { "uuid": "part_ap203#64", "alias": "note" } ] } } ] } ])j"_json)
+      << Document(import)["representations"].dump(2);
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"MBD_A", {"part_ap203#60", "part_ap203#61", "part_ap203#64"}},
+      {"MBD_B",
+       {"part_ap203#62", "part_ap203#63", "part_ap203#65", "part_ap203#60", "part_ap203#66"}},
+      {"view 3", {}}};
+  EXPECT_EQ(Truth(import), expected);
+}
+
+TEST(StepImport, ModelWithoutAnnotationsHasNoSetAndNoScene) {
+  const Import import = ImportOrFail(TextPath("no_annotations.stp"));
+  const json document = Document(import);
+  for (const json& rep : document["representations"]) EXPECT_EQ(rep["sets"], json::array());
+  EXPECT_EQ(Document(import)["representations"].size(), 2u);
+  EXPECT_EQ(Document(import)["products"].size(), 3u);
+  EXPECT_TRUE(import.views.empty());
+  EXPECT_EQ(Document(import)["play"], json::array());
+}
+
+// ---- The play and the document, for every text ------------------------------------------------
+
+// What the play leaves shown at each capture, worked out from its steps alone; it must be
+// exactly what the view presents, with every set enabled, and each scene applied once after
+// all captures, in view order.
+void ExpectPlayCapturesEachViewAsTheFileSays(const Import& iImport) {
+  std::vector<std::string> sets;
+  std::vector<std::string> annotations;
+  const json document = Document(iImport);
+  for (const json& rep : document["representations"])
+    for (const json& set : rep["sets"]) {
+      sets.push_back(set["uuid"]);
+      for (const char* list : {"A", "B", "C", "D"})
+        for (const json& member : set["members"].value(list, json::array()))
+          annotations.push_back(member["uuid"]);
+    }
+  const json& play = document["play"];
+  std::map<std::string, bool> shown;
+  std::set<std::string> enabled;
+  std::vector<std::string> captured;
+  std::vector<std::string> applied;
+  for (std::size_t i = 0; i < play.size(); ++i) {
+    ASSERT_EQ(play[i].size(), 1u) << play[i].dump();
+    const std::string kind = play[i].begin().key();
+    const json& value = play[i].begin().value();
+    if (kind == "show" || kind == "hide") {
+      shown[value.get<std::string>()] = kind == "show";
+    } else if (kind == "enable") {
+      enabled.insert(value.get<std::string>());
+    } else if (kind == "capture") {
+      ASSERT_TRUE(applied.empty()) << "a capture after an apply, step " << i;
+      const std::size_t v = captured.size();
+      ASSERT_LT(v, iImport.views.size());
+      EXPECT_EQ(value.get<std::string>(), iImport.views[v].name);
+      EXPECT_EQ(enabled, std::set<std::string>(sets.begin(), sets.end()));
+      const std::set<std::string> presented(iImport.views[v].presented.begin(),
+                                            iImport.views[v].presented.end());
+      EXPECT_EQ(presented.size(), iImport.views[v].presented.size()) << "listed twice";
+      for (const std::string& uuid : annotations) {
+        ASSERT_EQ(shown.count(uuid), 1u) << uuid << " left as it was before " << value.dump();
+        EXPECT_EQ(shown[uuid], presented.count(uuid) == 1) << uuid << " in " << value.dump();
+      }
+      captured.push_back(value.get<std::string>());
+      shown.clear();
+      enabled.clear();
+    } else if (kind == "apply") {
+      applied.push_back(value.get<std::string>());
+    } else {
+      ADD_FAILURE() << "step " << i << ": " << play[i].dump();
+    }
+  }
+  EXPECT_EQ(captured.size(), iImport.views.size());
+  EXPECT_EQ(applied, captured);
+}
+
+class StepTexts : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StepTexts, PlayShowsAtEachCaptureExactlyWhatTheViewPresents) {
+  ExpectPlayCapturesEachViewAsTheFileSays(ImportOrFail(TextPath(GetParam())));
+}
+
+// The runner's scenario reader takes the document as it stands, apart from the play (which
+// its reader learns separately).
+TEST_P(StepTexts, DocumentIsAScenarioTheRunnerReads) {
+  const Import import = ImportOrFail(TextPath(GetParam()));
+  json document = json::parse(import.scenario);
+  document.erase("play");
+  qovscene::Scenario scenario;
+  std::string error;
+  EXPECT_TRUE(qovscene::LoadScenarioText(document.dump(), GetParam(), scenario, error)) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, StepTexts, ::testing::ValuesIn(qovtest::kStepTexts),
+                         [](const auto& iInfo) { return qovtest::StepTextTestName(iInfo.param); });
+
+// ---- Naming, on a model given directly ------------------------------------------------------
+
+TEST(StepMapping, NamesAreMadeUniqueAndFreeOfSlashesAndControlCharacters) {
+  qovscene::step::StepModel model;
+  // Top-level parts (so the file gets a root of its own), two named alike once cleaned; letters
+  // beyond ASCII (U+00C0, U+00A0) are kept, a C1 control (U+0085) is not.
+  model.definitions = {{10, "a/b", ""},
+                       {11, "a_b", "shape\x01"},
+                       {12, "", "\xC2\x85x"},
+                       {13, "\xC3\x80 \xC2\xA0", ""}};
+  model.usages = {};
+  model.annotations = {{20, "note", qovscene::step::Kind::Other, -1},
+                       {21, "size", qovscene::step::Kind::Dimension, 1}};
+  model.views = {{30, "", {0}}, {31, "v\x02", {}}, {32, "view 1", {1}}};
+  Import import;
+  std::string error;
+  ASSERT_TRUE(qovscene::step::BuildImport(model, "m\x03", "m.stp", import, error)) << error;
+  EXPECT_EQ(Document(import)["products"], R"j([
+    { "name": "a_b", "representations": [ { "name": "a_b", "of": "a_b" } ] },
+    { "name": "a_b (2)", "representations": [ { "name": "shape_", "of": "shape_" } ] },
+    { "name": "product #12", "representations": [ { "name": "_x", "of": "_x" } ] },
+    { "name": "\u00c0 \u00a0", "representations": [ { "name": "\u00c0 \u00a0", "of": "\u00c0 \u00a0" } ] },
+    { "name": "m_", "instances": [ { "name": "a_b", "of": "a_b" },
+                                   { "name": "a_b (2)", "of": "a_b (2)" },
+                                   { "name": "product #12", "of": "product #12" },
+                                   { "name": "\u00c0 \u00a0", "of": "\u00c0 \u00a0" } ] } ])j"_json)
+      << Document(import)["products"].dump(2);
+  EXPECT_EQ(Document(import)["root"], "m_");
+  // The note's part is unknown: it joins the first part that the file names for any annotation.
+  EXPECT_EQ(Document(import)["representations"][0]["sets"], json::array());
+  EXPECT_EQ(Document(import)["representations"][1]["sets"], R"j([ { "uuid": "m_#11", "members": {
+    "A": [ { "uuid": "m_#21", "alias": "size" } ],
+    "D": [ { "uuid": "m_#20", "alias": "note" } ] } } ])j"_json);
+  EXPECT_EQ(ViewNames(import), (std::vector<std::string>{"view 1", "v_", "view 3"}));
+}
+
+TEST(StepMapping, AnnotationWithoutAPartOrOnAnAssemblyJoinsTheFirstPart) {
+  qovscene::step::StepModel model;
+  // The assembly comes first; one annotation is on it, one names no part.
+  model.definitions = {{1, "top", ""}, {2, "left", ""}, {3, "right", ""}};
+  model.usages = {{7, 0, 1, "l"}, {8, 0, 2, "r"}};
+  model.annotations = {{20, "on the assembly", qovscene::step::Kind::Other, 0},
+                       {21, "nowhere", qovscene::step::Kind::Datum, -1},
+                       {22, "right size", qovscene::step::Kind::Dimension, 2},
+                       {23, "left size", qovscene::step::Kind::Dimension, 1}};
+  Import import;
+  std::string error;
+  ASSERT_TRUE(qovscene::step::BuildImport(model, "m", "m.stp", import, error)) << error;
+  // "right" is the first part that the file names for an annotation.
+  EXPECT_EQ(Document(import)["representations"], R"j([
+    { "name": "left", "sets": [ { "uuid": "m#2", "members": {
+        "A": [ { "uuid": "m#23", "alias": "left size" } ] } } ] },
+    { "name": "right", "sets": [ { "uuid": "m#3", "members": {
+        "A": [ { "uuid": "m#22", "alias": "right size" } ],
+        "C": [ { "uuid": "m#21", "alias": "nowhere" } ],
+        "D": [ { "uuid": "m#20", "alias": "on the assembly" } ] } } ] } ])j"_json);
+  EXPECT_EQ(Document(import)["root"], "top");
+
+  // When no annotation names a part, they all join the first part.
+  model.annotations = {{20, "nowhere", qovscene::step::Kind::Other, -1}};
+  ASSERT_TRUE(qovscene::step::BuildImport(model, "m", "m.stp", import, error)) << error;
+  EXPECT_EQ(Document(import)["representations"], R"j([
+    { "name": "left", "sets": [ { "uuid": "m#2", "members": {
+        "D": [ { "uuid": "m#20", "alias": "nowhere" } ] } } ] },
+    { "name": "right", "sets": [] } ])j"_json);
+}
+
+TEST(StepMapping, NestedAssemblyListsEachUsageUnderItsParentWhereverTheRootComes) {
+  qovscene::step::StepModel model;
+  // The root comes last in the file; the sub-assembly's usage comes before the root's.
+  model.definitions = {{1, "sub", ""}, {2, "leaf", ""}, {3, "top", ""}};
+  model.usages = {{7, 0, 1, ""}, {8, 2, 0, "sub.1"}, {9, 2, 1, "leaf.1"}};
+  Import import;
+  std::string error;
+  ASSERT_TRUE(qovscene::step::BuildImport(model, "m", "m.stp", import, error)) << error;
+  EXPECT_EQ(Document(import)["root"], "top");
+  EXPECT_EQ(Document(import)["products"], R"j([
+    { "name": "sub", "instances": [ { "name": "leaf", "of": "leaf" } ] },
+    { "name": "leaf", "representations": [ { "name": "leaf", "of": "leaf" } ] },
+    { "name": "top", "instances": [ { "name": "sub.1", "of": "sub" },
+                                    { "name": "leaf.1", "of": "leaf" } ] } ])j"_json)
+      << Document(import)["products"].dump(2);
+}
+
+TEST(StepMapping, StructureThatContainsItselfIsNamedByTheUsageThatClosesIt) {
+  qovscene::step::StepModel model;
+  // The cycle is not reachable from the first definitions.
+  model.definitions = {{1, "top", ""}, {2, "leaf", ""}, {3, "a", ""}, {4, "b", ""}};
+  model.usages = {{7, 0, 1, "l"}, {8, 2, 3, "b"}, {9, 3, 2, "back"}};
+  Import import;
+  std::string error;
+  EXPECT_FALSE(qovscene::step::BuildImport(model, "m", "m.stp", import, error));
+  EXPECT_EQ(error, "entity #9: the product structure contains itself");
+}
+
+TEST(StepMapping, KindOfAPresentationOnlyOccurrenceComesFromItsName) {
+  using qovscene::step::Kind;
+  const std::vector<std::pair<std::string, Kind>> cases = {{"linear dimension", Kind::Dimension},
+                                                           {"Radial Dimension", Kind::Dimension},
+                                                           {"fcf", Kind::Tolerance},
+                                                           {"flatness tolerance", Kind::Tolerance},
+                                                           {"datum", Kind::Datum},
+                                                           {"datum target", Kind::Datum},
+                                                           {"note", Kind::Other},
+                                                           {"pmi", Kind::Other},
+                                                           {"fcf 2", Kind::Other},
+                                                           {"", Kind::Other}};
+  for (const auto& [name, kind] : cases)
+    EXPECT_EQ(qovscene::step::KindOfName(name), kind) << "\"" << name << "\"";
+}
+
+// ---- The file's truth against what a play displayed ------------------------------------------
+
+// The displays a faithful play gives: each view's scene shows what the view presents.
+std::vector<qovscene::step::SceneDisplay> FaithfulDisplays(const Import& iImport) {
+  std::vector<qovscene::step::SceneDisplay> displays;
+  for (const auto& view : iImport.views) {
+    qovscene::step::SceneDisplay display{view.name, {}, {}};
+    for (const std::string& uuid : iImport.annotations) {
+      const bool presented =
+          std::find(view.presented.begin(), view.presented.end(), uuid) != view.presented.end();
+      (presented ? display.shown : display.hidden).push_back(uuid);
+    }
+    displays.push_back(display);
+  }
+  return displays;
+}
+
+void Erase(std::vector<std::string>& ioList, const std::string& iUuid) {
+  ioList.erase(std::remove(ioList.begin(), ioList.end(), iUuid), ioList.end());
+}
+
+// The line for an annotation of part_ap242.stp in neither list of a display.
+std::string Neither(const std::string& iScene, const std::string& iEntity, bool iPresented) {
+  return "scene \"" + iScene + "\": part_ap242" + iEntity +
+         " is neither shown nor hidden; the view " +
+         (iPresented ? "presents it" : "does not present it");
+}
+
+TEST(StepTruth, EachDifferenceFromTheViewsIsOneMismatch) {
+  const Import import = ImportOrFail(TextPath("part_ap242.stp"));
+  ASSERT_EQ(import.annotations,
+            (std::vector<std::string>{"part_ap242#60", "part_ap242#63", "part_ap242#64",
+                                      "part_ap242#65", "part_ap242#66", "part_ap242#67"}));
+  using Displays = std::vector<qovscene::step::SceneDisplay>;
+  const std::vector<std::pair<std::function<void(Displays&)>, std::vector<std::string>>> cases = {
+      {[](Displays&) {}, {}},
+      // A display of a scene that no view saved is not the file's to judge.
+      {[](Displays& d) {
+         d.push_back({"review", {}, {"part_ap242#60"}});
+       },
+       {}},
+      {[](Displays& d) {
+         Erase(d[0].shown, "part_ap242#63");
+         d[0].hidden.push_back("part_ap242#63");
+       },
+       {"scene \"front\": part_ap242#63 is hidden; the view presents it"}},
+      {[](Displays& d) {
+         Erase(d[2].hidden, "part_ap242#60");
+         d[2].shown.push_back("part_ap242#60");
+       },
+       {"scene \"datums\": part_ap242#60 is shown; the view does not present it"}},
+      {[](Displays& d) {
+         Erase(d[1].shown, "part_ap242#64");
+         Erase(d[1].hidden, "part_ap242#65");
+       },
+       {Neither("top", "#64", true), Neither("top", "#65", false)}},
+      {[](Displays& d) { d.erase(d.begin() + 1); }, {"scene \"top\" was never displayed"}},
+      // A second display of a scene is judged too.
+      {[](Displays& d) {
+         d.push_back({"front", {"part_ap242#60"}, {}});
+       },
+       {Neither("front", "#63", true), Neither("front", "#64", false),
+        Neither("front", "#65", false), Neither("front", "#66", false),
+        Neither("front", "#67", false)}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    SCOPED_TRACE("case " + std::to_string(c));
+    Displays displays = FaithfulDisplays(import);
+    cases[c].first(displays);
+    EXPECT_EQ(qovscene::step::TruthMismatches(import, displays), cases[c].second);
+  }
+}
+
+// ---- A real model -----------------------------------------------------------------------------
+
+TEST(StepRealModel, EveryViewOfCtc02PresentsItsAnnotationsNoteIncluded) {
+  const std::string path = ModelsDir() + "/nist_ctc_02_asme1_ap203.stp";
+  if (!std::ifstream(path)) GTEST_SKIP() << "no model at " << path << " (QOV_MODELS_DIR)";
+  const Import import = ImportOrFail(path);
+  ASSERT_EQ(ViewNames(import), (std::vector<std::string>{"MBD_A", "MBD_B", "MBD_C"}));
+  EXPECT_EQ(import.views[0].presented.size(), 14u);
+  EXPECT_EQ(import.views[1].presented.size(), 16u);
+  EXPECT_EQ(import.views[2].presented.size(), 24u);
+  // MBD_A's note, which no association links to a shape.
+  const auto& a = import.views[0].presented;
+  EXPECT_NE(std::find(a.begin(), a.end(), "nist_ctc_02_asme1_ap203#8696"), a.end());
+  // One part, one set: 46 annotation occurrences, each in at least one view.
+  const json document = Document(import);
+  const json& sets = document["representations"][0]["sets"];
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0]["uuid"], "nist_ctc_02_asme1_ap203#366");
+  std::map<std::string, std::size_t> sizes;
+  std::set<std::string> all;
+  for (const char* list : {"A", "B", "C", "D"}) {
+    const json members = sets[0]["members"].value(list, json::array());
+    sizes[list] = members.size();
+    for (const json& member : members) all.insert(member["uuid"].get<std::string>());
+  }
+  EXPECT_EQ(sizes, (std::map<std::string, std::size_t>{{"A", 7}, {"B", 22}, {"C", 15}, {"D", 2}}));
+  std::set<std::string> presented;
+  for (const auto& view : import.views)
+    presented.insert(view.presented.begin(), view.presented.end());
+  EXPECT_EQ(all.size(), 46u);
+  EXPECT_EQ(std::set<std::string>(import.annotations.begin(), import.annotations.end()), all);
+  EXPECT_EQ(presented, all);
+  ExpectPlayCapturesEachViewAsTheFileSays(import);
+}
+
+// ---- Bad input --------------------------------------------------------------------------------
+
+struct BadFile {
+  const char* name;
+  std::string text;      // written to the file (unless missing)
+  const char* expected;  // what the line says after the file's name
+};
+
+std::string Cut(const std::string& iText, const std::string& iAt, std::size_t iExtra) {
+  return iText.substr(0, iText.find(iAt) + iExtra);
+}
+
+std::vector<BadFile> BadFiles() {
+  const std::string part = ReadText(TextPath("part_ap242.stp"));
+  const std::string assembly = ReadText(TextPath("assembly_ap242.stp"));
+  std::string missing = part;
+  missing.replace(missing.find("(#90,#98,#60,#63,#61)"), 21, "(#90,#60,#999,#61)");
+  std::string twice = part;
+  twice.insert(twice.find("#46=DATUM"), "#45=DATUM('B','',#23,.F.,'B');\n");
+  std::string cycle = assembly;
+  cycle.replace(cycle.find("'3','bolt.1','',#22,#42"), 23, "'3','loop','',#42,#22");
+  const std::string header = part.substr(0, part.find("DATA;"));
+  return {
+      {"not_step.stp", "ISO-10303-21;\nthis is no exchange structure {}\n",
+       "not a STEP model: ERR StepFile : Undefined Parsing: Line 3: Incorrect syntax: unexpected "
+       "TYPE, expecting HEADER"},
+      {"cut_in_header.stp", Cut(part, "FILE_SCHEMA", 20),
+       "not a STEP model: ERR StepFile : Undefined Parsing: Line 6: Incorrect syntax: unexpected "
+       "end of file"},
+      {"cut_in_entity.stp", Cut(part, "#45=FLATNESS", 12),
+       "not a STEP model: ERR StepFile : Undefined Parsing: Line 48: Incorrect syntax: unexpected "
+       "end of file, expecting '('"},
+      {"cut_in_string.stp", Cut(part, "'general note", 5),
+       "not a STEP model: ERR StepFile : Undefined Parsing: Line 61: Incorrect syntax: unexpected "
+       "end of file"},
+      {"cut_before_endsec.stp", Cut(part, "ENDSEC;\nEND-ISO", 0),
+       "not a STEP model: ERR StepFile : Undefined Parsing: Line 77: Incorrect syntax: unexpected "
+       "end of file, expecting ENDSEC or ENTITY"},
+      {"empty_data.stp", header + "DATA;\nENDSEC;\nEND-ISO-10303-21;\n",
+       "Undefined Parsing: Line 9: Incorrect syntax: unexpected ENDSEC, expecting ENTITY"},
+      {"view_names_nothing.stp", missing, "the file names #999, which it does not hold"},
+      {"entity_twice.stp", twice, "Ident defined SEVERAL TIMES : #45"},
+      {"assembly_in_itself.stp", cycle, "entity #70: the product structure contains itself"},
+      {"not_iso.stp", "ISO-10303-22;\n",
+       "not a STEP file (its text does not begin with ISO-10303-21;)"},
+      {"missing.stp", "", "No such file or directory"},
+  };
+}
+
+class StepFilesOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qov_step_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    mDir = pattern;
+  }
+  void TearDown() override {
+    for (const std::string& file : mFiles) std::remove(file.c_str());
+    std::remove(mDir.c_str());
+  }
+  std::string Write(const BadFile& iFile) {
+    std::string path = mDir + "/" + iFile.name;
+    if (std::string(iFile.name) == "missing.stp") return path;
+    std::ofstream(path, std::ios::binary) << iFile.text;
+    mFiles.push_back(path);
+    return path;
+  }
+  std::string mDir;
+  std::vector<std::string> mFiles;
+};
+
+TEST_F(StepFilesOnDisk, EachGivesOneLineNamingTheFileAndNothingOnStandardOutput) {
+  for (const BadFile& file : BadFiles()) {
+    SCOPED_TRACE(file.name);
+    const std::string path = Write(file);
+    Import import;
+    import.scenario = "untouched";
+    std::string error;
+    ::testing::internal::CaptureStdout();
+    const bool ok = qovscene::step::ImportStep(path, import, error);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    ASSERT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+    const std::string said = error.substr(path.size() + 2);
+    EXPECT_EQ(said, file.expected);
+    EXPECT_EQ(import.scenario, "untouched");
+  }
+}
+
+TEST(StepReader, AnExceptionOfTheReaderGivesOneLine) {
+  const std::string path = TextPath("part_ap242.stp");
+  const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+      {[] { throw Standard_Failure("the model is beyond repair"); },
+       "the reader failed: the model is beyond repair"},
+      {[] { throw std::runtime_error("out of patience"); }, "the reader failed: out of patience"}};
+  for (const auto& [thrower, said] : cases) {
+    Import import;
+    std::string error;
+    EXPECT_FALSE(qovscene::step::ImportStep(path, import, error, thrower));
+    EXPECT_EQ(error, path + ": " + said);
+  }
+}
+
+// A STEP file is known by its text, whatever its name; the stem names the UUIDs.
+TEST_F(StepFilesOnDisk, FileWithoutAnExtensionIsReadAndItsWholeNameIsTheStem) {
+  const std::string path = Write({"plate", ReadText(TextPath("part_ap203.stp")), ""});
+  Import import;
+  std::string error;
+  ASSERT_TRUE(qovscene::step::ImportStep(path, import, error)) << error;
+  EXPECT_EQ(Document(import)["name"], "plate");
+  EXPECT_EQ(import.annotations.front(), "plate#60");
+  EXPECT_EQ(Document(import)["representations"][0]["sets"][0]["uuid"], "plate#22");
+  // A name whose only dot begins it has no extension either.
+  ASSERT_TRUE(qovscene::step::ImportStep(Write({".stp", ReadText(TextPath("part_ap203.stp")), ""}),
+                                         import, error))
+      << error;
+  EXPECT_EQ(import.annotations.front(), ".stp#60");
+}
+
+TEST(StepReader, BeginsAsStepReadsTheFirstThirteenBytesOfARegularFileOnly) {
+  EXPECT_TRUE(qovscene::step::BeginsAsStep(TextPath("part_ap203.stp")));
+  EXPECT_FALSE(qovscene::step::BeginsAsStep(std::string(QOV_STEP_TEXTS_DIR)));
+  Import import;
+  std::string error;
+  EXPECT_FALSE(qovscene::step::ImportStep(QOV_STEP_TEXTS_DIR, import, error));
+  EXPECT_EQ(error, std::string(QOV_STEP_TEXTS_DIR) + ": not a regular file");
+  EXPECT_FALSE(qovscene::step::BeginsAsStep(TextPath("no such file.stp")));
+  char fifo[] = "/tmp/qov_step_fifo_XXXXXX";
+  ASSERT_NE(mkdtemp(fifo), nullptr);
+  const std::string path = std::string(fifo) + "/model.stp";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  EXPECT_FALSE(qovscene::step::BeginsAsStep(path));  // at once, without waiting for a writer
+  std::remove(path.c_str());
+  std::remove(fifo);
+}
+
+}  // namespace

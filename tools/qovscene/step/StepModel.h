@@ -1,0 +1,61 @@
+// What the import takes from a STEP model, in the runner's terms and without Open CASCADE's
+// types: the product definitions and their usages, the annotations, the saved views. Every
+// entity is named by its instance number in the file ("#N").
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qovscene::step {
+
+// A product definition: a part, or an assembly when some usage places a product in it.
+struct Definition {
+  int entity = 0;
+  std::string name;       // the product's name
+  std::string shapeName;  // the name of its shape representation, if it has one
+};
+
+// A usage of one product definition in another (a component of an assembly).
+struct Usage {
+  int entity = 0;
+  std::size_t parent = 0;  // index into definitions
+  std::size_t child = 0;
+  std::string name;  // the usage's name, else its id
+};
+
+// The member list an annotation goes to: dimensions, geometric tolerances, datums and datum
+// targets, and the rest.
+enum class Kind { Dimension = 0, Tolerance = 1, Datum = 2, Other = 3 };
+
+// A presentation that a view can show: a draughting callout, or an annotation occurrence
+// outside any callout.
+struct Annotation {
+  int entity = 0;
+  std::string alias;  // the name of what it presents, else its own name
+  Kind kind = Kind::Other;
+  long definition = -1;  // the product definition it annotates, when the file says; else -1
+};
+
+struct View {
+  int entity = 0;                      // the camera model
+  std::string name;                    // as the file gives it (empty when it gives none)
+  std::vector<std::size_t> presented;  // indexes into annotations, each once, in listed order
+};
+
+struct StepModel {
+  std::vector<Definition> definitions;
+  std::vector<Usage> usages;
+  std::vector<Annotation> annotations;
+  std::vector<View> views;  // in file order
+};
+
+// The kind an annotation's own name gives, in a model that holds presentation only.
+Kind KindOfName(const std::string& iName);
+
+// The scenario document and the truth of a model; iStem names the UUIDs ("<stem>#N"), iFile
+// the scenario. On a product structure that contains itself, false and oError names the usage.
+struct Import;
+bool BuildImport(const StepModel& iModel, const std::string& iStem, const std::string& iFile,
+                 Import& oImport, std::string& oError);
+
+}  // namespace qovscene::step

@@ -1,0 +1,285 @@
+// The mapping of a STEP model onto the runner's scenario: products, representations, one set per
+// annotated part, and a play that captures a scene per saved view and applies each one.
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "StepImport.h"
+#include "StepModel.h"
+
+namespace qovscene::step {
+namespace {
+
+// Keys in the order written, so that the file reads as the README's examples do.
+using Json = nlohmann::ordered_json;
+
+// A name the runner accepts: no "/" (it separates occurrence labels) and no control character
+// (C0, DEL, or a C1 character in UTF-8); each becomes "_".
+std::string CleanName(const std::string& iName, bool iSlashAllowed) {
+  std::string name;
+  for (std::size_t i = 0; i < iName.size(); ++i) {
+    const auto c = static_cast<unsigned char>(iName[i]);
+    const bool c1 = c == 0xC2 && i + 1 < iName.size() &&
+                    static_cast<unsigned char>(iName[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(iName[i + 1]) <= 0x9F;
+    if (c1) {
+      name += '_';
+      ++i;
+    } else if (c < 0x20 || c == 0x7F || (c == '/' && !iSlashAllowed)) {
+      name += '_';
+    } else {
+      name += static_cast<char>(c);
+    }
+  }
+  return name;
+}
+
+// Gives out names unique within one namespace: a name already taken gets " (2)", " (3)"...
+class UniqueNames {
+ public:
+  std::string Take(const std::string& iName) {
+    std::string name = iName;
+    for (int n = 2; mTaken.count(name) != 0; ++n) name = iName + " (" + std::to_string(n) + ")";
+    mTaken.insert(name);
+    return name;
+  }
+  bool Taken(const std::string& iName) const { return mTaken.count(iName) != 0; }
+
+ private:
+  std::set<std::string> mTaken;
+};
+
+std::string Lower(std::string iText) {
+  std::transform(iText.begin(), iText.end(), iText.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return iText;
+}
+
+std::string Uuid(const std::string& iStem, int iEntity) {
+  return iStem + "#" + std::to_string(iEntity);
+}
+
+// The usage that closes a cycle of the product structure, or -1.
+long FindCycle(const StepModel& iModel) {
+  const std::size_t count = iModel.definitions.size();
+  std::vector<std::vector<std::size_t>> below(count);
+  for (std::size_t u = 0; u < iModel.usages.size(); ++u)
+    below[iModel.usages[u].parent].push_back(u);
+  enum : char { kNew, kOpen, kDone };
+  std::vector<char> state(count, kNew);
+  // Depth first, without recursion: a deep structure must not exhaust the stack.
+  for (std::size_t start = 0; start < count; ++start) {
+    if (state[start] != kNew) continue;
+    std::vector<std::pair<std::size_t, std::size_t>> stack{{start, 0}};
+    state[start] = kOpen;
+    while (!stack.empty()) {
+      auto& [def, next] = stack.back();
+      if (next == below[def].size()) {
+        state[def] = kDone;
+        stack.pop_back();
+        continue;
+      }
+      const std::size_t usage = below[def][next++];
+      const std::size_t child = iModel.usages[usage].child;
+      if (state[child] == kOpen) return static_cast<long>(usage);
+      if (state[child] == kNew) {
+        state[child] = kOpen;
+        stack.emplace_back(child, 0);
+      }
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+Kind KindOfName(const std::string& iName) {
+  const std::string name = Lower(iName);
+  if (name.find("dimension") != std::string::npos) return Kind::Dimension;
+  if (name == "fcf" || name.find("tolerance") != std::string::npos) return Kind::Tolerance;
+  if (name.find("datum") != std::string::npos) return Kind::Datum;
+  return Kind::Other;
+}
+
+bool BuildImport(const StepModel& iModel, const std::string& iStem, const std::string& iFile,
+                 Import& oImport, std::string& oError) {
+  const auto& defs = iModel.definitions;
+  if (defs.empty()) {
+    oError = "the model holds no product definition";
+    return false;
+  }
+  if (const long usage = FindCycle(iModel); usage >= 0) {
+    oError = "entity #" + std::to_string(iModel.usages[usage].entity) +
+             ": the product structure contains itself";
+    return false;
+  }
+  const std::string stem = CleanName(iStem, true);
+
+  std::vector<bool> assembly(defs.size(), false);
+  std::vector<bool> placed(defs.size(), false);
+  for (const Usage& usage : iModel.usages) {
+    assembly[usage.parent] = true;
+    placed[usage.child] = true;
+  }
+
+  // Names: products and representations each unique in their own list.
+  UniqueNames productNames;
+  UniqueNames repNames;
+  std::vector<std::string> productName(defs.size());
+  std::vector<std::string> repName(defs.size());
+  for (std::size_t d = 0; d < defs.size(); ++d) {
+    const std::string name = CleanName(defs[d].name, false);
+    productName[d] =
+        productNames.Take(name.empty() ? "product #" + std::to_string(defs[d].entity) : name);
+  }
+  for (std::size_t d = 0; d < defs.size(); ++d) {
+    if (assembly[d]) continue;
+    const std::string name = CleanName(defs[d].shapeName, false);
+    repName[d] = repNames.Take(name.empty() ? productName[d] : name);
+  }
+
+  // Each annotation's part: the one the file names, else the first part that the file names for
+  // any annotation, else the first part. An assembly carries no set: its annotations go the same
+  // way.
+  long firstPart = -1;
+  for (std::size_t d = 0; d < defs.size() && firstPart < 0; ++d)
+    if (!assembly[d]) firstPart = static_cast<long>(d);
+  long fallback = -1;
+  for (const Annotation& note : iModel.annotations)
+    if (fallback < 0 && note.definition >= 0 && !assembly[note.definition])
+      fallback = note.definition;
+  if (fallback < 0) fallback = firstPart;
+  std::vector<std::vector<std::size_t>> notesOf(defs.size());
+  for (std::size_t a = 0; a < iModel.annotations.size(); ++a) {
+    const long def = iModel.annotations[a].definition;
+    notesOf[def >= 0 && !assembly[def] ? def : fallback].push_back(a);
+  }
+
+  Json products = Json::array();
+  Json representations = Json::array();
+  std::vector<std::string> setUuids;
+  std::vector<std::string> noteUuids;  // in the order of the sets and their lists
+  for (std::size_t d = 0; d < defs.size(); ++d) {
+    Json product = {{"name", productName[d]}};
+    if (assembly[d]) {
+      UniqueNames instanceNames;
+      Json instances = Json::array();
+      for (const Usage& usage : iModel.usages) {
+        if (usage.parent != d) continue;
+        std::string name = CleanName(usage.name, false);
+        if (name.empty()) name = productName[usage.child];
+        instances.push_back({{"name", instanceNames.Take(name)}, {"of", productName[usage.child]}});
+      }
+      product["instances"] = instances;
+      products.push_back(product);
+      continue;
+    }
+    product["representations"] = Json::array({{{"name", repName[d]}, {"of", repName[d]}}});
+    products.push_back(product);
+
+    Json rep = {{"name", repName[d]}, {"sets", Json::array()}};
+    if (!notesOf[d].empty()) {
+      Json lists[4] = {Json::array(), Json::array(), Json::array(), Json::array()};
+      for (const std::size_t a : notesOf[d]) {
+        const Annotation& note = iModel.annotations[a];
+        Json member = {{"uuid", Uuid(stem, note.entity)}};
+        if (!note.alias.empty()) member["alias"] = note.alias;
+        lists[static_cast<int>(note.kind)].push_back(member);
+      }
+      Json members = Json::object();
+      const char* const names[4] = {"A", "B", "C", "D"};
+      for (int l = 0; l < 4; ++l) {
+        for (const Json& member : lists[l]) noteUuids.push_back(member["uuid"]);
+        if (!lists[l].empty()) members[names[l]] = lists[l];
+      }
+      const std::string setUuid = Uuid(stem, defs[d].entity);
+      setUuids.push_back(setUuid);
+      rep["sets"].push_back({{"uuid", setUuid}, {"members", members}});
+    }
+    representations.push_back(rep);
+  }
+
+  // The root: the one product placed nowhere, else a product of the file's own that places each.
+  std::vector<std::size_t> tops;
+  for (std::size_t d = 0; d < defs.size(); ++d)
+    if (!placed[d]) tops.push_back(d);
+  std::string root = productName[tops.front()];
+  if (tops.size() > 1) {
+    root = productNames.Take(stem.empty() ? "model" : stem);
+    Json instances = Json::array();
+    UniqueNames instanceNames;
+    for (const std::size_t d : tops)
+      instances.push_back({{"name", instanceNames.Take(productName[d])}, {"of", productName[d]}});
+    products.push_back({{"name", root}, {"instances", instances}});
+  }
+
+  // The scenes: one per view, named after it; a view without a name, or with the name of an
+  // earlier one, is "view N" (its position).
+  std::vector<ViewTruth> truth;
+  UniqueNames sceneNames;
+  for (std::size_t v = 0; v < iModel.views.size(); ++v) {
+    const View& view = iModel.views[v];
+    std::string name = CleanName(view.name, true);
+    if (name.empty() || sceneNames.Taken(name)) name = "view " + std::to_string(v + 1);
+    ViewTruth entry{sceneNames.Take(name), {}};
+    for (const std::size_t a : view.presented)
+      entry.presented.push_back(Uuid(stem, iModel.annotations[a].entity));
+    truth.push_back(std::move(entry));
+  }
+
+  // The runner enumerates the root before the first step.
+  Json play = Json::array();
+  for (const ViewTruth& view : truth) {
+    const std::set<std::string> shown(view.presented.begin(), view.presented.end());
+    for (const std::string& set : setUuids) play.push_back({{"enable", set}});
+    for (const std::string& uuid : noteUuids)
+      play.push_back({{shown.count(uuid) != 0 ? "show" : "hide", uuid}});
+    play.push_back({{"capture", view.name}});
+  }
+  for (const ViewTruth& view : truth) play.push_back({{"apply", view.name}});
+
+  const Json document = {{"name", iFile},
+                         {"root", root},
+                         {"products", products},
+                         {"representations", representations},
+                         {"play", play}};
+  oImport.scenario = document.dump(2) + "\n";
+  oImport.views = std::move(truth);
+  oImport.annotations = std::move(noteUuids);
+  return true;
+}
+
+std::vector<std::string> TruthMismatches(const Import& iImport,
+                                         const std::vector<SceneDisplay>& iDisplays) {
+  std::vector<std::string> mismatches;
+  for (const ViewTruth& view : iImport.views) {
+    const std::set<std::string> presented(view.presented.begin(), view.presented.end());
+    bool displayed = false;
+    for (const SceneDisplay& display : iDisplays) {
+      if (display.name != view.name) continue;
+      displayed = true;
+      const std::set<std::string> shown(display.shown.begin(), display.shown.end());
+      const std::set<std::string> hidden(display.hidden.begin(), display.hidden.end());
+      const std::string scene = "scene \"" + view.name + "\": ";
+      for (const std::string& uuid : iImport.annotations) {
+        const bool due = presented.count(uuid) != 0;
+        if (shown.count(uuid) != 0) {
+          if (!due) mismatches.push_back(scene + uuid + " is shown; the view does not present it");
+        } else if (hidden.count(uuid) != 0) {
+          if (due) mismatches.push_back(scene + uuid + " is hidden; the view presents it");
+        } else {
+          mismatches.push_back(scene + uuid + " is neither shown nor hidden; the view " +
+                               (due ? "presents it" : "does not present it"));
+        }
+      }
+    }
+    if (!displayed) mismatches.push_back("scene \"" + view.name + "\" was never displayed");
+  }
+  return mismatches;
+}
+
+}  // namespace qovscene::step
