@@ -7,6 +7,7 @@
 #include "QOVObjectModel.h"
 #include "QOVSceneFramework.h"
 #include "QOVSim.h"
+#include "QOVSimWorld.h"
 #include "SimInternal.h"
 
 using qovsim::ExpectNullOnEntry;
@@ -474,7 +475,9 @@ HRESULT Tie_Query(QOVBaseUnknown* iTie, QOVBaseUnknown* iImpl, QOVBaseUnknown* i
     *oObject = iTie;
     return S_OK;
   }
-  // Every other interface, the root included, is the extended object's.
+  // Every other interface, the root included, is the extended object's: the runtime asks it
+  // itself, whatever its caller still holds on it.
+  if (qovsim::Node* extended = qovsim::NodeOf(iExtended)) return extended->NodeQuery(iIID, oObject);
   if (iExtended != nullptr) return iExtended->QueryInterface(iIID, oObject);
   return E_NOINTERFACE;
 }

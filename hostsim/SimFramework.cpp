@@ -8,6 +8,13 @@ const std::size_t kMostFailingNexts = 1000;
 // More objects than any product here has: an iterator past it never ends, and is left there
 // before it takes the process's memory with it.
 const std::size_t kMostObjects = 1000000;
+
+// The overload the framework hands to a grabber or an updater for the call: live to it,
+// whatever it let go of before.
+QOVUSMOverload* HandedForTheCall(Overload& iOverload) {
+  iOverload.ReachRoot();
+  return &iOverload;
+}
 }  // namespace
 
 std::vector<QOVBaseUnknown_var> SceneFramework::Enumerate(Node& iContext,
@@ -60,7 +67,7 @@ std::vector<SceneFramework::Step> SceneFramework::Capture(SceneState& iState,
     if (SUCCEEDED(object->RootObject()->QueryInterface(IID_QOVIUSMGrabber, &found)) &&
         found != nullptr) {
       QOVIUSMGrabber* grabber = static_cast<QOVIUSMGrabber*>(found);
-      step.result = grabber->Grab(&iState.OverloadFor(*object));
+      step.result = grabber->Grab(HandedForTheCall(iState.OverloadFor(*object)));
       grabber->Release();
     }
     steps.push_back(step);
@@ -80,7 +87,7 @@ std::vector<SceneFramework::Step> SceneFramework::Apply(SceneState& iState,
     if (SUCCEEDED(object->RootObject()->QueryInterface(IID_QOVIUSMUpdater, &found)) &&
         found != nullptr) {
       QOVIUSMUpdater* updater = static_cast<QOVIUSMUpdater*>(found);
-      step.result = updater->Update(overload, iFlag);
+      step.result = updater->Update(HandedForTheCall(*overload), iFlag);
       updater->Release();
     }
     steps.push_back(step);

@@ -31,11 +31,15 @@ HRESULT QOVUSMMonitor::GetCurrentState(QOVBaseUnknown* iContext, QOVIUSMState*& 
 }
 
 QOVBaseUnknown_var QOVUSMOverload::GetPhysicalObject() {
+  if (qovsim::Node* overload = qovsim::NodeOf(this))
+    overload->Use(*overload->RootIdentity(), "GetPhysicalObject");
   if (qovsim::EnterDescribed("QOVUSMOverload::GetPhysicalObject",
                              [this](std::string& oTarget, std::string&) {
                                oTarget = qovsim::LabelOf(this);
                              }) != qovsim::Fault::None)
     return QOVBaseUnknown_var();
+  // The overload hands its object on: the host reaches it afresh.
+  if (qovsim::Node* physical = qovsim::NodeOf(m_PhysicalObject)) physical->RootObject();
   return QOVBaseUnknown_var(m_PhysicalObject);
 }
 

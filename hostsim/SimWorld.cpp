@@ -209,6 +209,8 @@ void Node::UseDead(SimIdentity& iPointer, const char* iOp) {
   iPointer.m_Dead = false;
 }
 
+void Node::ReachRoot() { RootIdentity()->m_Dead = false; }
+
 void Node::Revive() {
   for (const OfferedFacet& facet : m_Tracked)
     if (facet.identity->m_Dead) {
@@ -228,7 +230,7 @@ void Node::Revive() {
 ULONG Node::ReleaseThroughSlowly(SimIdentity& ioPointer) {
   // A release that the root refuses (below zero, or taking an owner's reference) gives back
   // nothing, through this pointer either.
-  QOVBaseUnknown* root = RootObject();
+  QOVBaseUnknown* root = RootPointer();
   const uint32_t count = QOVLedgerAccess::Count(root);
   if (count == 0 || (count <= MostHeldByOwners() && count <= Ledger::HeldByOwners(root)))
     return SharedRelease();
@@ -245,7 +247,7 @@ ULONG Node::ReleaseThroughSlowly(SimIdentity& ioPointer) {
 }
 
 uint32_t Node::HeldThrough(const void* iPointer) const {
-  if (iPointer == static_cast<const void*>(const_cast<Node*>(this)->RootObject()))
+  if (iPointer == static_cast<const void*>(RootPointer()))
     return const_cast<Node*>(this)->RootIdentity()->m_HeldThrough;
   if (iPointer == static_cast<const void*>(&m_Implementation))
     return m_Implementation.m_HeldThrough;
@@ -314,7 +316,7 @@ HRESULT Node::NodeQuery(const IID& iIID, void** oObject) {
   void* found = nullptr;
   SimIdentity* through = nullptr;
   if (iIID == CLSID_QOVBaseUnknown || iIID == IID_IUnknown) {
-    found = RootObject();
+    found = RootPointer();
     through = RootIdentity();
   }
   for (const OfferedFacet& facet : m_Facets)
@@ -329,7 +331,7 @@ HRESULT Node::NodeQuery(const IID& iIID, void** oObject) {
   }
   if (fault == Fault::FailHandBack) return E_NOINTERFACE;
   if (!m_LateType.empty())
-    return Dictionary::CreateExtension(m_LateType.c_str(), iIID, RootObject(), oObject);
+    return Dictionary::CreateExtension(m_LateType.c_str(), iIID, RootPointer(), oObject);
   return E_NOINTERFACE;
 }
 
@@ -412,7 +414,7 @@ HRESULT GiveReferenced(const char* iOp, Node* iNode, QOVBaseUnknown*& oObject, F
   void* entity = g_world != nullptr && g_world->navigationGivesFacets
                      ? iNode->FacetFor(IID_QOVIPLMNavEntity)
                      : nullptr;
-  oObject = entity != nullptr ? static_cast<QOVIPLMNavEntity*>(entity) : iNode->RootObject();
+  oObject = entity != nullptr ? static_cast<QOVIPLMNavEntity*>(entity) : iNode->RootPointer();
   HandOut(oObject);
   return iFault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
@@ -648,9 +650,9 @@ HRESULT MemberList::ListFacet::GetItem(unsigned int iIndex, IUnknown** oItem) {
     *oItem = nullptr;
     return Fails(fault) ? E_FAIL : S_OK;
   }
-  QOVBaseUnknown* root = items[iIndex]->RootObject();
-  root->AddRef();
-  *oItem = root;
+  Node* item = items[iIndex];
+  item->Hand(*item->RootIdentity());
+  *oItem = item->RootPointer();
   return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
@@ -794,6 +796,7 @@ Property::Property(const std::string& iName) : SimRoot<QOVUSMProperty>("Property
 Property::~Property() { ::operator delete(value); }
 
 HRESULT Property::SetValue(void* iValue, int iNumber) {
+  Use(*this, "SetValue");
   const Fault fault =
       EnterDescribed("QOVUSMProperty::SetValue", [&](std::string& oTarget, std::string& oArgs) {
         oTarget = Label();
@@ -816,6 +819,7 @@ HRESULT Property::SetValue(void* iValue, int iNumber) {
 }
 
 HRESULT Property::GetValue(void*& oValue, int& oNumber) {
+  Use(*this, "GetValue");
   const Fault fault = Enter("QOVUSMProperty::GetValue", Label());
   ExpectNullOnEntry("QOVUSMProperty::GetValue", "oValue", oValue);
   if (Fails(fault)) return E_FAIL;
@@ -825,6 +829,7 @@ HRESULT Property::GetValue(void*& oValue, int& oNumber) {
 }
 
 HRESULT Property::SetNameList(QOVListValQOVUnicodeString iNames, int iNumber) {
+  Use(*this, "SetNameList");
   const Fault fault =
       EnterDescribed("QOVUSMProperty::SetNameList", [&](std::string& oTarget, std::string& oArgs) {
         std::string text;
@@ -841,6 +846,7 @@ HRESULT Property::SetNameList(QOVListValQOVUnicodeString iNames, int iNumber) {
 }
 
 HRESULT Property::GetNameList(QOVListValQOVUnicodeString& oNames, int& oNumber) {
+  Use(*this, "GetNameList");
   const Fault fault = Enter("QOVUSMProperty::GetNameList", Label());
   ExpectEmptyOnEntry("QOVUSMProperty::GetNameList", "oNames", oNames.Size());
   if (Fails(fault)) return E_FAIL;
@@ -863,7 +869,7 @@ void Property::PutCode(int32_t iCode, int iNumber) {
 
 Overload::Overload(const std::string& iLabel, Node* iPhysical)
     : SimRoot<QOVUSMOverload>("Overload", iLabel) {
-  m_PhysicalObject = iPhysical != nullptr ? iPhysical->RootObject() : nullptr;
+  m_PhysicalObject = iPhysical != nullptr ? iPhysical->RootPointer() : nullptr;
 }
 
 Overload::~Overload() {
@@ -878,6 +884,7 @@ Property& Overload::Create(const std::string& iName) {
 }
 
 HRESULT Overload::GetProperty(const char* iName, QOVBaseUnknown*& oProperty, int iMode) {
+  Use(*this, "GetProperty");
   const std::string name = iName != nullptr ? iName : "";
   const Fault fault =
       EnterDescribed("QOVUSMOverload::GetProperty", [&](std::string& oTarget, std::string& oArgs) {
@@ -899,7 +906,7 @@ HRESULT Overload::GetProperty(const char* iName, QOVBaseUnknown*& oProperty, int
     if (iMode != 0 || fault == Fault::FailHandBack) return E_FAIL;
     property = &Create(name);
   }
-  property->AddRef();
+  property->Hand(*property);
   oProperty = property;
   return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
@@ -971,7 +978,7 @@ HRESULT SceneState::StateFacet::GetOverload(QOVBaseUnknown* iPhysicalObject,
     if (iMode != 0 || physical == nullptr || fault == Fault::FailHandBack) return E_FAIL;
     overload = &state.OverloadFor(*physical);
   }
-  overload->AddRef();
+  overload->Hand(*overload);
   oOverload = overload;
   return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
