@@ -28,6 +28,7 @@ std::vector<QOVBaseUnknown_var> SceneFramework::Enumerate(Node& iContext,
   QOVIUSMEnumerator* enumerator = static_cast<QOVIUSMEnumerator*>(found);
   QOVUSMObjIterator* iterator = nullptr;
   enumerator->CreateIterator(iContext.RootObject(), iterator);
+  Buffers::EndOfCall();
   if (iterator != nullptr) {
     // Next is called until it gives E_FAIL, whatever comes before; an iterator that keeps
     // failing otherwise without end breaks the contract, and is left after a bound.
@@ -35,6 +36,7 @@ std::vector<QOVBaseUnknown_var> SceneFramework::Enumerate(Node& iContext,
     for (;;) {
       QOVUSMObject object;
       const HRESULT result = iterator->Next(&object);
+      Buffers::EndOfCall();
       if (oNexts != nullptr) oNexts->push_back(result);
       if (result == E_FAIL) break;
       if (FAILED(result)) {
@@ -68,6 +70,7 @@ std::vector<SceneFramework::Step> SceneFramework::Capture(SceneState& iState,
         found != nullptr) {
       QOVIUSMGrabber* grabber = static_cast<QOVIUSMGrabber*>(found);
       step.result = grabber->Grab(HandedForTheCall(iState.OverloadFor(*object)));
+      Buffers::EndOfCall();
       grabber->Release();
     }
     steps.push_back(step);
@@ -88,6 +91,7 @@ std::vector<SceneFramework::Step> SceneFramework::Apply(SceneState& iState,
         found != nullptr) {
       QOVIUSMUpdater* updater = static_cast<QOVIUSMUpdater*>(found);
       step.result = updater->Update(HandedForTheCall(*overload), iFlag);
+      Buffers::EndOfCall();
       updater->Release();
     }
     steps.push_back(step);
@@ -103,6 +107,7 @@ Display::Shown Display::ShowOf(Node& iObject, SceneState& iState) const {
   QOVBaseUnknown_var handle(iObject.RootObject());
   QOVBaseUnknown_var state(iState.RootObject());
   shown.result = m_Get(handle, state, values, QOVVisPropertyShow, 0, 0, 0);
+  Buffers::EndOfCall();
   shown.hasShow = values.HasShow();
   shown.show = values.PeekShow();
   return shown;
@@ -114,7 +119,9 @@ HRESULT Display::ChangeShow(Node& iObject, SceneState& iState, int iShow) const 
   values.FillShow(static_cast<QOVShowAttribut>(iShow));
   QOVBaseUnknown_var handle(iObject.RootObject());
   QOVBaseUnknown_var state(iState.RootObject());
-  return m_Set(handle, state, values, QOVVisPropertyShow, 0, 0, 0);
+  const HRESULT result = m_Set(handle, state, values, QOVVisPropertyShow, 0, 0, 0);
+  Buffers::EndOfCall();
+  return result;
 }
 
 }  // namespace qovsim

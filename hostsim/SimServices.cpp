@@ -88,13 +88,16 @@ HRESULT QOVVisPropertiesValues::SetShowAttr(QOVShowAttribut iShow) {
 
 QOVModify::QOVModify(QOVBaseUnknown* iObject, const IID& iId, int iFlag)
     : m_Object(iObject), m_Id(iId), m_Flag(iFlag) {
+  ++qovsim::LiveNotifications();
   const char* op = "QOVModify::QOVModify";
   QOVSIM_EXPECT(op, "iObject", iObject != nullptr, "null", "the changed object");
   QOVSIM_EXPECT(op, "iId", iId == QOVBaseUnknown::ClassId(), qovsim::InterfaceName(iId),
                 "QOVBaseUnknown::ClassId()");
   qovsim::ExpectValue(op, "iFlag", iFlag, 1, "a modification");
 }
-QOVModify::~QOVModify() = default;
+QOVModify::~QOVModify() {
+  if (qovsim::LiveNotifications() > 0) --qovsim::LiveNotifications();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Components

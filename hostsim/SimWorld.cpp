@@ -586,6 +586,7 @@ HRESULT LightObjectNode::LightObjFacet::GetUUID(unsigned short*& oUUID) {
   oUUID = new unsigned short[text.size() + 1];
   for (std::size_t i = 0; i < text.size(); ++i) oUUID[i] = text[i];
   oUUID[text.size()] = 0;
+  Buffers::Give(oUUID, FreeForm::Array, op, m_Owner.Label());
   // A failure that hands back still gives the buffer: the caller frees it either way.
   return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
@@ -793,7 +794,10 @@ Annotation::Annotation(const std::string& iLabel, const std::string& iUUID, Ligh
 // ---------------------------------------------------------------------------------------------
 Property::Property(const std::string& iName) : SimRoot<QOVUSMProperty>("Property", iName) {}
 
-Property::~Property() { ::operator delete(value); }
+Property::~Property() {
+  Buffers::Drop(value);
+  ::operator delete(value);
+}
 
 HRESULT Property::SetValue(void* iValue, int iNumber) {
   Use(*this, "SetValue");
@@ -812,8 +816,10 @@ HRESULT Property::SetValue(void* iValue, int iNumber) {
     ::operator delete(iValue);
     return E_FAIL;
   }
+  Buffers::Drop(value);
   ::operator delete(value);
   value = iValue;
+  Buffers::Keep(value, &value, "QOVUSMProperty::SetValue", Label());
   valueNumber = iNumber;
   return S_OK;
 }
@@ -861,8 +867,10 @@ int32_t Property::Code() const {
 }
 
 void Property::PutCode(int32_t iCode, int iNumber) {
+  Buffers::Drop(value);
   ::operator delete(value);
   value = ::operator new(sizeof(int32_t));
+  Buffers::Keep(value, &value, "QOVUSMProperty::SetValue", Label());
   *static_cast<int32_t*>(value) = iCode;
   valueNumber = iNumber;
 }

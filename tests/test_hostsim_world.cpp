@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -454,6 +455,85 @@ TEST_F(SceneStates, PropertyKeepsItsValueBufferAndNameList) {
   EXPECT_THAT(Journal::Lines({"QOVUSMProperty::SetValue"}),
               ElementsAre("QOVUSMProperty::SetValue [Show] code=5 n=1"));
 }
+
+// Each buffer that passes between the host and its caller has an owner: the UUID text is the
+// caller's, freed with array delete before its call ends; the value buffer is the property's.
+// The stand-in sees every free (the test programs' allocation hook shows it), so a free by the
+// wrong party or of the wrong form is a violation, not a crash nor a sanitizer's finding.
+struct BufferCase {
+  const char* name;
+  std::function<void(qovsim::Annotation&, qovsim::Property&)> act;
+  const char* violation;  // empty: none
+};
+void PrintTo(const BufferCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
+
+class BufferOwners : public HostTest, public ::testing::WithParamInterface<BufferCase> {};
+
+unsigned short* UuidOf(qovsim::Annotation& iNote) {
+  unsigned short* uuid = nullptr;
+  As<QOVITPSLightObj>(iNote, IID_QOVITPSLightObj)->GetUUID(uuid);
+  return uuid;
+}
+
+TEST_P(BufferOwners, AFreeByTheWrongPartyOrOfTheWrongFormIsAViolation) {
+  const BufferCase& c = GetParam();
+  qovsim::LightSet& set = world->AddSet("Set", "uuid-set");
+  qovsim::Annotation& note = world->AddAnnotation(set, 'A', "Note", "uuid-note");
+  qovsim::Property& property =
+      world->AddState("Scene").OverloadFor(world->AddThing("Thing")).Put("uuid-note", 3);
+  c.act(note, property);
+  qovsim::Buffers::EndOfCall();
+  EXPECT_EQ(qovsim::Buffers::Outstanding(), 0u);
+  const std::vector<std::string> found = Violations::TakeSince(violations);
+  if (*c.violation == 0)
+    EXPECT_THAT(found, IsEmpty());
+  else
+    EXPECT_THAT(found, ElementsAre(HasSubstr(c.violation)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BufferOwners,
+    ::testing::Values(
+        BufferCase{"UuidFreedWithArrayDelete",
+                   [](qovsim::Annotation& iNote, qovsim::Property&) { delete[] UuidOf(iNote); },
+                   ""},
+        BufferCase{"UuidFreedWithScalarDelete",
+                   [](qovsim::Annotation& iNote, qovsim::Property&) {
+                     ::operator delete(UuidOf(iNote));
+                   },
+                   "call 1, operator delete: the buffer QOVITPSLightObj::GetUUID gave (Note) is "
+                   "freed with scalar delete; the contract expects array delete"},
+        BufferCase{"UuidLeftUnfreed",
+                   [](qovsim::Annotation& iNote, qovsim::Property&) { UuidOf(iNote); },
+                   "call 1, QOVITPSLightObj::GetUUID: the buffer it gave (Note) is not freed at "
+                   "the end of the call; the contract expects freed by the caller with array "
+                   "delete"},
+        BufferCase{"ValueFreedByAReader",
+                   [](qovsim::Annotation&, qovsim::Property& ioProperty) {
+                     void* value = nullptr;
+                     int number = 0;
+                     ioProperty.GetValue(value, number);
+                     ::operator delete(value);
+                     // Left to the property: it still reads its code.
+                     EXPECT_EQ(ioProperty.Code(), 3);
+                   },
+                   "operator delete: the buffer the object keeps (uuid-note), taken by "
+                   "QOVUSMProperty::SetValue is freed by a caller while the object keeps it"},
+        BufferCase{"ValueFreedByItsWriterOnceGiven",
+                   [](qovsim::Annotation&, qovsim::Property& ioProperty) {
+                     void* value = ::operator new(sizeof(int32_t));
+                     *static_cast<int32_t*>(value) = 2;
+                     ioProperty.SetValue(value, 1);
+                     ::operator delete(value);
+                   },
+                   "freed by a caller while the object keeps it"},
+        BufferCase{"ValueTakenAwayByTheHost",
+                   [](qovsim::Annotation&, qovsim::Property& ioProperty) {
+                     ::operator delete(ioProperty.value);
+                     ioProperty.value = nullptr;
+                   },
+                   ""}),
+    NameOf());
 
 TEST_F(SceneStates, StateGivesOverloadsReferencedAndTheMonitorGivesTheStateUnreferenced) {
   qovsim::SceneState& state = world->AddState("Scene");
