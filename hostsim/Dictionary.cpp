@@ -493,6 +493,7 @@ HRESULT Tie_Query(QOVBaseUnknown* iTie, QOVBaseUnknown* iImpl, QOVBaseUnknown* i
   }
   ExpectTieClass(op, iTie, iInterfaceClass);
   ExpectValue(op, "iFlag", iFlag, 1, "the TIE query flag");
+  QOVSIM_EXPECT(op, "oObject", oObject != nullptr, "null", "the place of the interface pointer");
   if (oObject == nullptr) return E_INVALIDARG;
   ExpectNullOnEntry(op, "oObject", *oObject);
   const qovsim::Fault fault =

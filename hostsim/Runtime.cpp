@@ -21,7 +21,11 @@ QOVBaseUnknown::~QOVBaseUnknown() {
 }
 
 HRESULT QOVBaseUnknown::QueryInterface(const IID& iIID, void** oObject) {
-  if (oObject == nullptr) return E_INVALIDARG;
+  if (oObject == nullptr) {
+    qovsim::Violations::Record("QueryInterface", "oObject", "null",
+                               "the place of the interface pointer");
+    return E_INVALIDARG;
+  }
   qovsim::ExpectNullOnEntry("QueryInterface", "oObject", *oObject);
   bool answers = iIID == CLSID_QOVBaseUnknown || iIID == IID_IUnknown;
   // An object answers the interfaces its class description derives from (a BOA extension

@@ -3,6 +3,8 @@
 // factories create (stream service, set loading services, representation filter).
 #include <cstring>
 
+#include "QOVProductNavigation.h"
+
 #include "QOVSimWorld.h"
 #include "SimInternal.h"
 
@@ -44,9 +46,16 @@ QOVBaseUnknown_var QOVUSMOverload::GetPhysicalObject() {
 }
 
 void QOVUSMObject::SetObject(QOVBaseUnknown* iObject) {
-  qovsim::EnterDescribed("QOVUSMObject::SetObject", [iObject](std::string&, std::string& oArgs) {
-    oArgs = qovsim::LabelOf(iObject);
-  });
+  const char* op = "QOVUSMObject::SetObject";
+  qovsim::EnterDescribed(
+      op, [iObject](std::string&, std::string& oArgs) { oArgs = qovsim::LabelOf(iObject); });
+  // An enumerated object: a representation reference (through whichever of its pointers).
+  qovsim::Node* node = qovsim::NodeOf(iObject);
+  QOVSIM_EXPECT(op, "iObject",
+                iObject != nullptr &&
+                    (node == nullptr || node->FacetFor(IID_QOVIPLMNavRepReference) != nullptr),
+                iObject == nullptr ? std::string("null") : qovsim::LabelOf(iObject),
+                "a representation reference");
   m_Object = iObject;
 }
 
@@ -59,6 +68,7 @@ QOVVisPropertiesValues::QOVVisPropertiesValues() : m_Show(QOVShowAttributShow), 
 
 HRESULT QOVVisPropertiesValues::GetShow(QOVShowAttribut& oShow) {
   const qovsim::Fault fault = qovsim::Enter("QOVVisPropertiesValues::GetShow", "");
+  qovsim::ExpectValue("QOVVisPropertiesValues::GetShow", "oShow", oShow, 0, "0 before the call");
   if (qovsim::Fails(fault) || !m_HasShow) return E_FAIL;
   if (fault == qovsim::Fault::None) oShow = m_Show;
   return S_OK;

@@ -300,7 +300,10 @@ Node& Node::SetAlias(const std::string& iAlias) {
 }
 
 HRESULT Node::NodeQuery(const IID& iIID, void** oObject) {
-  if (oObject == nullptr) return E_INVALIDARG;
+  if (oObject == nullptr) {
+    RecordBeforeCall("QueryInterface", "oObject", "null", "the place of the interface pointer");
+    return E_INVALIDARG;
+  }
   ExpectNullOnEntry("QueryInterface", "oObject", *oObject);
   const Fault fault =
       EnterDescribed("QueryInterface", [&](std::string& oTarget, std::string& oArgs) {
@@ -444,7 +447,10 @@ HRESULT Product::ReferenceFacet::ListChildEntities(QOVListPtrQOVIPLMNavEntity& o
   ExpectSelectors(iSelA, iSelB);
   const char* op = "QOVIPLMNavReference::ListChildEntities";
   Product& product = static_cast<Product&>(m_Owner);
-  if (product.occurrenceWay) return E_FAIL;
+  if (product.occurrenceWay) {
+    ExpectEmptyOnEntry(op, "oList", oList.Size());
+    return E_FAIL;
+  }
   if (iSelA == 1 && iSelB == 3)
     return FillList(op, oList, product.repInstances, fault, &EntityOfRepInstance);
   if (iSelA == 1 && iSelB == 1)
@@ -684,6 +690,8 @@ HRESULT LightSet::LightSetFacet::GetOwner(QOVBaseUnknown*& oOwner) {
 HRESULT LightSet::VisuFacet::GetVisuForDisplay(unsigned char& oVisu) {
   m_Owner.Use(*this, "GetVisuForDisplay");
   const Fault fault = Enter("QOVIKORSetVisuForDisplay::GetVisuForDisplay", m_Owner.Label());
+  ExpectValue("QOVIKORSetVisuForDisplay::GetVisuForDisplay", "oVisu", oVisu, 0,
+              "0 before the call");
   if (Fails(fault)) return E_FAIL;
   if (fault == Fault::None) oVisu = static_cast<LightSet&>(m_Owner).visu;
   return S_OK;
@@ -704,6 +712,7 @@ HRESULT LightSet::VisuFacet::SetVisuForDisplay(unsigned char iVisu) {
 HRESULT LightSet::EnableFacet::GetEnable(unsigned char& oEnable) {
   m_Owner.Use(*this, "GetEnable");
   const Fault fault = Enter("QOVITPSSetEnable::GetEnable", m_Owner.Label());
+  ExpectValue("QOVITPSSetEnable::GetEnable", "oEnable", oEnable, 0, "0 before the call");
   if (Fails(fault)) return E_FAIL;
   if (fault == Fault::None) oEnable = static_cast<LightSet&>(m_Owner).enable;
   return S_OK;
@@ -845,6 +854,12 @@ HRESULT Property::SetNameList(QOVListValQOVUnicodeString iNames, int iNumber) {
         oArgs = "names=" + text + " n=" + std::to_string(iNumber);
       });
   ExpectValue("QOVUSMProperty::SetNameList", "iNumber", iNumber, 1, "one name list");
+  QOVSIM_EXPECT("QOVUSMProperty::SetNameList", "iNames",
+                iNames.Size() == 1 && std::string(iNames[1].CastToCharPtr()) == Label(),
+                "a list of " + std::to_string(iNames.Size()) + " entries" +
+                    (iNames.Size() == 1 ? std::string(": \"") + iNames[1].CastToCharPtr() + "\""
+                                        : std::string()),
+                "one entry, the property's name \"" + Label() + "\"");
   if (Fails(fault)) return E_FAIL;
   names = std::move(iNames);
   namesNumber = iNumber;

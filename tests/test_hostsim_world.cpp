@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -497,12 +498,11 @@ INSTANTIATE_TEST_SUITE_P(
         BufferCase{"UuidFreedWithArrayDelete",
                    [](qovsim::Annotation& iNote, qovsim::Property&) { delete[] UuidOf(iNote); },
                    ""},
-        BufferCase{"UuidFreedWithScalarDelete",
-                   [](qovsim::Annotation& iNote, qovsim::Property&) {
-                     ::operator delete(UuidOf(iNote));
-                   },
-                   "call 1, operator delete: the buffer QOVITPSLightObj::GetUUID gave (Note) is "
-                   "freed with scalar delete; the contract expects array delete"},
+        BufferCase{
+            "UuidFreedWithScalarDelete",
+            [](qovsim::Annotation& iNote, qovsim::Property&) { ::operator delete(UuidOf(iNote)); },
+            "call 1, operator delete: the buffer QOVITPSLightObj::GetUUID gave (Note) is "
+            "freed with scalar delete; the contract expects array delete"},
         BufferCase{"UuidLeftUnfreed",
                    [](qovsim::Annotation& iNote, qovsim::Property&) { UuidOf(iNote); },
                    "call 1, QOVITPSLightObj::GetUUID: the buffer it gave (Note) is not freed at "
@@ -533,6 +533,110 @@ INSTANTIATE_TEST_SUITE_P(
                      ioProperty.value = nullptr;
                    },
                    ""}),
+    NameOf());
+
+// Values the contract fixes for the caller, each passed otherwise once: a violation at that
+// call, named.
+struct ArgumentCase {
+  const char* name;
+  std::function<void(qovsim::World&)> call;
+  const char* violation;
+};
+void PrintTo(const ArgumentCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
+
+class CallerArguments : public HostTest, public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(CallerArguments, AValueTheContractFixesPassedOtherwiseIsAViolation) {
+  GetParam().call(*world);
+  qovsim::Buffers::EndOfCall();
+  EXPECT_THAT(Violations::TakeSince(violations), ElementsAre(HasSubstr(GetParam().violation)));
+}
+
+namespace {
+void WriteNames(qovsim::World& ioWorld, const std::vector<const char*>& iNames) {
+  qovsim::Property& property =
+      ioWorld.AddState("Scene").OverloadFor(ioWorld.AddThing("Thing")).Put("uuid-1", 2);
+  QOVListValQOVUnicodeString names;
+  for (const char* name : iNames) names.Append(name);
+  property.SetNameList(names, 1);
+}
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CallerArguments,
+    ::testing::Values(
+        ArgumentCase{"NameListOfAnotherName",
+                     [](qovsim::World& ioWorld) { WriteNames(ioWorld, {"uuid-2"}); },
+                     "QOVUSMProperty::SetNameList: iNames is a list of 1 entries: \"uuid-2\"; the "
+                     "contract expects one entry, the property's name \"uuid-1\""},
+        ArgumentCase{"NameListOfTwoNames",
+                     [](qovsim::World& ioWorld) {
+                       WriteNames(ioWorld, {"uuid-1", "uuid-1"});
+                     },
+                     "iNames is a list of 2 entries; the contract expects one entry"},
+        ArgumentCase{"ShowNotZeroOnEntry",
+                     [](qovsim::World&) {
+                       QOVVisPropertiesValues values;
+                       values.FillShow(QOVShowAttributShow);
+                       QOVShowAttribut show = QOVShowAttributNoShow;
+                       values.GetShow(show);
+                     },
+                     "QOVVisPropertiesValues::GetShow: oShow is 1; the contract expects 0"},
+        ArgumentCase{"EnableNotZeroOnEntry",
+                     [](qovsim::World& ioWorld) {
+                       unsigned char enable = 1;
+                       As<QOVITPSSetEnable>(ioWorld.AddSet("Set", "uuid-set"), IID_QOVITPSSetEnable)
+                           ->GetEnable(enable);
+                     },
+                     "QOVITPSSetEnable::GetEnable: oEnable is 1; the contract expects 0"},
+        ArgumentCase{"VisuNotZeroOnEntry",
+                     [](qovsim::World& ioWorld) {
+                       unsigned char visu = 1;
+                       auto* facet = As<QOVIKORSetVisuForDisplay>(ioWorld.AddSet("Set", "uuid-set"),
+                                                                  IID_QOVIKORSetVisuForDisplay);
+                       qovsim::LendOut(facet);
+                       facet->GetVisuForDisplay(visu);
+                     },
+                     "QOVIKORSetVisuForDisplay::GetVisuForDisplay: oVisu is 1; the contract "
+                     "expects 0"},
+        ArgumentCase{"OccurrenceWayListNotEmpty",
+                     [](qovsim::World& ioWorld) {
+                       qovsim::Product& product = ioWorld.AddProduct("Root");
+                       product.occurrenceWay = true;
+                       auto* reference = As<QOVIPLMNavReference>(product, IID_QOVIPLMNavReference);
+                       qovsim::LendOut(reference);
+                       QOVListPtrQOVIPLMNavEntity list(0);
+                       list.Append(nullptr);
+                       reference->ListChildEntities(list, 1, 3);
+                     },
+                     "QOVIPLMNavReference::ListChildEntities: oList is a list of 1 entries"},
+        ArgumentCase{"QueryWithoutAPlaceForThePointer",
+                     [](qovsim::World& ioWorld) {
+                       ioWorld.AddThing("Thing").RootObject()->QueryInterface(IID_QOVIAlias,
+                                                                              nullptr);
+                     },
+                     "QueryInterface: oObject is null; the contract expects the place of the "
+                     "interface pointer"},
+        ArgumentCase{"EnumeratedObjectNull",
+                     [](qovsim::World&) { QOVUSMObject().SetObject(nullptr); },
+                     "QOVUSMObject::SetObject: iObject is null; the contract expects a "
+                     "representation reference"},
+        ArgumentCase{"EnumeratedObjectNotARepresentation",
+                     [](qovsim::World& ioWorld) {
+                       QOVUSMObject().SetObject(ioWorld.AddProduct("Root").RootObject());
+                     },
+                     "QOVUSMObject::SetObject: iObject is Root; the contract expects a "
+                     "representation reference"},
+        ArgumentCase{"NotificationNotDestroyed",
+                     [](qovsim::World& ioWorld) {
+                       qovsim::PlainNode& thing = ioWorld.AddThing("Thing");
+                       // Still alive at the end of the call.
+                       auto kept = std::make_unique<QOVModify>(thing.Implementation(),
+                                                               QOVBaseUnknown::ClassId(), 1);
+                       qovsim::Buffers::EndOfCall();
+                       kept.reset();
+                     },
+                     "QOVModify::~QOVModify: the notifications built is 1 not destroyed"}),
     NameOf());
 
 TEST_F(SceneStates, StateGivesOverloadsReferencedAndTheMonitorGivesTheStateUnreferenced) {
