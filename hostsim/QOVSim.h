@@ -164,7 +164,7 @@ QOVHostExport void RegisterInterfaceName(const IID& iIID, const char* iName);
 enum class FreeForm { Scalar, Array };
 
 // The buffers that pass between the host and its caller. A buffer the host gives (a UUID text)
-// is the caller's to free, with the form the host allocated it with, before its call ends; a
+// is the caller's to free, once, with the form the host allocated it with, before its call ends; a
 // buffer an object takes (a property's value) is the object's, and nobody else frees it. A
 // departure is a violation at the free, or at the end of the call. The stand-in follows them
 // only in a program whose allocation hook shows it every free (the test programs' does).
@@ -188,6 +188,9 @@ class QOVHostExport Buffers {
   // The end of a call into the module: a buffer given and not freed, and a notification built
   // and not destroyed, is a violation (the stand-in then frees the buffer itself).
   static void EndOfCall();
+  // Entry point of the allocation hook: new gave that memory (a buffer freed before and given
+  // again is no longer the old one).
+  static void Allocated(void* iMemory);
   // Entry point of the allocation hook: iBuffer is being freed with iForm. Gives whether the
   // memory is to be freed: a buffer that an object keeps is left to it, and the free judged at
   // the end of the call or when the object frees it itself.

@@ -35,6 +35,9 @@ struct BufferState {
   // Set while the registry itself allocates or frees: those frees are its own.
   bool busy = false;
   std::unordered_map<void*, Followed>* followed = nullptr;
+  // Given buffers freed, until their memory is allocated again: a second free is the caller's
+  // double free.
+  std::unordered_map<void*, Followed>* freed = nullptr;
 };
 
 BufferState g_buffers;
@@ -109,11 +112,27 @@ std::size_t Buffers::Outstanding() {
   return given;
 }
 
+void Buffers::Allocated(void* iMemory) {
+  if (g_buffers.busy || g_buffers.freed == nullptr || g_buffers.freed->empty()) return;
+  const Busy busy;
+  g_buffers.freed->erase(iMemory);
+}
+
 bool Buffers::Freeing(void* iBuffer, FreeForm iForm) {
-  if (g_buffers.busy || g_buffers.followed == nullptr || g_buffers.followed->empty()) return true;
+  if (g_buffers.busy || g_buffers.followed == nullptr) return true;
+  if (g_buffers.followed->empty() && (g_buffers.freed == nullptr || g_buffers.freed->empty()))
+    return true;
   const Busy busy;
   auto found = g_buffers.followed->find(iBuffer);
-  if (found == g_buffers.followed->end()) return true;
+  if (found == g_buffers.followed->end()) {
+    if (g_buffers.freed == nullptr) return true;
+    auto again = g_buffers.freed->find(iBuffer);
+    if (again == g_buffers.freed->end()) return true;
+    // Freed already: the memory is not freed twice.
+    Violations::Record("operator delete", again->second.What(), "freed a second time",
+                       "freed once, by the caller");
+    return false;
+  }
   Followed followed = found->second;
   if (!followed.given) {
     // Its owner frees it in its own time: freed now, it would leave the owner a freed buffer.
@@ -121,6 +140,8 @@ bool Buffers::Freeing(void* iBuffer, FreeForm iForm) {
     return false;
   }
   g_buffers.followed->erase(found);
+  if (g_buffers.freed == nullptr) g_buffers.freed = new std::unordered_map<void*, Followed>();
+  (*g_buffers.freed)[iBuffer] = followed;
   if (iForm != followed.form)
     Violations::Record(
         "operator delete", followed.What(), std::string("freed with ") + FormName(iForm),

@@ -503,6 +503,16 @@ INSTANTIATE_TEST_SUITE_P(
             [](qovsim::Annotation& iNote, qovsim::Property&) { ::operator delete(UuidOf(iNote)); },
             "call 1, operator delete: the buffer QOVITPSLightObj::GetUUID gave (Note) is "
             "freed with scalar delete; the contract expects array delete"},
+        BufferCase{"UuidFreedTwice",
+                   [](qovsim::Annotation& iNote, qovsim::Property&) {
+                     unsigned short* uuid = UuidOf(iNote);
+                     // The same pointer, kept where the compiler does not follow it.
+                     unsigned short* volatile again = uuid;
+                     delete[] uuid;
+                     delete[] again;
+                   },
+                   "call 1, operator delete: the buffer QOVITPSLightObj::GetUUID gave (Note) is "
+                   "freed a second time; the contract expects freed once, by the caller"},
         BufferCase{"UuidLeftUnfreed",
                    [](qovsim::Annotation& iNote, qovsim::Property&) { UuidOf(iNote); },
                    "call 1, QOVITPSLightObj::GetUUID: the buffer it gave (Note) is not freed at "

@@ -1,5 +1,6 @@
 // Mistakes a real host punishes while the object is still alive to us: a use after release, a
-// leak, a double free, a free of the wrong form, a reference entry without its implementation.
+// leak, a double free, a free of the wrong form, a reference entry without its implementation,
+// a notification never destroyed.
 // Each case plays, on one small scene, the step of the module where the mistake would sit, and
 // names the violation the stand-in records when the module makes it. The unchanged module makes
 // none; a module with the mistake fails its case with that violation, at the call, in every
@@ -54,6 +55,19 @@ class PlantedScene : public HostTest {
         (std::map<std::string, int32_t>{{"uuid-set", 2}, {"uuid-shown", 2}, {"uuid-hidden", 3}}));
   }
 
+  // Then applies it back through the updater: the set is switched on, its owner notified.
+  void CaptureAndApply() {
+    Capture();
+    set->enable = 0;
+    const auto steps = qovsim::SceneFramework::Apply(*state, {rep});
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].result, S_OK);
+    EXPECT_EQ(set->enable, 1);
+    EXPECT_EQ(world->Notifications().size(), 1u);
+  }
+
+  qovsim::World& TheWorld() { return *world; }
+
   qovsim::RepRef* rep = nullptr;
   qovsim::LightSet* set = nullptr;
   qovsim::Annotation* shown = nullptr;
@@ -99,6 +113,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "operator delete: the buffer QOVITPSLightObj::GetUUID gave "
                     "\\((Set|Shown|Hidden)\\) is freed with scalar delete; the contract expects "
                     "array delete"},
+        PlantedCase{"UuidBufferFreedTwice",
+                    "GetLightObjUUID frees an empty UUID's buffer a second time",
+                    [](PlantedScene& ioScene) {
+                      ioScene.TheWorld().AddAnnotation(*ioScene.set, 'C', "Blank", "");
+                      ioScene.Capture();
+                    },
+                    "operator delete: the buffer QOVITPSLightObj::GetUUID gave \\(Blank\\) is "
+                    "freed a second time"},
+        PlantedCase{"MemberQueriedAfterItsRelease",
+                    "GrabSet gives back a member list's entry, then asks it for its interface",
+                    [](PlantedScene& ioScene) { ioScene.Capture(); },
+                    "QueryInterface: the interface pointer \\((Shown|Hidden)\\) is dead"},
         PlantedCase{"PropertyWrittenAfterItsRelease",
                     "CreateOverloadProperty releases the property, then writes its record",
                     [](PlantedScene& ioScene) { ioScene.Capture(); },
@@ -117,16 +143,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "the TIE's AddRef gives Tie_AddRef a null implementation",
                     [](PlantedScene& ioScene) { ioScene.Capture(); },
                     "Tie_AddRef: iImpl is null; the contract expects the TIE's implementation"},
+        PlantedCase{"NotificationNeverDestroyed",
+                    "UpdateRepInstOfRepRef builds the owner's notification with new, and keeps it",
+                    [](PlantedScene& ioScene) { ioScene.CaptureAndApply(); },
+                    "QOVModify::~QOVModify: the notifications built is 1 not destroyed"},
+        PlantedCase{"OwnerImplementationAskedAfterItsRelease",
+                    "UpdateRepInstOfRepRef gives back the owner's root, then asks it for its "
+                    "implementation",
+                    [](PlantedScene& ioScene) {
+                      // The owner comes through its entity pointer: the root is the module's own.
+                      ioScene.TheWorld().navigationGivesFacets = true;
+                      ioScene.CaptureAndApply();
+                    },
+                    "GetImpl: the interface pointer \\(Rep.1\\) is dead"},
         PlantedCase{"ValueBufferFreedByItsReader",
                     "GetLightObjUSMVis frees the value buffer it read, which the property keeps",
-                    [](PlantedScene& ioScene) {
-                      ioScene.Capture();
-                      const auto steps =
-                          qovsim::SceneFramework::Apply(*ioScene.state, {ioScene.rep});
-                      ASSERT_EQ(steps.size(), 1u);
-                      EXPECT_EQ(steps[0].result, S_OK);
-                      EXPECT_EQ(ioScene.state->Find(ioScene.rep)->Find("uuid-set")->Code(), 2);
-                    },
+                    [](PlantedScene& ioScene) { ioScene.CaptureAndApply(); },
                     "operator delete: the buffer the object keeps \\(uuid-set\\), taken by "
                     "QOVUSMProperty::SetValue is freed by a caller while the object keeps it"}),
     NameOf());

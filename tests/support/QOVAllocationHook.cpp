@@ -15,12 +15,15 @@ namespace {
 void* Allocate(std::size_t iSize) {
   void* memory = std::malloc(iSize != 0 ? iSize : 1);
   if (memory == nullptr) throw std::bad_alloc();
+  qovsim::Buffers::Allocated(memory);
   return memory;
 }
 
 void* AllocateOrNull(std::size_t iSize) noexcept {
   if (qovsim::FaultPlan::NothrowNewFails()) return nullptr;
-  return std::malloc(iSize != 0 ? iSize : 1);
+  void* memory = std::malloc(iSize != 0 ? iSize : 1);
+  if (memory != nullptr) qovsim::Buffers::Allocated(memory);
+  return memory;
 }
 
 void Free(void* iMemory, qovsim::FreeForm iForm) noexcept {
