@@ -335,6 +335,10 @@ const char* QOVGetEnv(const char* iName) {
 }
 
 int QOVDevelopmentStage(int iFlag) {
+  // Journaled so that a test sees when the stage is asked; no fault changes the answer.
+  qovsim::EnterDescribed("QOVDevelopmentStage", [iFlag](std::string&, std::string& oArgs) {
+    oArgs = std::to_string(iFlag);
+  });
   qovsim::ExpectValue("QOVDevelopmentStage", "iFlag", iFlag, 0, "the development-stage query");
   return g_stage;
 }

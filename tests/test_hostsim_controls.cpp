@@ -630,12 +630,17 @@ TEST_F(Switches, EnvironmentLookupCanBeMadeToFindNothing) {
   EXPECT_STREQ(QOVGetEnv("QOV_KOR_DMU_SLIDE"), "1");
 }
 
+// Each query is journaled; a fault planned on it changes no answer.
 TEST_F(Switches, DevelopmentStageIsWhatTheTestSet) {
   EXPECT_EQ(QOVDevelopmentStage(0), 0);
   qovsim::SetDevelopmentStage(1);
+  FaultPlan::Add({"QOVDevelopmentStage", "", "", 0, Fault::Fail});
   EXPECT_NE(QOVDevelopmentStage(0), 0);
+  FaultPlan::Clear();
   qovsim::SetDevelopmentStage(0);
   EXPECT_EQ(QOVDevelopmentStage(0), 0);
+  EXPECT_THAT(Journal::Lines(), ElementsAre("QOVDevelopmentStage 0", "QOVDevelopmentStage 0",
+                                            "QOVDevelopmentStage 0"));
 }
 
 }  // namespace
