@@ -7,6 +7,7 @@
 #include "QOVObjectModel.h"
 #include "QOVSceneFramework.h"
 #include "QOVSim.h"
+#include "QOVSimWorld.h"
 #include "SimInternal.h"
 
 using qovsim::ExpectNullOnEntry;
@@ -144,6 +145,24 @@ void ExpectCreationArguments(const char* iOp, QOVBaseUnknown* iFirst, QOVBaseUnk
 std::map<const QOVMetaClass*, Tie_StackCtx*>& GivenContexts() {
   static auto* given = new std::map<const QOVMetaClass*, Tie_StackCtx*>();
   return *given;
+}
+
+// The TIEs constructed and not yet destructed, by the place of their reference count, with their
+// interface class: what the reference and call-context entries are checked against.
+std::map<const uint32_t*, std::pair<QOVBaseUnknown*, const QOVMetaClass*>>& LiveTies() {
+  static auto* ties =
+      new std::map<const uint32_t*, std::pair<QOVBaseUnknown*, const QOVMetaClass*>>();
+  return *ties;
+}
+
+// The TIE whose reference count is at that place, or null (a violation then).
+QOVBaseUnknown* ExpectTieCount(const char* iOp, const uint32_t* iCountPlace) {
+  auto found = LiveTies().find(iCountPlace);
+  QOVBaseUnknown* tie = found != LiveTies().end() ? found->second.first : nullptr;
+  QOVSIM_EXPECT(iOp, "ioRefCount", tie != nullptr,
+                iCountPlace == nullptr ? "null" : "another place",
+                "the place of a TIE's reference count, in its root class");
+  return tie;
 }
 
 void ExpectTieKind(const char* iOp, ENUMTypeOfClass iKind) {
@@ -354,6 +373,22 @@ QOVBaseUnknown* Tie_StackCtx::Run(Tie_StackCtx* iContext, QOVBaseUnknown* iImpl)
         oTarget = qovsim::LabelOf(iImpl);
       }) != qovsim::Fault::None)
     return nullptr;
+  // The context is one Tie_Construct gave, and the object is the implementation of a TIE of
+  // the context's class.
+  const char* op = "Tie_StackCtx::Run";
+  bool given = false;
+  for (const auto& entry : GivenContexts())
+    given = given || (iContext != nullptr && entry.second == iContext);
+  QOVSIM_EXPECT(op, "iContext", given, iContext == nullptr ? "null" : "another context",
+                "the call context that Tie_Construct gave the TIE's class");
+  bool bound = false;
+  for (const auto& entry : LiveTies()) {
+    auto context = GivenContexts().find(entry.second.second);
+    bound = bound || (*QOVLedgerAccess::ImplPlace(entry.second.first) == iImpl &&
+                      context != GivenContexts().end() && context->second == iContext);
+  }
+  QOVSIM_EXPECT(op, "iImpl", !given || bound, qovsim::LabelOf(iImpl),
+                "the implementation of a TIE of the context's class");
   if (iContext == nullptr || iContext->Location == nullptr) return iImpl;
   iContext->Saved = *iContext->Location;
   *iContext->Location = iImpl;
@@ -403,6 +438,7 @@ Tie_StackCtx* Tie_Construct(QOVBaseUnknown* iTie, QOVMetaClass* iInterfaceClass,
                 iTie != nullptr && ioExtendedPlace == QOVLedgerAccess::ExtendedPlace(iTie),
                 "another place", "the place of the extended object in the TIE's root class");
 
+  if (iTie != nullptr) LiveTies()[QOVLedgerAccess::CountPlace(iTie)] = {iTie, iInterfaceClass};
   // The TIE holds one reference on its implementation: a shared one, or a new one.
   QOVBaseUnknown* impl = iSecond != nullptr ? iSecond : (iCreateImpl ? iCreateImpl() : nullptr);
   if (impl != nullptr) impl->AddRef();
@@ -434,9 +470,11 @@ void Tie_Destruct(QOVBaseUnknown* iTie, QOVBaseUnknown** ioImplPlace, ENUMTypeOf
                 iTie != nullptr && ioImplPlace == QOVLedgerAccess::ImplPlace(iTie), "another place",
                 "the place of the implementation in the TIE's root class");
   ExpectTieKind(op, iKind);
-  if (iTie != nullptr)
+  if (iTie != nullptr) {
     ExpectValue(op, "iRefCount", iRefCount, *QOVLedgerAccess::CountPlace(iTie),
                 "the value of the TIE's reference count");
+    LiveTies().erase(QOVLedgerAccess::CountPlace(iTie));
+  }
   if (ioImplPlace == nullptr || *ioImplPlace == nullptr) return;
   QOVBaseUnknown* impl = *ioImplPlace;
   *ioImplPlace = nullptr;
@@ -455,6 +493,7 @@ HRESULT Tie_Query(QOVBaseUnknown* iTie, QOVBaseUnknown* iImpl, QOVBaseUnknown* i
   }
   ExpectTieClass(op, iTie, iInterfaceClass);
   ExpectValue(op, "iFlag", iFlag, 1, "the TIE query flag");
+  QOVSIM_EXPECT(op, "oObject", oObject != nullptr, "null", "the place of the interface pointer");
   if (oObject == nullptr) return E_INVALIDARG;
   ExpectNullOnEntry(op, "oObject", *oObject);
   const qovsim::Fault fault =
@@ -474,20 +513,38 @@ HRESULT Tie_Query(QOVBaseUnknown* iTie, QOVBaseUnknown* iImpl, QOVBaseUnknown* i
     *oObject = iTie;
     return S_OK;
   }
-  // Every other interface, the root included, is the extended object's.
+  // Every other interface, the root included, is the extended object's: the runtime asks it
+  // itself, whatever its caller still holds on it.
+  if (qovsim::Node* extended = qovsim::NodeOf(iExtended)) return extended->NodeQuery(iIID, oObject);
   if (iExtended != nullptr) return iExtended->QueryInterface(iIID, oObject);
   return E_NOINTERFACE;
 }
 
-ULONG Tie_AddRef(QOVBaseUnknown*, ENUMTypeOfClass iKind, uint32_t* ioRefCount) {
-  ExpectTieKind("Tie_AddRef", iKind);
+ULONG Tie_AddRef(QOVBaseUnknown* iImpl, ENUMTypeOfClass iKind, uint32_t* ioRefCount) {
+  const char* op = "Tie_AddRef";
+  QOVBaseUnknown* tie = ExpectTieCount(op, ioRefCount);
+  if (tie != nullptr)
+    QOVSIM_EXPECT(op, "iImpl", iImpl == *QOVLedgerAccess::ImplPlace(tie), qovsim::LabelOf(iImpl),
+                  "the TIE's implementation: " + qovsim::LabelOf(*QOVLedgerAccess::ImplPlace(tie)));
+  ExpectTieKind(op, iKind);
+  if (ioRefCount == nullptr) return 0;
   return ++*ioRefCount;
 }
 
-ULONG Tie_Release(int& oDelete, QOVBaseUnknown** ioImplPlace, QOVBaseUnknown*,
+ULONG Tie_Release(int& oDelete, QOVBaseUnknown** ioImplPlace, QOVBaseUnknown* iExtended,
                   ENUMTypeOfClass iKind, uint32_t* ioRefCount) {
-  ExpectTieKind("Tie_Release", iKind);
+  const char* op = "Tie_Release";
   oDelete = 0;
+  QOVBaseUnknown* tie = ExpectTieCount(op, ioRefCount);
+  if (tie != nullptr) {
+    QOVSIM_EXPECT(op, "ioImplPlace", ioImplPlace == QOVLedgerAccess::ImplPlace(tie),
+                  ioImplPlace == nullptr ? "null" : "another place",
+                  "the place of the implementation in the TIE's root class");
+    QOVSIM_EXPECT(op, "iExtended", iExtended == *QOVLedgerAccess::ExtendedPlace(tie),
+                  qovsim::LabelOf(iExtended), "the TIE's extended object");
+  }
+  ExpectTieKind(op, iKind);
+  if (ioRefCount == nullptr) return 0;
   if (*ioRefCount == 0) {
     // Recorded even for a TIE whose implementation could not be made.
     qovsim::Ledger::OverRelease(ioImplPlace != nullptr ? *ioImplPlace : nullptr);

@@ -2,6 +2,7 @@
 // the captured log-sink reports and output streams, and the switches a test may set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -155,6 +156,46 @@ QOVHostExport std::string LabelOf(QOVBaseUnknown* iObject);
 // The name of a known interface id, or its hexadecimal text.
 QOVHostExport std::string InterfaceName(const IID& iIID);
 QOVHostExport void RegisterInterfaceName(const IID& iIID, const char* iName);
+
+// ---------------------------------------------------------------------------------------------
+// Buffers with an owner
+// ---------------------------------------------------------------------------------------------
+// The two forms of delete: a buffer is freed with the form it was allocated with.
+enum class FreeForm { Scalar, Array };
+
+// The buffers that pass between the host and its caller. A buffer the host gives (a UUID text)
+// is the caller's to free, once, with the form the host allocated it with, before its call ends; a
+// buffer an object takes (a property's value) is the object's, and nobody else frees it. A
+// departure is a violation at the free, or at the end of the call. The stand-in follows them
+// only in a program whose allocation hook shows it every free (the test programs' does).
+class QOVHostExport Buffers {
+ public:
+  // Called once by the allocation hook, at the program's start.
+  static void WatchFrees();
+  static bool Watched();
+  // iOp of iTarget hands the buffer to its caller, who frees it with iForm.
+  static void Give(void* iBuffer, FreeForm iForm, const std::string& iOp,
+                   const std::string& iTarget);
+  // iTarget takes the buffer through iOp and keeps it in *iPlace. A free by anybody else while
+  // it keeps it there is a violation (the memory is left to it); the host may take the buffer
+  // away from its own object (a test aid does), and free it.
+  static void Keep(void* iBuffer, void* const* iPlace, const std::string& iOp,
+                   const std::string& iTarget);
+  // The object that keeps the buffer is about to free it itself.
+  static void Drop(void* iBuffer);
+  // The buffers given and not freed yet.
+  static std::size_t Outstanding();
+  // The end of a call into the module: a buffer given and not freed, and a notification built
+  // and not destroyed, is a violation (the stand-in then frees the buffer itself).
+  static void EndOfCall();
+  // Entry point of the allocation hook: new gave that memory (a buffer freed before and given
+  // again is no longer the old one).
+  static void Allocated(void* iMemory);
+  // Entry point of the allocation hook: iBuffer is being freed with iForm. Gives whether the
+  // memory is to be freed: a buffer that an object keeps is left to it, and the free judged at
+  // the end of the call or when the object frees it itself.
+  static bool Freeing(void* iBuffer, FreeForm iForm);
+};
 
 // ---------------------------------------------------------------------------------------------
 // Log sinks and output streams

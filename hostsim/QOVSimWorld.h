@@ -92,7 +92,11 @@ class QOVHostExport Node {
 
   const std::string& Kind() const { return m_Kind; }
   const std::string& Label() const { return m_Label; }
+  // The object's root, as the host itself reaches it to hand it on: a root that the module
+  // let go of is live again for whatever the host hands it to.
   virtual QOVBaseUnknown* RootObject() = 0;
+  // The root, for the stand-in's own bookkeeping: its life stays as it is.
+  QOVBaseUnknown* RootPointer() const { return m_Root; }
 
   // The answers of the root's interface query.
   HRESULT NodeQuery(const IID& iIID, void** oObject);
@@ -145,6 +149,9 @@ class QOVHostExport Node {
   bool IsDead(SimIdentity& iPointer) const { return iPointer.m_Dead; }
   // Before the node is destroyed: its pointers' memory is whole again.
   void Revive();
+  // The host reaches the object's root itself (to hand it to a call, or to take a reference
+  // of its own): the root is live again.
+  void ReachRoot();
   // The references held through one of the node's pointers.
   uint32_t HeldThrough(const void* iPointer) const;
   virtual SimIdentity* RootIdentity() = 0;
@@ -213,6 +220,7 @@ class QOVHostExport SimRoot : public Base, public Node, public SimIdentity {
   }
 
   HRESULT QueryInterface(const IID& iIID, void** oObject) override {
+    Use(*this, "QueryInterface");
     return NodeQuery(iIID, oObject);
   }
   ULONG AddRef() override { return AddRefThrough(*this); }
@@ -225,10 +233,16 @@ class QOVHostExport SimRoot : public Base, public Node, public SimIdentity {
     return Base::Release();
   }
   void* InterfacePointer() override { return static_cast<Base*>(this); }
-  QOVBaseUnknown* GetImpl(int iFlag) override { return GiveImplementation(iFlag); }
+  QOVBaseUnknown* GetImpl(int iFlag) override {
+    Use(*this, "GetImpl");
+    return GiveImplementation(iFlag);
+  }
   const char* IsA() const override { return Kind().c_str(); }
   int IsEqual(QOVBaseUnknown* iOther) override { return NodeOf(iOther) == this ? 1 : 0; }
-  QOVBaseUnknown* RootObject() override { return this; }
+  QOVBaseUnknown* RootObject() override {
+    ReachRoot();
+    return this;
+  }
   Node* SimNode() override { return this; }
 
   static void* operator new(std::size_t iSize) { return ::operator new(iSize); }
@@ -623,7 +637,7 @@ class QOVHostExport World {
   // Takes one reference on a node the world did not build, and keeps it until the end.
   template <class T>
   T& Adopt(T* iNode) {
-    Keep(iNode->RootObject());
+    Keep(iNode->RootPointer());
     return *iNode;
   }
 

@@ -21,7 +21,11 @@ QOVBaseUnknown::~QOVBaseUnknown() {
 }
 
 HRESULT QOVBaseUnknown::QueryInterface(const IID& iIID, void** oObject) {
-  if (oObject == nullptr) return E_INVALIDARG;
+  if (oObject == nullptr) {
+    qovsim::Violations::Record("QueryInterface", "oObject", "null",
+                               "the place of the interface pointer");
+    return E_INVALIDARG;
+  }
   qovsim::ExpectNullOnEntry("QueryInterface", "oObject", *oObject);
   bool answers = iIID == CLSID_QOVBaseUnknown || iIID == IID_IUnknown;
   // An object answers the interfaces its class description derives from (a BOA extension
@@ -331,6 +335,10 @@ const char* QOVGetEnv(const char* iName) {
 }
 
 int QOVDevelopmentStage(int iFlag) {
+  // Journaled so that a test sees when the stage is asked; no fault changes the answer.
+  qovsim::EnterDescribed("QOVDevelopmentStage", [iFlag](std::string&, std::string& oArgs) {
+    oArgs = std::to_string(iFlag);
+  });
   qovsim::ExpectValue("QOVDevelopmentStage", "iFlag", iFlag, 0, "the development-stage query");
   return g_stage;
 }

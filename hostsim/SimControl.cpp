@@ -89,20 +89,25 @@ std::size_t Ledger::OverReleasesSince(Checkpoint iMark) {
 
 uint32_t Ledger::RefCountOf(QOVBaseUnknown* iObject) {
   if (iObject == nullptr) return 0;
-  if (Node* node = NodeOf(iObject)) return QOVLedgerAccess::Count(node->RootObject());
+  if (Node* node = NodeOf(iObject)) return QOVLedgerAccess::Count(node->RootPointer());
   return QOVLedgerAccess::Count(iObject);
 }
 
 namespace {
 QOVBaseUnknown* RootOf(QOVBaseUnknown* iObject) {
   Node* node = NodeOf(iObject);
-  return node != nullptr ? node->RootObject() : iObject;
+  return node != nullptr ? node->RootPointer() : iObject;
 }
 }  // namespace
 
+// An owner's reference is the object's own, taken through none of its interface pointers: the
+// root's life, to the callers it is handed to, counts their references only.
 void Ledger::Hold(QOVBaseUnknown* iObject) {
   QOVBaseUnknown* root = RootOf(iObject);
-  root->AddRef();
+  if (Node* node = NodeOf(root))
+    node->SharedAddRef();
+  else
+    root->AddRef();
   LedgerState& ledger = TheLedger();
   const uint32_t count = ++ledger.held[root];
   if (count > ledger.mostHeld) ledger.mostHeld = count;
@@ -115,7 +120,10 @@ void Ledger::GiveBack(QOVBaseUnknown* iObject) {
   auto& held = TheLedger().held;
   auto found = held.find(root);
   if (found != held.end() && --found->second == 0) held.erase(found);
-  root->Release();
+  if (Node* node = NodeOf(root))
+    node->SharedRelease();
+  else
+    root->Release();
 }
 
 uint32_t Ledger::HeldByOwners(QOVBaseUnknown* iObject) {

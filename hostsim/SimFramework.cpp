@@ -8,6 +8,13 @@ const std::size_t kMostFailingNexts = 1000;
 // More objects than any product here has: an iterator past it never ends, and is left there
 // before it takes the process's memory with it.
 const std::size_t kMostObjects = 1000000;
+
+// The overload the framework hands to a grabber or an updater for the call: live to it,
+// whatever it let go of before.
+QOVUSMOverload* HandedForTheCall(Overload& iOverload) {
+  iOverload.ReachRoot();
+  return &iOverload;
+}
 }  // namespace
 
 std::vector<QOVBaseUnknown_var> SceneFramework::Enumerate(Node& iContext,
@@ -21,6 +28,7 @@ std::vector<QOVBaseUnknown_var> SceneFramework::Enumerate(Node& iContext,
   QOVIUSMEnumerator* enumerator = static_cast<QOVIUSMEnumerator*>(found);
   QOVUSMObjIterator* iterator = nullptr;
   enumerator->CreateIterator(iContext.RootObject(), iterator);
+  Buffers::EndOfCall();
   if (iterator != nullptr) {
     // Next is called until it gives E_FAIL, whatever comes before; an iterator that keeps
     // failing otherwise without end breaks the contract, and is left after a bound.
@@ -28,6 +36,7 @@ std::vector<QOVBaseUnknown_var> SceneFramework::Enumerate(Node& iContext,
     for (;;) {
       QOVUSMObject object;
       const HRESULT result = iterator->Next(&object);
+      Buffers::EndOfCall();
       if (oNexts != nullptr) oNexts->push_back(result);
       if (result == E_FAIL) break;
       if (FAILED(result)) {
@@ -60,7 +69,8 @@ std::vector<SceneFramework::Step> SceneFramework::Capture(SceneState& iState,
     if (SUCCEEDED(object->RootObject()->QueryInterface(IID_QOVIUSMGrabber, &found)) &&
         found != nullptr) {
       QOVIUSMGrabber* grabber = static_cast<QOVIUSMGrabber*>(found);
-      step.result = grabber->Grab(&iState.OverloadFor(*object));
+      step.result = grabber->Grab(HandedForTheCall(iState.OverloadFor(*object)));
+      Buffers::EndOfCall();
       grabber->Release();
     }
     steps.push_back(step);
@@ -80,7 +90,8 @@ std::vector<SceneFramework::Step> SceneFramework::Apply(SceneState& iState,
     if (SUCCEEDED(object->RootObject()->QueryInterface(IID_QOVIUSMUpdater, &found)) &&
         found != nullptr) {
       QOVIUSMUpdater* updater = static_cast<QOVIUSMUpdater*>(found);
-      step.result = updater->Update(overload, iFlag);
+      step.result = updater->Update(HandedForTheCall(*overload), iFlag);
+      Buffers::EndOfCall();
       updater->Release();
     }
     steps.push_back(step);
@@ -96,6 +107,7 @@ Display::Shown Display::ShowOf(Node& iObject, SceneState& iState) const {
   QOVBaseUnknown_var handle(iObject.RootObject());
   QOVBaseUnknown_var state(iState.RootObject());
   shown.result = m_Get(handle, state, values, QOVVisPropertyShow, 0, 0, 0);
+  Buffers::EndOfCall();
   shown.hasShow = values.HasShow();
   shown.show = values.PeekShow();
   return shown;
@@ -107,7 +119,9 @@ HRESULT Display::ChangeShow(Node& iObject, SceneState& iState, int iShow) const 
   values.FillShow(static_cast<QOVShowAttribut>(iShow));
   QOVBaseUnknown_var handle(iObject.RootObject());
   QOVBaseUnknown_var state(iState.RootObject());
-  return m_Set(handle, state, values, QOVVisPropertyShow, 0, 0, 0);
+  const HRESULT result = m_Set(handle, state, values, QOVVisPropertyShow, 0, 0, 0);
+  Buffers::EndOfCall();
+  return result;
 }
 
 }  // namespace qovsim

@@ -39,6 +39,9 @@ Fault EnterDescribed(const char* iOp, Describe iDescribe) {
 void RecordBeforeCall(const std::string& iOp, const std::string& iArgument,
                       const std::string& iReceived, const std::string& iDue);
 
+// The notifications (QOVModify) built and not yet destroyed.
+std::size_t& LiveNotifications();
+
 // A fault that makes the operation fail, handing back or not.
 inline bool Fails(Fault iFault) { return iFault == Fault::Fail || iFault == Fault::FailHandBack; }
 

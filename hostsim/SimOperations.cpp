@@ -12,6 +12,7 @@ const std::vector<std::string>& JournaledOperations() {
       "AddDictionary",
       "QOVBaseUnknown::GetImpl",
       "QOVBaseUnknown::operator new",
+      "QOVDevelopmentStage",
       "QOVFillDictionary",
       "QOVGetEnv",
       "QOVIAlias::GetAlias",

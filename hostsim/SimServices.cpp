@@ -3,6 +3,8 @@
 // factories create (stream service, set loading services, representation filter).
 #include <cstring>
 
+#include "QOVProductNavigation.h"
+
 #include "QOVSimWorld.h"
 #include "SimInternal.h"
 
@@ -31,18 +33,29 @@ HRESULT QOVUSMMonitor::GetCurrentState(QOVBaseUnknown* iContext, QOVIUSMState*& 
 }
 
 QOVBaseUnknown_var QOVUSMOverload::GetPhysicalObject() {
+  if (qovsim::Node* overload = qovsim::NodeOf(this))
+    overload->Use(*overload->RootIdentity(), "GetPhysicalObject");
   if (qovsim::EnterDescribed("QOVUSMOverload::GetPhysicalObject",
                              [this](std::string& oTarget, std::string&) {
                                oTarget = qovsim::LabelOf(this);
                              }) != qovsim::Fault::None)
     return QOVBaseUnknown_var();
+  // The overload hands its object on: the host reaches it afresh.
+  if (qovsim::Node* physical = qovsim::NodeOf(m_PhysicalObject)) physical->RootObject();
   return QOVBaseUnknown_var(m_PhysicalObject);
 }
 
 void QOVUSMObject::SetObject(QOVBaseUnknown* iObject) {
-  qovsim::EnterDescribed("QOVUSMObject::SetObject", [iObject](std::string&, std::string& oArgs) {
-    oArgs = qovsim::LabelOf(iObject);
-  });
+  const char* op = "QOVUSMObject::SetObject";
+  qovsim::EnterDescribed(
+      op, [iObject](std::string&, std::string& oArgs) { oArgs = qovsim::LabelOf(iObject); });
+  // An enumerated object: a representation reference (through whichever of its pointers).
+  qovsim::Node* node = qovsim::NodeOf(iObject);
+  QOVSIM_EXPECT(op, "iObject",
+                iObject != nullptr &&
+                    (node == nullptr || node->FacetFor(IID_QOVIPLMNavRepReference) != nullptr),
+                iObject == nullptr ? std::string("null") : qovsim::LabelOf(iObject),
+                "a representation reference");
   m_Object = iObject;
 }
 
@@ -55,6 +68,7 @@ QOVVisPropertiesValues::QOVVisPropertiesValues() : m_Show(QOVShowAttributShow), 
 
 HRESULT QOVVisPropertiesValues::GetShow(QOVShowAttribut& oShow) {
   const qovsim::Fault fault = qovsim::Enter("QOVVisPropertiesValues::GetShow", "");
+  qovsim::ExpectValue("QOVVisPropertiesValues::GetShow", "oShow", oShow, 0, "0 before the call");
   if (qovsim::Fails(fault) || !m_HasShow) return E_FAIL;
   if (fault == qovsim::Fault::None) oShow = m_Show;
   return S_OK;
@@ -84,13 +98,16 @@ HRESULT QOVVisPropertiesValues::SetShowAttr(QOVShowAttribut iShow) {
 
 QOVModify::QOVModify(QOVBaseUnknown* iObject, const IID& iId, int iFlag)
     : m_Object(iObject), m_Id(iId), m_Flag(iFlag) {
+  ++qovsim::LiveNotifications();
   const char* op = "QOVModify::QOVModify";
   QOVSIM_EXPECT(op, "iObject", iObject != nullptr, "null", "the changed object");
   QOVSIM_EXPECT(op, "iId", iId == QOVBaseUnknown::ClassId(), qovsim::InterfaceName(iId),
                 "QOVBaseUnknown::ClassId()");
   qovsim::ExpectValue(op, "iFlag", iFlag, 1, "a modification");
 }
-QOVModify::~QOVModify() = default;
+QOVModify::~QOVModify() {
+  if (qovsim::LiveNotifications() > 0) --qovsim::LiveNotifications();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Components

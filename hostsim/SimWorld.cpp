@@ -209,6 +209,8 @@ void Node::UseDead(SimIdentity& iPointer, const char* iOp) {
   iPointer.m_Dead = false;
 }
 
+void Node::ReachRoot() { RootIdentity()->m_Dead = false; }
+
 void Node::Revive() {
   for (const OfferedFacet& facet : m_Tracked)
     if (facet.identity->m_Dead) {
@@ -228,7 +230,7 @@ void Node::Revive() {
 ULONG Node::ReleaseThroughSlowly(SimIdentity& ioPointer) {
   // A release that the root refuses (below zero, or taking an owner's reference) gives back
   // nothing, through this pointer either.
-  QOVBaseUnknown* root = RootObject();
+  QOVBaseUnknown* root = RootPointer();
   const uint32_t count = QOVLedgerAccess::Count(root);
   if (count == 0 || (count <= MostHeldByOwners() && count <= Ledger::HeldByOwners(root)))
     return SharedRelease();
@@ -245,7 +247,7 @@ ULONG Node::ReleaseThroughSlowly(SimIdentity& ioPointer) {
 }
 
 uint32_t Node::HeldThrough(const void* iPointer) const {
-  if (iPointer == static_cast<const void*>(const_cast<Node*>(this)->RootObject()))
+  if (iPointer == static_cast<const void*>(RootPointer()))
     return const_cast<Node*>(this)->RootIdentity()->m_HeldThrough;
   if (iPointer == static_cast<const void*>(&m_Implementation))
     return m_Implementation.m_HeldThrough;
@@ -298,7 +300,10 @@ Node& Node::SetAlias(const std::string& iAlias) {
 }
 
 HRESULT Node::NodeQuery(const IID& iIID, void** oObject) {
-  if (oObject == nullptr) return E_INVALIDARG;
+  if (oObject == nullptr) {
+    RecordBeforeCall("QueryInterface", "oObject", "null", "the place of the interface pointer");
+    return E_INVALIDARG;
+  }
   ExpectNullOnEntry("QueryInterface", "oObject", *oObject);
   const Fault fault =
       EnterDescribed("QueryInterface", [&](std::string& oTarget, std::string& oArgs) {
@@ -314,7 +319,7 @@ HRESULT Node::NodeQuery(const IID& iIID, void** oObject) {
   void* found = nullptr;
   SimIdentity* through = nullptr;
   if (iIID == CLSID_QOVBaseUnknown || iIID == IID_IUnknown) {
-    found = RootObject();
+    found = RootPointer();
     through = RootIdentity();
   }
   for (const OfferedFacet& facet : m_Facets)
@@ -329,7 +334,7 @@ HRESULT Node::NodeQuery(const IID& iIID, void** oObject) {
   }
   if (fault == Fault::FailHandBack) return E_NOINTERFACE;
   if (!m_LateType.empty())
-    return Dictionary::CreateExtension(m_LateType.c_str(), iIID, RootObject(), oObject);
+    return Dictionary::CreateExtension(m_LateType.c_str(), iIID, RootPointer(), oObject);
   return E_NOINTERFACE;
 }
 
@@ -412,7 +417,7 @@ HRESULT GiveReferenced(const char* iOp, Node* iNode, QOVBaseUnknown*& oObject, F
   void* entity = g_world != nullptr && g_world->navigationGivesFacets
                      ? iNode->FacetFor(IID_QOVIPLMNavEntity)
                      : nullptr;
-  oObject = entity != nullptr ? static_cast<QOVIPLMNavEntity*>(entity) : iNode->RootObject();
+  oObject = entity != nullptr ? static_cast<QOVIPLMNavEntity*>(entity) : iNode->RootPointer();
   HandOut(oObject);
   return iFault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
@@ -442,7 +447,10 @@ HRESULT Product::ReferenceFacet::ListChildEntities(QOVListPtrQOVIPLMNavEntity& o
   ExpectSelectors(iSelA, iSelB);
   const char* op = "QOVIPLMNavReference::ListChildEntities";
   Product& product = static_cast<Product&>(m_Owner);
-  if (product.occurrenceWay) return E_FAIL;
+  if (product.occurrenceWay) {
+    ExpectEmptyOnEntry(op, "oList", oList.Size());
+    return E_FAIL;
+  }
   if (iSelA == 1 && iSelB == 3)
     return FillList(op, oList, product.repInstances, fault, &EntityOfRepInstance);
   if (iSelA == 1 && iSelB == 1)
@@ -584,6 +592,7 @@ HRESULT LightObjectNode::LightObjFacet::GetUUID(unsigned short*& oUUID) {
   oUUID = new unsigned short[text.size() + 1];
   for (std::size_t i = 0; i < text.size(); ++i) oUUID[i] = text[i];
   oUUID[text.size()] = 0;
+  Buffers::Give(oUUID, FreeForm::Array, op, m_Owner.Label());
   // A failure that hands back still gives the buffer: the caller frees it either way.
   return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
@@ -648,9 +657,9 @@ HRESULT MemberList::ListFacet::GetItem(unsigned int iIndex, IUnknown** oItem) {
     *oItem = nullptr;
     return Fails(fault) ? E_FAIL : S_OK;
   }
-  QOVBaseUnknown* root = items[iIndex]->RootObject();
-  root->AddRef();
-  *oItem = root;
+  Node* item = items[iIndex];
+  item->Hand(*item->RootIdentity());
+  *oItem = item->RootPointer();
   return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
@@ -681,6 +690,8 @@ HRESULT LightSet::LightSetFacet::GetOwner(QOVBaseUnknown*& oOwner) {
 HRESULT LightSet::VisuFacet::GetVisuForDisplay(unsigned char& oVisu) {
   m_Owner.Use(*this, "GetVisuForDisplay");
   const Fault fault = Enter("QOVIKORSetVisuForDisplay::GetVisuForDisplay", m_Owner.Label());
+  ExpectValue("QOVIKORSetVisuForDisplay::GetVisuForDisplay", "oVisu", oVisu, 0,
+              "0 before the call");
   if (Fails(fault)) return E_FAIL;
   if (fault == Fault::None) oVisu = static_cast<LightSet&>(m_Owner).visu;
   return S_OK;
@@ -701,6 +712,7 @@ HRESULT LightSet::VisuFacet::SetVisuForDisplay(unsigned char iVisu) {
 HRESULT LightSet::EnableFacet::GetEnable(unsigned char& oEnable) {
   m_Owner.Use(*this, "GetEnable");
   const Fault fault = Enter("QOVITPSSetEnable::GetEnable", m_Owner.Label());
+  ExpectValue("QOVITPSSetEnable::GetEnable", "oEnable", oEnable, 0, "0 before the call");
   if (Fails(fault)) return E_FAIL;
   if (fault == Fault::None) oEnable = static_cast<LightSet&>(m_Owner).enable;
   return S_OK;
@@ -791,9 +803,13 @@ Annotation::Annotation(const std::string& iLabel, const std::string& iUUID, Ligh
 // ---------------------------------------------------------------------------------------------
 Property::Property(const std::string& iName) : SimRoot<QOVUSMProperty>("Property", iName) {}
 
-Property::~Property() { ::operator delete(value); }
+Property::~Property() {
+  Buffers::Drop(value);
+  ::operator delete(value);
+}
 
 HRESULT Property::SetValue(void* iValue, int iNumber) {
+  Use(*this, "SetValue");
   const Fault fault =
       EnterDescribed("QOVUSMProperty::SetValue", [&](std::string& oTarget, std::string& oArgs) {
         oTarget = Label();
@@ -809,13 +825,16 @@ HRESULT Property::SetValue(void* iValue, int iNumber) {
     ::operator delete(iValue);
     return E_FAIL;
   }
+  Buffers::Drop(value);
   ::operator delete(value);
   value = iValue;
+  Buffers::Keep(value, &value, "QOVUSMProperty::SetValue", Label());
   valueNumber = iNumber;
   return S_OK;
 }
 
 HRESULT Property::GetValue(void*& oValue, int& oNumber) {
+  Use(*this, "GetValue");
   const Fault fault = Enter("QOVUSMProperty::GetValue", Label());
   ExpectNullOnEntry("QOVUSMProperty::GetValue", "oValue", oValue);
   if (Fails(fault)) return E_FAIL;
@@ -825,6 +844,7 @@ HRESULT Property::GetValue(void*& oValue, int& oNumber) {
 }
 
 HRESULT Property::SetNameList(QOVListValQOVUnicodeString iNames, int iNumber) {
+  Use(*this, "SetNameList");
   const Fault fault =
       EnterDescribed("QOVUSMProperty::SetNameList", [&](std::string& oTarget, std::string& oArgs) {
         std::string text;
@@ -834,6 +854,12 @@ HRESULT Property::SetNameList(QOVListValQOVUnicodeString iNames, int iNumber) {
         oArgs = "names=" + text + " n=" + std::to_string(iNumber);
       });
   ExpectValue("QOVUSMProperty::SetNameList", "iNumber", iNumber, 1, "one name list");
+  QOVSIM_EXPECT("QOVUSMProperty::SetNameList", "iNames",
+                iNames.Size() == 1 && std::string(iNames[1].CastToCharPtr()) == Label(),
+                "a list of " + std::to_string(iNames.Size()) + " entries" +
+                    (iNames.Size() == 1 ? std::string(": \"") + iNames[1].CastToCharPtr() + "\""
+                                        : std::string()),
+                "one entry, the property's name \"" + Label() + "\"");
   if (Fails(fault)) return E_FAIL;
   names = std::move(iNames);
   namesNumber = iNumber;
@@ -841,6 +867,7 @@ HRESULT Property::SetNameList(QOVListValQOVUnicodeString iNames, int iNumber) {
 }
 
 HRESULT Property::GetNameList(QOVListValQOVUnicodeString& oNames, int& oNumber) {
+  Use(*this, "GetNameList");
   const Fault fault = Enter("QOVUSMProperty::GetNameList", Label());
   ExpectEmptyOnEntry("QOVUSMProperty::GetNameList", "oNames", oNames.Size());
   if (Fails(fault)) return E_FAIL;
@@ -855,15 +882,17 @@ int32_t Property::Code() const {
 }
 
 void Property::PutCode(int32_t iCode, int iNumber) {
+  Buffers::Drop(value);
   ::operator delete(value);
   value = ::operator new(sizeof(int32_t));
+  Buffers::Keep(value, &value, "QOVUSMProperty::SetValue", Label());
   *static_cast<int32_t*>(value) = iCode;
   valueNumber = iNumber;
 }
 
 Overload::Overload(const std::string& iLabel, Node* iPhysical)
     : SimRoot<QOVUSMOverload>("Overload", iLabel) {
-  m_PhysicalObject = iPhysical != nullptr ? iPhysical->RootObject() : nullptr;
+  m_PhysicalObject = iPhysical != nullptr ? iPhysical->RootPointer() : nullptr;
 }
 
 Overload::~Overload() {
@@ -878,6 +907,7 @@ Property& Overload::Create(const std::string& iName) {
 }
 
 HRESULT Overload::GetProperty(const char* iName, QOVBaseUnknown*& oProperty, int iMode) {
+  Use(*this, "GetProperty");
   const std::string name = iName != nullptr ? iName : "";
   const Fault fault =
       EnterDescribed("QOVUSMOverload::GetProperty", [&](std::string& oTarget, std::string& oArgs) {
@@ -899,7 +929,7 @@ HRESULT Overload::GetProperty(const char* iName, QOVBaseUnknown*& oProperty, int
     if (iMode != 0 || fault == Fault::FailHandBack) return E_FAIL;
     property = &Create(name);
   }
-  property->AddRef();
+  property->Hand(*property);
   oProperty = property;
   return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
@@ -971,7 +1001,7 @@ HRESULT SceneState::StateFacet::GetOverload(QOVBaseUnknown* iPhysicalObject,
     if (iMode != 0 || physical == nullptr || fault == Fault::FailHandBack) return E_FAIL;
     overload = &state.OverloadFor(*physical);
   }
-  overload->AddRef();
+  overload->Hand(*overload);
   oOverload = overload;
   return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }

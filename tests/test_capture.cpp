@@ -774,7 +774,9 @@ TEST_P(CaptureArguments, OfASetAreCheckedBeforeAnyCall) {
             E_UNEXPECTED);
   EXPECT_THAT(ReportTexts(), ElementsAre(c.report));
 
-  EXPECT_EQ(qovsim::Journal::Size(), 0u);
+  // No host call but the development stage that each of the two reports asks.
+  EXPECT_THAT(qovsim::Journal::Lines(),
+              ElementsAre("QOVDevelopmentStage 0", "QOVDevelopmentStage 0"));
   EXPECT_EQ(overload->PropertyCount(), 0u);
 }
 

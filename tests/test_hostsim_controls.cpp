@@ -337,6 +337,105 @@ TEST_F(ReferenceLedger, CallOnADeadPointerIsCaughtWhereItHappens) {
   alias->Release();
 }
 
+// The world's own reference is not the caller's: a root that the caller took through a
+// getter and gave back is dead to it, though the object lives on. Each call through it, the
+// root-class operations and the property's and overload's own included, is a violation at
+// that call; the host reaching the root again (to hand it on) makes it live.
+struct DeadRootCase {
+  const char* name;
+  std::function<void(QOVBaseUnknown*)> call;
+  const char* violation;
+};
+void PrintTo(const DeadRootCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
+
+class DeadRoots : public HostTest, public ::testing::WithParamInterface<DeadRootCase> {};
+
+TEST_P(DeadRoots, ACallThroughAReleasedRootIsAViolationWhileTheObjectLives) {
+  const DeadRootCase& c = GetParam();
+  qovsim::Overload& overload = world->AddState("Scene").OverloadFor(world->AddThing("Thing"));
+  overload.Put("uuid-1", 2);
+  // The property as a reader gets it: referenced through its root, then given back.
+  QOVBaseUnknown* property = nullptr;
+  ASSERT_EQ(overload.GetProperty("uuid-1", property, 1), S_OK);
+  qovsim::SceneState& other = world->AddState("Other");
+  qovsim::PlainNode& thing = world->AddThing("Thing2");
+  other.OverloadFor(thing);
+  auto* state = static_cast<QOVIUSMState*>(other.FacetFor(IID_QOVIUSMState));
+  qovsim::LendOut(state);
+  QOVUSMOverload* released = nullptr;
+  ASSERT_EQ(state->GetOverload(thing.RootObject(), released, 1), S_OK);
+  property->Release();
+  released->Release();
+  ASSERT_EQ(Ledger::RefCountOf(property), 1u);  // the overload's own reference
+  EXPECT_THAT(Violations::TakeSince(violations), IsEmpty());
+
+  c.call(std::string(c.name).rfind("Overload", 0) == 0 ? released : property);
+  EXPECT_THAT(Violations::TakeSince(violations), ElementsAre(HasSubstr(c.violation)));
+  // Reached by the host again, it is live: the same call breaks nothing.
+  qovsim::NodeOf(property)->RootObject();
+  qovsim::NodeOf(released)->RootObject();
+  c.call(std::string(c.name).rfind("Overload", 0) == 0 ? released : property);
+  EXPECT_THAT(Violations::TakeSince(violations), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, DeadRoots,
+    ::testing::Values(
+        DeadRootCase{"QueryInterface",
+                     [](QOVBaseUnknown* iRoot) {
+                       void* found = nullptr;
+                       iRoot->QueryInterface(IID_QOVIAlias, &found);
+                       if (found != nullptr) static_cast<QOVIAlias*>(found)->Release();
+                     },
+                     "QueryInterface: the interface pointer (uuid-1) is dead"},
+        DeadRootCase{"GetImpl", [](QOVBaseUnknown* iRoot) { iRoot->GetImpl(0); },
+                     "GetImpl: the interface pointer (uuid-1) is dead"},
+        DeadRootCase{"AddRef",
+                     [](QOVBaseUnknown* iRoot) {
+                       iRoot->AddRef();
+                       iRoot->Release();
+                     },
+                     "AddRef: the interface pointer (uuid-1) is dead"},
+        DeadRootCase{"SetValue",
+                     [](QOVBaseUnknown* iRoot) {
+                       static_cast<QOVUSMProperty*>(iRoot)->SetValue(::operator new(4), 1);
+                     },
+                     "SetValue: the interface pointer (uuid-1) is dead"},
+        DeadRootCase{"GetValue",
+                     [](QOVBaseUnknown* iRoot) {
+                       void* value = nullptr;
+                       int number = 0;
+                       static_cast<QOVUSMProperty*>(iRoot)->GetValue(value, number);
+                     },
+                     "GetValue: the interface pointer (uuid-1) is dead"},
+        DeadRootCase{"SetNameList",
+                     [](QOVBaseUnknown* iRoot) {
+                       QOVListValQOVUnicodeString names;
+                       names.Append("uuid-1");
+                       static_cast<QOVUSMProperty*>(iRoot)->SetNameList(names, 1);
+                     },
+                     "SetNameList: the interface pointer (uuid-1) is dead"},
+        DeadRootCase{"GetNameList",
+                     [](QOVBaseUnknown* iRoot) {
+                       QOVListValQOVUnicodeString names;
+                       int number = 0;
+                       static_cast<QOVUSMProperty*>(iRoot)->GetNameList(names, number);
+                     },
+                     "GetNameList: the interface pointer (uuid-1) is dead"},
+        DeadRootCase{"OverloadGetProperty",
+                     [](QOVBaseUnknown* iRoot) {
+                       QOVBaseUnknown* found = nullptr;
+                       static_cast<QOVUSMOverload*>(iRoot)->GetProperty("none", found, 1);
+                     },
+                     "GetProperty: the interface pointer (Other:Thing2) is dead"},
+        DeadRootCase{
+            "OverloadGetPhysicalObject",
+            [](QOVBaseUnknown* iRoot) { static_cast<QOVUSMOverload*>(iRoot)->GetPhysicalObject(); },
+            "GetPhysicalObject: the interface pointer (Other:Thing2) is dead"}),
+    [](const ::testing::TestParamInfo<DeadRootCase>& iInfo) {
+      return std::string(iInfo.param.name);
+    });
+
 struct OwnedCase {
   const char* name;
   // An object that an owner inside the stand-in holds, and its label.
@@ -531,12 +630,17 @@ TEST_F(Switches, EnvironmentLookupCanBeMadeToFindNothing) {
   EXPECT_STREQ(QOVGetEnv("QOV_KOR_DMU_SLIDE"), "1");
 }
 
+// Each query is journaled; a fault planned on it changes no answer.
 TEST_F(Switches, DevelopmentStageIsWhatTheTestSet) {
   EXPECT_EQ(QOVDevelopmentStage(0), 0);
   qovsim::SetDevelopmentStage(1);
+  FaultPlan::Add({"QOVDevelopmentStage", "", "", 0, Fault::Fail});
   EXPECT_NE(QOVDevelopmentStage(0), 0);
+  FaultPlan::Clear();
   qovsim::SetDevelopmentStage(0);
   EXPECT_EQ(QOVDevelopmentStage(0), 0);
+  EXPECT_THAT(Journal::Lines(), ElementsAre("QOVDevelopmentStage 0", "QOVDevelopmentStage 0",
+                                            "QOVDevelopmentStage 0"));
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,10 @@ class TIESimTestEnum : public QOVIUSMEnumerator {
 
   SimTestEnumImpl* Impl() const { return static_cast<SimTestEnumImpl*>(m_Impl); }
   QOVBaseUnknown* Extended() const { return m_Extended; }
+  // The places the TIE hands to the runtime's reference entries, and the class's context.
+  QOVBaseUnknown** ImplPlace() { return &m_Impl; }
+  uint32_t* CountPlace() { return &m_RefCount; }
+  static Tie_StackCtx* Context() { return s_Context; }
 
  private:
   static Tie_StackCtx* s_Context;
@@ -236,6 +242,103 @@ TEST_F(TieExtension, CallContextSetsTheCurrentImplementationForTheCallOnly) {
   EXPECT_EQ(qovsim::CurrentTieImplementation(), before);
   tie->Release();
 }
+
+// The reference entries and the call context are given what the TIE table fixes: the TIE's
+// implementation, the kind of its interface class, the places in its root class, the context
+// that Tie_Construct gave its class and the implementation to call. Each departure is a
+// violation at that entry. Every case takes and gives back one reference, so the TIE ends as it
+// began.
+struct TieCallCase {
+  const char* name;
+  std::function<void(TIESimTestEnum&)> call;
+  const char* violation;
+};
+void PrintTo(const TieCallCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
+
+class TieCalls : public TieExtension, public ::testing::WithParamInterface<TieCallCase> {};
+
+TEST_P(TieCalls, AnArgumentTheTieTableFixesIsChecked) {
+  QOVFillDictionary entry(SimTestEnumImpl::MetaObject(), QOVIUSMEnumerator::MetaObject(),
+                          &TIESimTestEnum::Create, nullptr, 1);
+  HRESULT result = E_FAIL;
+  TIESimTestEnum* tie = Query(result);
+  ASSERT_NE(tie, nullptr);
+  GetParam().call(*tie);
+  EXPECT_THAT(qovsim::Violations::TakeSince(violations),
+              ElementsAre(HasSubstr(GetParam().violation)));
+  EXPECT_EQ(tie->Release(), 0u);
+}
+
+namespace {
+void GiveBack(TIESimTestEnum& ioTie) {
+  int remove = 0;
+  Tie_Release(remove, ioTie.ImplPlace(), ioTie.Extended(), QOVTIEInterfaceClass,
+              ioTie.CountPlace());
+}
+void TakeOne(TIESimTestEnum& ioTie) {
+  Tie_AddRef(ioTie.Impl(), QOVTIEInterfaceClass, ioTie.CountPlace());
+}
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TieCalls,
+    ::testing::Values(
+        TieCallCase{"AddRefWithANullImplementation",
+                    [](TIESimTestEnum& ioTie) {
+                      Tie_AddRef(nullptr, QOVTIEInterfaceClass, ioTie.CountPlace());
+                      GiveBack(ioTie);
+                    },
+                    "Tie_AddRef: iImpl is null; the contract expects the TIE's implementation"},
+        TieCallCase{"AddRefWithAnotherKind",
+                    [](TIESimTestEnum& ioTie) {
+                      Tie_AddRef(ioTie.Impl(), QOVLateTypeExtension, ioTie.CountPlace());
+                      GiveBack(ioTie);
+                    },
+                    "Tie_AddRef: iKind is 4"},
+        TieCallCase{"AddRefOnAnotherCount",
+                    [](TIESimTestEnum& ioTie) {
+                      uint32_t count = 1;
+                      Tie_AddRef(ioTie.Impl(), QOVTIEInterfaceClass, &count);
+                    },
+                    "Tie_AddRef: ioRefCount is another place; the contract expects the place of "
+                    "a TIE's reference count"},
+        TieCallCase{"ReleaseWithAnotherImplementationPlace",
+                    [](TIESimTestEnum& ioTie) {
+                      TakeOne(ioTie);
+                      QOVBaseUnknown* impl = ioTie.Impl();
+                      int remove = 0;
+                      Tie_Release(remove, &impl, ioTie.Extended(), QOVTIEInterfaceClass,
+                                  ioTie.CountPlace());
+                    },
+                    "Tie_Release: ioImplPlace is another place"},
+        TieCallCase{"ReleaseWithAnotherExtendedObject",
+                    [](TIESimTestEnum& ioTie) {
+                      TakeOne(ioTie);
+                      int remove = 0;
+                      Tie_Release(remove, ioTie.ImplPlace(), nullptr, QOVTIEInterfaceClass,
+                                  ioTie.CountPlace());
+                    },
+                    "Tie_Release: iExtended is null; the contract expects the TIE's extended "
+                    "object"},
+        TieCallCase{"ReleaseWithAnotherKind",
+                    [](TIESimTestEnum& ioTie) {
+                      TakeOne(ioTie);
+                      int remove = 0;
+                      Tie_Release(remove, ioTie.ImplPlace(), ioTie.Extended(),
+                                  QOVInterfaceDescription, ioTie.CountPlace());
+                    },
+                    "Tie_Release: iKind is 8"},
+        TieCallCase{"RunWithAnotherContext",
+                    [](TIESimTestEnum& ioTie) {
+                      Tie_StackCtx other;
+                      Tie_StackCtx::Run(&other, ioTie.Impl());
+                    },
+                    "Tie_StackCtx::Run: iContext is another context"},
+        TieCallCase{"RunWithAnotherImplementation",
+                    [](TIESimTestEnum&) { Tie_StackCtx::Run(TIESimTestEnum::Context(), nullptr); },
+                    "Tie_StackCtx::Run: iImpl is null; the contract expects the implementation "
+                    "of a TIE of the context's class"}),
+    NameOf());
 
 TEST_F(TieExtension, NestedCallThroughTheSameClassRestoresEachLevel) {
   QOVFillDictionary entry(SimTestEnumImpl::MetaObject(), QOVIUSMEnumerator::MetaObject(),

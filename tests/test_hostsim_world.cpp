@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -454,6 +456,198 @@ TEST_F(SceneStates, PropertyKeepsItsValueBufferAndNameList) {
   EXPECT_THAT(Journal::Lines({"QOVUSMProperty::SetValue"}),
               ElementsAre("QOVUSMProperty::SetValue [Show] code=5 n=1"));
 }
+
+// Each buffer that passes between the host and its caller has an owner: the UUID text is the
+// caller's, freed with array delete before its call ends; the value buffer is the property's.
+// The stand-in sees every free (the test programs' allocation hook shows it), so a free by the
+// wrong party or of the wrong form is a violation, not a crash nor a sanitizer's finding.
+struct BufferCase {
+  const char* name;
+  std::function<void(qovsim::Annotation&, qovsim::Property&)> act;
+  const char* violation;  // empty: none
+};
+void PrintTo(const BufferCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
+
+class BufferOwners : public HostTest, public ::testing::WithParamInterface<BufferCase> {};
+
+unsigned short* UuidOf(qovsim::Annotation& iNote) {
+  unsigned short* uuid = nullptr;
+  As<QOVITPSLightObj>(iNote, IID_QOVITPSLightObj)->GetUUID(uuid);
+  return uuid;
+}
+
+TEST_P(BufferOwners, AFreeByTheWrongPartyOrOfTheWrongFormIsAViolation) {
+  const BufferCase& c = GetParam();
+  qovsim::LightSet& set = world->AddSet("Set", "uuid-set");
+  qovsim::Annotation& note = world->AddAnnotation(set, 'A', "Note", "uuid-note");
+  qovsim::Property& property =
+      world->AddState("Scene").OverloadFor(world->AddThing("Thing")).Put("uuid-note", 3);
+  c.act(note, property);
+  qovsim::Buffers::EndOfCall();
+  EXPECT_EQ(qovsim::Buffers::Outstanding(), 0u);
+  const std::vector<std::string> found = Violations::TakeSince(violations);
+  if (*c.violation == 0)
+    EXPECT_THAT(found, IsEmpty());
+  else
+    EXPECT_THAT(found, ElementsAre(HasSubstr(c.violation)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BufferOwners,
+    ::testing::Values(
+        BufferCase{"UuidFreedWithArrayDelete",
+                   [](qovsim::Annotation& iNote, qovsim::Property&) { delete[] UuidOf(iNote); },
+                   ""},
+        BufferCase{
+            "UuidFreedWithScalarDelete",
+            [](qovsim::Annotation& iNote, qovsim::Property&) { ::operator delete(UuidOf(iNote)); },
+            "call 1, operator delete: the buffer QOVITPSLightObj::GetUUID gave (Note) is "
+            "freed with scalar delete; the contract expects array delete"},
+        BufferCase{"UuidFreedTwice",
+                   [](qovsim::Annotation& iNote, qovsim::Property&) {
+                     unsigned short* uuid = UuidOf(iNote);
+                     // The same pointer, kept where the compiler does not follow it.
+                     unsigned short* volatile again = uuid;
+                     delete[] uuid;
+                     delete[] again;
+                   },
+                   "call 1, operator delete: the buffer QOVITPSLightObj::GetUUID gave (Note) is "
+                   "freed a second time; the contract expects freed once, by the caller"},
+        BufferCase{"UuidLeftUnfreed",
+                   [](qovsim::Annotation& iNote, qovsim::Property&) { UuidOf(iNote); },
+                   "call 1, QOVITPSLightObj::GetUUID: the buffer it gave (Note) is not freed at "
+                   "the end of the call; the contract expects freed by the caller with array "
+                   "delete"},
+        BufferCase{"ValueFreedByAReader",
+                   [](qovsim::Annotation&, qovsim::Property& ioProperty) {
+                     void* value = nullptr;
+                     int number = 0;
+                     ioProperty.GetValue(value, number);
+                     ::operator delete(value);
+                     // Left to the property: it still reads its code.
+                     EXPECT_EQ(ioProperty.Code(), 3);
+                   },
+                   "operator delete: the buffer the object keeps (uuid-note), taken by "
+                   "QOVUSMProperty::SetValue is freed by a caller while the object keeps it"},
+        BufferCase{"ValueFreedByItsWriterOnceGiven",
+                   [](qovsim::Annotation&, qovsim::Property& ioProperty) {
+                     void* value = ::operator new(sizeof(int32_t));
+                     *static_cast<int32_t*>(value) = 2;
+                     ioProperty.SetValue(value, 1);
+                     ::operator delete(value);
+                   },
+                   "freed by a caller while the object keeps it"},
+        BufferCase{"ValueTakenAwayByTheHost",
+                   [](qovsim::Annotation&, qovsim::Property& ioProperty) {
+                     ::operator delete(ioProperty.value);
+                     ioProperty.value = nullptr;
+                   },
+                   ""}),
+    NameOf());
+
+// Values the contract fixes for the caller, each passed otherwise once: a violation at that
+// call, named.
+struct ArgumentCase {
+  const char* name;
+  std::function<void(qovsim::World&)> call;
+  const char* violation;
+};
+void PrintTo(const ArgumentCase& iCase, std::ostream* oStream) { *oStream << iCase.name; }
+
+class CallerArguments : public HostTest, public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(CallerArguments, AValueTheContractFixesPassedOtherwiseIsAViolation) {
+  GetParam().call(*world);
+  qovsim::Buffers::EndOfCall();
+  EXPECT_THAT(Violations::TakeSince(violations), ElementsAre(HasSubstr(GetParam().violation)));
+}
+
+namespace {
+void WriteNames(qovsim::World& ioWorld, const std::vector<const char*>& iNames) {
+  qovsim::Property& property =
+      ioWorld.AddState("Scene").OverloadFor(ioWorld.AddThing("Thing")).Put("uuid-1", 2);
+  QOVListValQOVUnicodeString names;
+  for (const char* name : iNames) names.Append(name);
+  property.SetNameList(names, 1);
+}
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CallerArguments,
+    ::testing::Values(
+        ArgumentCase{"NameListOfAnotherName",
+                     [](qovsim::World& ioWorld) { WriteNames(ioWorld, {"uuid-2"}); },
+                     "QOVUSMProperty::SetNameList: iNames is a list of 1 entries: \"uuid-2\"; the "
+                     "contract expects one entry, the property's name \"uuid-1\""},
+        ArgumentCase{"NameListOfTwoNames",
+                     [](qovsim::World& ioWorld) {
+                       WriteNames(ioWorld, {"uuid-1", "uuid-1"});
+                     },
+                     "iNames is a list of 2 entries; the contract expects one entry"},
+        ArgumentCase{"ShowNotZeroOnEntry",
+                     [](qovsim::World&) {
+                       QOVVisPropertiesValues values;
+                       values.FillShow(QOVShowAttributShow);
+                       QOVShowAttribut show = QOVShowAttributNoShow;
+                       values.GetShow(show);
+                     },
+                     "QOVVisPropertiesValues::GetShow: oShow is 1; the contract expects 0"},
+        ArgumentCase{"EnableNotZeroOnEntry",
+                     [](qovsim::World& ioWorld) {
+                       unsigned char enable = 1;
+                       As<QOVITPSSetEnable>(ioWorld.AddSet("Set", "uuid-set"), IID_QOVITPSSetEnable)
+                           ->GetEnable(enable);
+                     },
+                     "QOVITPSSetEnable::GetEnable: oEnable is 1; the contract expects 0"},
+        ArgumentCase{"VisuNotZeroOnEntry",
+                     [](qovsim::World& ioWorld) {
+                       unsigned char visu = 1;
+                       auto* facet = As<QOVIKORSetVisuForDisplay>(ioWorld.AddSet("Set", "uuid-set"),
+                                                                  IID_QOVIKORSetVisuForDisplay);
+                       qovsim::LendOut(facet);
+                       facet->GetVisuForDisplay(visu);
+                     },
+                     "QOVIKORSetVisuForDisplay::GetVisuForDisplay: oVisu is 1; the contract "
+                     "expects 0"},
+        ArgumentCase{"OccurrenceWayListNotEmpty",
+                     [](qovsim::World& ioWorld) {
+                       qovsim::Product& product = ioWorld.AddProduct("Root");
+                       product.occurrenceWay = true;
+                       auto* reference = As<QOVIPLMNavReference>(product, IID_QOVIPLMNavReference);
+                       qovsim::LendOut(reference);
+                       QOVListPtrQOVIPLMNavEntity list(0);
+                       list.Append(nullptr);
+                       reference->ListChildEntities(list, 1, 3);
+                     },
+                     "QOVIPLMNavReference::ListChildEntities: oList is a list of 1 entries"},
+        ArgumentCase{"QueryWithoutAPlaceForThePointer",
+                     [](qovsim::World& ioWorld) {
+                       ioWorld.AddThing("Thing").RootObject()->QueryInterface(IID_QOVIAlias,
+                                                                              nullptr);
+                     },
+                     "QueryInterface: oObject is null; the contract expects the place of the "
+                     "interface pointer"},
+        ArgumentCase{"EnumeratedObjectNull",
+                     [](qovsim::World&) { QOVUSMObject().SetObject(nullptr); },
+                     "QOVUSMObject::SetObject: iObject is null; the contract expects a "
+                     "representation reference"},
+        ArgumentCase{"EnumeratedObjectNotARepresentation",
+                     [](qovsim::World& ioWorld) {
+                       QOVUSMObject().SetObject(ioWorld.AddProduct("Root").RootObject());
+                     },
+                     "QOVUSMObject::SetObject: iObject is Root; the contract expects a "
+                     "representation reference"},
+        ArgumentCase{"NotificationNotDestroyed",
+                     [](qovsim::World& ioWorld) {
+                       qovsim::PlainNode& thing = ioWorld.AddThing("Thing");
+                       // Still alive at the end of the call.
+                       auto kept = std::make_unique<QOVModify>(thing.Implementation(),
+                                                               QOVBaseUnknown::ClassId(), 1);
+                       qovsim::Buffers::EndOfCall();
+                       kept.reset();
+                     },
+                     "QOVModify::~QOVModify: the notifications built is 1 not destroyed"}),
+    NameOf());
 
 TEST_F(SceneStates, StateGivesOverloadsReferencedAndTheMonitorGivesTheStateUnreferenced) {
   qovsim::SceneState& state = world->AddState("Scene");

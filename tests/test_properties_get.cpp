@@ -274,7 +274,8 @@ TEST_P(QueryRefused, BeforeAnyHostCall) {
   EXPECT_THAT(ReportTexts(), ElementsAre(c.report));
   ASSERT_EQ(qovsim::Reports::Size(), 1u);
   EXPECT_EQ(qovsim::Reports::All()[0].file, kToolboxFile);
-  EXPECT_EQ(qovsim::Journal::Size(), 0u);
+  // No host call but the development stage that the report asks.
+  EXPECT_THAT(qovsim::Journal::Lines(), ElementsAre("QOVDevelopmentStage 0"));
   EXPECT_EQ(values.PeekShow(), kCallerShow);
   EXPECT_EQ(err, "");
 }

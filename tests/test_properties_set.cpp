@@ -345,7 +345,8 @@ TEST_P(ChangeRefused, WritesNothing) {
   EXPECT_THAT(ReportTexts(), ElementsAre(c.report));
   EXPECT_EQ(err, "");
   if (!c.anyHostCall) {
-    EXPECT_EQ(qovsim::Journal::Size(), 0u);
+    // No host call but the development stage that the report asks.
+    EXPECT_THAT(qovsim::Journal::Lines(), ElementsAre("QOVDevelopmentStage 0"));
   }
   EXPECT_THAT(qovsim::Journal::Lines({kGetOverload, kGetProperty}), ElementsAreArray(c.lookups));
   EXPECT_EQ(qovsim::Journal::Count(kSetNameList), 0u);

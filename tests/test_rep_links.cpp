@@ -284,7 +284,10 @@ TEST_P(RepLinkFailureTest, ReportsOnceAndKeepsTheOutput) {
 
   EXPECT_EQ(result, E_UNEXPECTED);
   EXPECT_THAT(ReportTexts(), ElementsAreArray(failure.reports));
-  EXPECT_THAT(qovsim::Journal::Lines(), ElementsAreArray(failure.journal));
+  // The calls, then the development stage that the one report asks.
+  std::vector<std::string> journal = failure.journal;
+  journal.emplace_back("QOVDevelopmentStage 0");
+  EXPECT_THAT(qovsim::Journal::Lines(), ElementsAreArray(journal));
   EXPECT_EQ(static_cast<QOVBaseUnknown*>(output), before->RootObject());
 }
 

@@ -302,12 +302,18 @@ bool IsTraceOnlyCall(const qovsim::Call& iCall) {
   return iCall.op == "QueryInterface" && iCall.args.find("QOVIAlias") != std::string::npos;
 }
 
+namespace {
+// The development-stage query that each failure report makes: tracing adds reports, and the
+// reports are compared on their own.
+bool IsReportCall(const qovsim::Call& iCall) { return iCall.op == "QOVDevelopmentStage"; }
+}  // namespace
+
 std::vector<qovsim::FaultRule> PlanFaultsByCall(const std::vector<qovsim::Call>& iCalls,
                                                 uint32_t iSeed, double iRate) {
   SeededChoices dice(iSeed ^ 0x5EED5u);
   std::vector<qovsim::FaultRule> rules;
   for (std::size_t k = 0; k < iCalls.size(); ++k) {
-    if (IsTraceOnlyCall(iCalls[k]) || !dice.Chance(iRate)) continue;
+    if (IsTraceOnlyCall(iCalls[k]) || IsReportCall(iCalls[k]) || !dice.Chance(iRate)) continue;
     qovsim::FaultRule rule;
     rule.op = iCalls[k].op;
     rule.target = iCalls[k].target;
@@ -404,7 +410,7 @@ Outcome PlayAndRecord(qovsim::World& ioWorld, RandomScenario& ioScenario,
   outcome.faultsFired = qovsim::FaultPlan::Fired();
   outcome.calls = qovsim::Journal::Calls();
   for (const qovsim::Call& call : outcome.calls)
-    if (!IsTraceOnlyCall(call)) lines.push_back("call " + call.Text());
+    if (!IsTraceOnlyCall(call) && !IsReportCall(call)) lines.push_back("call " + call.Text());
   qovsim::FaultPlan::Clear();
   return outcome;
 }

@@ -14,6 +14,8 @@ void HostTest::SetUp() {
 }
 
 void HostTest::TearDown() {
+  // The test's last call has ended: what it was given to free must be freed by now.
+  qovsim::Buffers::EndOfCall();
   world.reset();
   qovsim::FaultPlan::Clear();
   qovsim::SetDevelopmentStage(0);
