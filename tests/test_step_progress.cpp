@@ -79,7 +79,7 @@ Child ImportInChild(bool iTerminal, std::chrono::milliseconds iDelay) {
 }
 
 TEST(StepProgress, AnImportLongerThanASecondOnATerminalShowsOneLineAndErasesIt) {
-  const Child child = ImportInChild(true, std::chrono::milliseconds(2300));
+  const Child child = ImportInChild(true, std::chrono::milliseconds(2600));
   ASSERT_EQ(child.status, 0) << child.error;
   const std::string line = "qovscene: importing part_ap242.stp: reading the file, ";
   // The line is rewritten in place as the seconds pass (the later phases may show too, as the

@@ -157,7 +157,13 @@ class ProgressLine {
     }
     mPrefix += ": ";
     try {
-      mThread = std::thread([this] { Run(); });
+      // A line that cannot be made (out of memory) is no reason to end the import.
+      mThread = std::thread([this] {
+        try {
+          Run();
+        } catch (const std::exception&) {
+        }
+      });
     } catch (const std::system_error&) {
       // No thread, no progress: the import itself goes on.
     }
