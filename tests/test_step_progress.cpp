@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -110,7 +111,10 @@ struct Quiet {
 
 class StepProgressQuiet : public testing::TestWithParam<Quiet> {};
 
-// A quick import on a terminal, and a long one whose standard error is a pipe, write nothing.
+void PrintTo(const Quiet& iCase, std::ostream* oOut) { *oOut << iCase.name; }
+
+// An import of half a second on a terminal, and a long one whose standard error is a pipe, write
+// nothing.
 TEST_P(StepProgressQuiet, WritesNothingButWhatFollows) {
   const Child child = ImportInChild(GetParam().terminal, GetParam().delay);
   EXPECT_EQ(child.status, 0) << child.error;
@@ -119,7 +123,7 @@ TEST_P(StepProgressQuiet, WritesNothingButWhatFollows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StepProgressQuiet,
-    testing::Values(Quiet{"QuickOnATerminal", true, {}},
+    testing::Values(Quiet{"HalfASecondOnATerminal", true, std::chrono::milliseconds(500)},
                     Quiet{"LongIntoAPipe", false, std::chrono::milliseconds(1500)}),
     [](const testing::TestParamInfo<Quiet>& iInfo) { return std::string(iInfo.param.name); });
 
