@@ -7,6 +7,7 @@
 // that its reader loads, where the entity numbers that name them are known.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,11 +45,26 @@ std::vector<std::string> TruthMismatches(const Import& iImport,
 // True when the file's text begins with "ISO-10303-21;" (whatever its name): a STEP file.
 bool BeginsAsStep(const std::string& iPath);
 
+// Where an import's time went (wall clock): the reader's own work (reading the file, then its
+// transfer into the XDE document) and the mapping beside it (the walk of the entities and the
+// scenario document), which is the runner's.
+struct ImportTimes {
+  std::chrono::steady_clock::duration read{};
+  std::chrono::steady_clock::duration transfer{};
+  std::chrono::steady_clock::duration mapping{};
+};
+
 // Reads the STEP model at iPath. On failure oError is one line naming the file (and the entity
 // "#N" where one is at fault), and oImport is left as it was; nothing the reader says reaches
-// standard output. iDuringRead, when given, is called inside the reader's guarded region (a
-// test makes it throw, as the reader might).
+// standard output. iDuringRead, when given, is called inside the reader's guarded region, between
+// the read and the transfer (a test makes it throw, as the reader might, or take its time).
+// oTimes, when given, receives the times of a successful import.
+//
+// While the import runs longer than a second and standard error is a terminal, one line on
+// standard error tells the file and the import's phase; it is erased when the import ends (the
+// cursor back at the start of an empty line). When standard error is no terminal, nothing is
+// written there.
 bool ImportStep(const std::string& iPath, Import& oImport, std::string& oError,
-                const std::function<void()>& iDuringRead = {});
+                const std::function<void()>& iDuringRead = {}, ImportTimes* oTimes = nullptr);
 
 }  // namespace qovscene::step

@@ -5,18 +5,27 @@
 // The XDE document that the reader fills keeps its views' annotations without their entities,
 // drops text notes, and lists an annotation once per shape it annotates; so the views are read
 // from their draughting models here, each annotation once, by its entity number.
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include <IFSelect_ReturnStatus.hxx>
 #include <Interface_Check.hxx>
@@ -122,6 +131,113 @@ class QuietReader {
   Handle(FailureKeeper) mKeeper;
   Sink mSink;
   std::streambuf* mSaved;
+};
+
+// The line of progress that an import writes to standard error once it has run a second, when
+// standard error is a terminal: the file and the import's phase, rewritten in place as they
+// change, and erased when the import ends. Its thread lives exactly as long as the object, so
+// that nothing is written after the import returns; it writes with write(2), apart from the
+// streams that the thread of the import uses.
+class ProgressLine {
+ public:
+  enum Phase { kReading = 0, kTransferring = 1, kMapping = 2 };
+
+  explicit ProgressLine(const std::string& iFile) {
+    if (isatty(STDERR_FILENO) != 1) return;
+    winsize size{};
+    const int columns =
+        ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    // One row at most (a line that wraps could not be erased), and no control character of the
+    // file's name reaches the terminal.
+    mWidth = static_cast<std::size_t>(columns > 1 ? columns - 1 : 1);
+    mPrefix = "qovscene: importing ";
+    for (const char c : iFile) {
+      const auto byte = static_cast<unsigned char>(c);
+      mPrefix += byte < 0x20 || byte == 0x7F ? '?' : c;
+    }
+    mPrefix += ": ";
+    try {
+      // A line that cannot be made (out of memory) is no reason to end the import.
+      mThread = std::thread([this] {
+        try {
+          Run();
+        } catch (const std::exception&) {
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread, no progress: the import itself goes on.
+    }
+  }
+  ~ProgressLine() {
+    if (!mThread.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> lock(mMutex);
+      mDone = true;
+    }
+    mWake.notify_one();
+    mThread.join();
+  }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  void Enter(Phase iPhase) { mPhase.store(iPhase); }
+
+ private:
+  static void Write(const std::string& iText) {
+    std::size_t written = 0;
+    while (written < iText.size()) {
+      const ssize_t n = ::write(STDERR_FILENO, iText.data() + written, iText.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      written += static_cast<std::size_t>(n);
+    }
+  }
+
+  // The line cut to the terminal's width, at the start of a character.
+  std::string Fitted(std::string iLine) const {
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < iLine.size(); ++i) {
+      if ((static_cast<unsigned char>(iLine[i]) & 0xC0) == 0x80) continue;
+      if (++columns > mWidth) {
+        iLine.resize(i);
+        break;
+      }
+    }
+    return iLine;
+  }
+
+  void Run() {
+    static const char* const kPhases[] = {"reading the file", "transferring the model",
+                                          "mapping the model"};
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_lock<std::mutex> lock(mMutex);
+    std::string shown;
+    std::size_t shownColumns = 0;
+    while (!mWake.wait_for(lock, std::chrono::milliseconds(200), [this] { return mDone; })) {
+      const auto seconds =
+          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+              .count();
+      if (seconds < 1) continue;
+      const std::string line =
+          Fitted(mPrefix + kPhases[mPhase.load()] + ", " + std::to_string(seconds) + " s");
+      if (line == shown) continue;
+      std::size_t columns = 0;
+      for (const char c : line) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+      // Spaces cover what is left of a longer line before.
+      Write("\r" + line + std::string(shownColumns > columns ? shownColumns - columns : 0, ' '));
+      shown = line;
+      shownColumns = std::max(shownColumns, columns);
+    }
+    if (shownColumns > 0) Write("\r" + std::string(shownColumns, ' ') + "\r");
+  }
+
+  std::size_t mWidth = 0;
+  std::string mPrefix;
+  std::atomic<int> mPhase{kReading};
+  std::mutex mMutex;
+  std::condition_variable mWake;
+  bool mDone = false;
+  std::thread mThread;
 };
 
 // An XDE document that is closed on every way out.
@@ -411,8 +527,11 @@ std::string FileName(const std::string& iPath) {
 }
 
 bool ReadModel(const std::string& iPath, const std::function<void()>& iDuringRead, Import& oImport,
-               std::string& oError) {
+               ImportTimes& oTimes, std::string& oError) {
+  using Clock = std::chrono::steady_clock;
+  ProgressLine progress(FileName(iPath));
   const QuietReader quiet;
+  auto start = Clock::now();
   Document document;
   STEPCAFControl_Reader reader;
   reader.SetNameMode(true);
@@ -433,12 +552,20 @@ bool ReadModel(const std::string& iPath, const std::function<void()>& iDuringRea
     return false;
   }
   if (iDuringRead) iDuringRead();
-  reader.Transfer(document.Get());
+  oTimes.read = Clock::now() - start;
 
+  progress.Enter(ProgressLine::kTransferring);
+  start = Clock::now();
+  reader.Transfer(document.Get());
+  oTimes.transfer = Clock::now() - start;
+
+  progress.Enter(ProgressLine::kMapping);
+  start = Clock::now();
   StepModel taken;
   if (!Walk(model).Run(taken, oError)) return false;
   Import import;
   if (!BuildImport(taken, Stem(iPath), FileName(iPath), import, oError)) return false;
+  oTimes.mapping = Clock::now() - start;
   oImport = std::move(import);
   return true;
 }
@@ -456,7 +583,7 @@ bool BeginsAsStep(const std::string& iPath) {
 }
 
 bool ImportStep(const std::string& iPath, Import& oImport, std::string& oError,
-                const std::function<void()>& iDuringRead) {
+                const std::function<void()>& iDuringRead, ImportTimes* oTimes) {
   std::string error;
   struct stat info {};
   if (stat(iPath.c_str(), &info) != 0) {
@@ -467,7 +594,11 @@ bool ImportStep(const std::string& iPath, Import& oImport, std::string& oError,
     error = "not a STEP file (its text does not begin with ISO-10303-21;)";
   } else {
     try {
-      if (ReadModel(iPath, iDuringRead, oImport, error)) return true;
+      ImportTimes times;
+      if (ReadModel(iPath, iDuringRead, oImport, times, error)) {
+        if (oTimes != nullptr) *oTimes = times;
+        return true;
+      }
     } catch (const Standard_Failure& failure) {
       error = std::string("the reader failed: ") + failure.GetMessageString();
     } catch (const std::exception& failure) {
