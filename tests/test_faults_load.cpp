@@ -200,6 +200,16 @@ const char kTableHeader[] =
     "# allocation giving null), then the dictionary after the load, the\n"
     "# host calls of the load, two plays of a small scene, the faults fired, and the reports.\n";
 
+// A faulted run that crashed, left references unbalanced, broke the contract or never fired its
+// fault. A load that cannot have a description still keeps to the contract: no entry the host
+// would trip over later.
+bool BreaksARule(const std::string& iOutcome) {
+  return iOutcome.find("CRASHED") != std::string::npos ||
+         iOutcome.find("UNBALANCED") != std::string::npos ||
+         iOutcome.find("VIOLATION") != std::string::npos ||
+         iOutcome.find(" ; fired 1 ;") == std::string::npos;
+}
+
 TEST(FaultsAtLoad, EveryOncePerProcessCallFailingGivesThePinnedOutcome) {
   ASSERT_NE(std::getenv("QOV_TEST_MODULE_PATH"), nullptr);
   const ChildResult clean = RunChild(0, Fault::None);
@@ -213,13 +223,7 @@ TEST(FaultsAtLoad, EveryOncePerProcessCallFailingGivesThePinnedOutcome) {
     for (const FaultKind& kind : kFaultKinds) {
       const ChildResult run = RunChild(position, kind.action);
       const std::string line = "fault #" + site + " " + kind.name + " => " + run.outcome;
-      // A load that cannot have a description still keeps to the contract: no entry the host
-      // would trip over later.
-      if (run.outcome.find("CRASHED") != std::string::npos ||
-          run.outcome.find("UNBALANCED") != std::string::npos ||
-          run.outcome.find("VIOLATION") != std::string::npos ||
-          run.outcome.find(" ; fired 1 ;") == std::string::npos)
-        broken.push_back(line);
+      if (BreaksARule(run.outcome)) broken.push_back(line);
       lines.push_back(line);
     }
   }
@@ -227,11 +231,7 @@ TEST(FaultsAtLoad, EveryOncePerProcessCallFailingGivesThePinnedOutcome) {
   for (std::size_t failing = 1; failing <= clean.loadNews; ++failing) {
     const ChildResult run = RunChild(0, Fault::None, failing);
     const std::string line = "new " + std::to_string(failing) + " null => " + run.outcome;
-    if (run.outcome.find("CRASHED") != std::string::npos ||
-        run.outcome.find("UNBALANCED") != std::string::npos ||
-        run.outcome.find("VIOLATION") != std::string::npos ||
-        run.outcome.find(" ; fired 1 ;") == std::string::npos)
-      broken.push_back(line);
+    if (BreaksARule(run.outcome)) broken.push_back(line);
     lines.push_back(line);
   }
   std::cout << "[ sweep    ] at load: " << clean.sites.size() << " calls made once per process, "
