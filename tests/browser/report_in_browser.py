@@ -1,0 +1,410 @@
+#!/usr/bin/env python3
+"""The scene runner's HTML report, opened in a headless browser and compared with the run.
+
+    report_in_browser.py --qovscene=PATH --examples=DIR --data=DIR --models=DIR CASE
+
+plays CASE (one of CASES below) twice with the runner: once with --json and --report= into a
+folder of its own, once as tables. It then loads the report in the browser, reads the DOM the
+browser built, and checks it against the JSON document and the tables: the summary, contract
+and references lines, the exit status, the matrix cell for cell (the scenes across, one row per
+annotation, each cell's observed and due value), the mismatch list and where its links lead,
+the failure reports by step, and that no element, attribute or resource came from a text of
+the scenario. A screenshot of the report must hold more than one colour.
+
+Exit status: 0 passed, 1 failed, 77 skipped (no browser, or the case's model is absent).
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # the tests write nothing into the source tree
+import browser_page  # noqa: E402
+
+SKIP = 77
+RUNNER_SECONDS = 240
+
+# Each case: the runner's arguments ({examples}, {data} and {models} are folders), whether
+# the run is clean, and for a run with mismatches the least number of marked cells.
+CASES = {
+    "built_in": {"args": [], "clean": True},
+    "review": {"args": ["{examples}/review.json"], "clean": True},
+    # Every show flag read fails: each capture records the annotations hidden by then as shown,
+    # and the scenes that hid them come back shown against a due "hidden".
+    "show_flag_fault": {
+        "args": ["--fault=QOVVisPropertiesValues::GetShow@0", "{examples}/review.json"],
+        "clean": False, "marked": 4},
+    # The fifth overload lookup fails: the first apply's query of the casting note gives no
+    # show attribute ("other") where "hidden" is due.
+    "overload_fault": {
+        "args": ["--fault=QOVIUSMState::GetOverload@5", "{examples}/review.json"],
+        "clean": False, "marked": 1},
+    # Texts of markup and script, in the matrix and in the mismatches that name them.
+    "markup_aliases": {
+        "args": ["--fault=QOVVisPropertiesValues::GetShow@0", "{data}/report-markup.json"],
+        "clean": False, "marked": 2, "markup": True},
+    "model_ctc_02": {"args": ["{models}/nist_ctc_02_asme1_ap203.stp"], "clean": True,
+                     "model": "{models}/nist_ctc_02_asme1_ap203.stp"},
+}
+
+# Elements the report has no reason to hold: one of them in the DOM was made from a text.
+FOREIGN_TAGS = {"script", "img", "iframe", "frame", "object", "embed", "svg", "math", "video",
+                "audio", "source", "form", "input", "button", "textarea", "select", "link",
+                "base", "marquee", "template", "noscript", "canvas"}
+
+
+class Failures:
+    def __init__(self):
+        self.lines = []
+
+    def check(self, condition, message):
+        if not condition:
+            self.lines.append(message)
+        return condition
+
+    def equal(self, got, expected, what):
+        return self.check(got == expected, "%s: expected %r, got %r" % (what, expected, got))
+
+
+def printable(text):
+    """The runner's printable text: control characters (C0, DEL, C1) as \\xNN escapes of their
+    UTF-8 bytes."""
+    out = []
+    for ch in text:
+        code = ord(ch)
+        if code < 0x20 or code == 0x7F:
+            out.append("\\x%02X" % code)
+        elif 0x80 <= code <= 0x9F:
+            out.append("\\xC2\\x%02X" % code)
+        else:
+            out.append(ch)
+    return "".join(out)
+
+
+def run_runner(qovscene, args, folder, name):
+    with open(os.path.join(folder, name + ".out"), "wb") as out, \
+            open(os.path.join(folder, name + ".err"), "wb") as err:
+        status = subprocess.run([qovscene] + args, stdin=subprocess.DEVNULL, stdout=out,
+                                stderr=err, timeout=RUNNER_SECONDS).returncode
+    with open(os.path.join(folder, name + ".out"), encoding="utf-8") as out:
+        return status, out.read()
+
+
+def value_of(record):
+    """What a display query's record says: shown (0), hidden (1) or other (no show attribute)."""
+    if record.get("result") == "S_OK" and record.get("show") in (0, 1):
+        return "shown" if record["show"] == 0 else "hidden"
+    return "other"
+
+
+def displays(doc):
+    """Per entry of "scenes": {uuid: the display's record of that annotation} from the steps
+    that displayed it (a run without a play displays under A and then B)."""
+    if "steps" in doc:
+        steps = [s for s in doc["steps"] if s["step"] in ("apply", "display")]
+        return [(s["scene"], {o["uuid"]: o for o in s["objects"] if o["kind"] == "annotation"})
+                for s in steps]
+    shown = [(scene["name"], "shown" + scene["name"]) for scene in doc["scenes"]]
+    return [(name, {o["uuid"]: dict(o, shown=o[key]) for o in doc["objects"]
+                    if o["kind"] == "annotation"}) for name, key in shown]
+
+
+def objects_ever(doc, kind):
+    """{uuid: a record of it} for every object of the kind ("annotation" or "set") the run had:
+    any step's objects, the records kept of removed ones, or a run's objects without a play."""
+    found = {}
+    for step in doc.get("steps", [doc]):
+        for record in step.get("objects", []) + step.get("kept", []):
+            if record["kind"] == kind:
+                found.setdefault(record["uuid"], record)
+    return found
+
+
+def annotations_ever(doc):
+    return objects_ever(doc, "annotation")
+
+
+def set_of(doc):
+    """{(representation, set alias): set uuid} where that pair names one set only."""
+    named = {}
+    for uuid, record in objects_ever(doc, "set").items():
+        named.setdefault((record["representation"], record["set"]), []).append(uuid)
+    return {key: uuids[0] for key, uuids in named.items() if len(uuids) == 1}
+
+
+def check_page(dom, doc, status, tables, case, fail):
+    ids = {}
+    for element in dom.iter():
+        if "id" in element.attrs:
+            fail.check(element.get("id") not in ids, "id %r given twice" % element.get("id"))
+            ids.setdefault(element.get("id"), element)
+
+    # A file that opens from disk and reaches nothing, with no element from a text.
+    metas = dom.find_all("meta")
+    fail.check(any((m.get("charset") or "").lower() == "utf-8" for m in metas),
+               "no <meta charset=utf-8>")
+    policy = [m.get("content") for m in metas
+              if (m.get("http-equiv") or "").lower() == "content-security-policy"]
+    fail.equal(policy, ["default-src 'none'; style-src 'unsafe-inline'"], "content policy")
+    for element in dom.iter():
+        fail.check(element.tag not in FOREIGN_TAGS, "a <%s> element: %r" % (element.tag, element))
+        for name, value in element.attrs.items():
+            fail.check(not name.startswith("on"), "event attribute %s on %r" % (name, element))
+            fail.check(name not in ("src", "srcset", "action", "formaction", "background"),
+                       "attribute %s on %r" % (name, element))
+            fail.check(name != "href" or (value or "").startswith("#"),
+                       "link to %r outside the file" % value)
+    fail.equal(len(dom.find_all("style")), 1, "<style> elements")
+
+    # The header and the closing lines, as the tables write them.
+    lines = tables.splitlines()
+    summary = ids.get("summary")
+    if fail.check(summary is not None, "no #summary"):
+        fail.equal(summary.text().strip(), lines[-1] if lines else None, "#summary")
+    for line_id, prefix in (("contract-line", "contract: "), ("references-line", "references: ")):
+        line = [text for text in lines if text.startswith(prefix)]
+        element = ids.get(line_id)
+        if fail.check(element is not None, "no #" + line_id):
+            fail.equal(element.text().strip(), line[-1] if line else None, "#" + line_id)
+    title = dom.find_all("h1")
+    if fail.equal(len(title), 1, "<h1> elements"):
+        fail.check(printable(doc["scenario"]["name"]) in title[0].text(),
+                   "the <h1> %r does not name %r" % (title[0].text(), doc["scenario"]["name"]))
+    exit_element = ids.get("exit")
+    if fail.check(exit_element is not None, "no #exit"):
+        fail.equal(exit_element.get("data-exit"), str(status), "data-exit")
+    tree = ids.get("product-tree")
+    if fail.check(tree is not None and tree.tag == "details", "no <details id=product-tree>"):
+        fail.check("open" not in tree.attrs, "the product tree is open")
+
+    check_matrix(ids, doc, case, fail)
+    check_mismatches(ids, doc, fail)
+    if "steps" in doc:
+        check_reports(ids, doc, fail)
+
+
+def check_reports(ids, doc, fail):
+    """Each step with reports due or given has its entry in #reports, holding its report lines.
+    A report names its step as the tables number it: step N is the JSON's steps[N - 1]."""
+    section = ids.get("reports")
+    if not fail.check(section is not None, "no #reports"):
+        return
+    entries = {}
+    for index, step in enumerate(doc["steps"]):
+        if step["reports"]["expected"] or step["reports"]["got"]:
+            element = ids.get("step-%d" % index)
+            if fail.check(element is not None and element.ancestor("section") is section,
+                          "step %d has reports, and no #step-%d in #reports" % (index, index)):
+                entries[index] = element.text()
+    for report in doc["reports"]:
+        number = re.match(r"step (\d+) ", report["step"])
+        if not fail.check(number is not None, "report of no step: %r" % report["step"]):
+            continue
+        index = int(number.group(1)) - 1
+        for line in report["text"].splitlines():
+            fail.check(printable(line) in entries.get(index, ""),
+                       "report line %r is not in #step-%d" % (line, index))
+
+
+def check_matrix(ids, doc, case, fail):
+    matrix = ids.get("matrix")
+    if not fail.check(matrix is not None and matrix.tag == "table", "no <table id=matrix>"):
+        return
+    scenes = doc["scenes"]
+    shows = displays(doc)
+    fail.equal([name for name, _ in shows], [s["name"] for s in scenes],
+               "the JSON's displays, against its scenes")
+    heads = matrix.find_all("th", "scene")
+    fail.equal([th.get("data-scene") for th in heads], [printable(s["name"]) for s in scenes],
+               "the matrix's scene columns")
+    fail.check(all(th.ancestor("thead") is not None for th in heads), "a scene column off <thead>")
+
+    records = annotations_ever(doc)
+    sets = set_of(doc)
+    groups = matrix.find_all("tbody", "group")
+    fail.equal(sorted(g.get("data-set") for g in groups),
+               sorted(printable(uuid) for uuid in objects_ever(doc, "set")),
+               "the sets of the matrix's groups")
+    for group in groups:
+        heads = group.child_elements("tr")
+        fail.check(heads and "group-head" in heads[0].classes(),
+                   "group %s: its first row is no tr.group-head" % group.get("id"))
+    rows = matrix.find_all("tr", "annotation")
+    by_uuid = {}
+    marked = 0
+    for row in rows:
+        uuid = row.get("data-uuid")
+        where = "row %s (%s)" % (row.get("id"), uuid)
+        fail.check((row.get("id") or "").startswith("a-"), where + ": id is not a-N")
+        fail.check(uuid not in by_uuid, where + ": a second row of that annotation")
+        by_uuid[uuid] = row
+        group = row.ancestor("tbody")
+        fail.check(group is not None and "group" in group.classes() and
+                   (group.get("id") or "").startswith("g-"), where + ": not in a tbody.group")
+        record = records.get(uuid)
+        cells = [td for td in row.child_elements("td")]
+        for cls, key in (("alias", "alias"), ("uuid", "uuid")):
+            found = [td for td in cells if cls in td.classes()]
+            if fail.equal(len(found), 1, where + ": td." + cls) and record and record[key]:
+                fail.equal(found[0].text(), printable(record[key]), where + ": " + cls)
+        if record is not None and group is not None:
+            fail.equal(group.get("data-representation"), printable(record["representation"]),
+                       where + ": its group's representation")
+            set_uuid = sets.get((record["representation"], record["set"]))
+            if set_uuid is not None:
+                fail.equal(group.get("data-set"), printable(set_uuid), where + ": its group's set")
+        scene_cells = [td for td in cells if "cell" in td.classes()]
+        if not fail.equal(len(scene_cells), len(scenes), where + ": scene cells"):
+            continue
+        for column, (scene, (_, objects), td) in enumerate(zip(scenes, shows, scene_cells)):
+            at = "%s, scene %d %r" % (where, column, scene["name"])
+            displayed = objects.get(uuid)
+            got = ("shown" if uuid in scene["shown"] else "hidden" if uuid in scene["hidden"]
+                   else "other" if displayed is not None else "absent")
+            due = value_of(displayed["shown"]["expected"]) if displayed is not None else "absent"
+            fail.equal(td.get("data-got"), got, at + ": data-got")
+            if due != got:
+                marked += 1
+                fail.check("mismatch" in td.classes(), at + ": due %s, not marked" % due)
+                fail.equal(td.get("data-due"), due, at + ": data-due")
+            else:
+                fail.check("mismatch" not in td.classes(), at + ": marked, with nothing differing")
+
+    # Every annotation the run had has its row: those of the displays, the removed ones too.
+    for uuid in records:
+        fail.check(uuid in by_uuid, "annotation %s has no row" % uuid)
+    for scene in scenes:
+        for uuid in scene["shown"] + scene["hidden"]:
+            fail.check(uuid in by_uuid, "annotation %s of scene %r has no row" %
+                       (uuid, scene["name"]))
+    fail.equal(len(matrix.find_all(cls="mismatch")), marked, "cells marked as mismatches")
+    if case["clean"]:
+        fail.equal(marked, 0, "mismatch cells in a clean run")
+    else:
+        fail.check(marked >= case["marked"], "%d mismatch cells, %d or more due" %
+                   (marked, case["marked"]))
+
+
+def check_mismatches(ids, doc, fail):
+    section = ids.get("mismatches")
+    if not fail.check(section is not None and section.tag == "section",
+                      "no <section id=mismatches>"):
+        return
+    items = section.find_all("li", "mismatch")
+    fail.equal([li.text().strip() for li in items], [printable(m) for m in doc["mismatches"]],
+               "the mismatch list")
+    if not doc["mismatches"]:
+        fail.check("none" in section.text(), "#mismatches does not say none")
+    rows = {row.get("data-uuid"): row for row in ids["matrix"].find_all("tr", "annotation")} \
+        if "matrix" in ids else {}
+    groups = {}
+    if "matrix" in ids:
+        for group in ids["matrix"].find_all("tbody", "group"):
+            groups.setdefault(group.get("data-set"), group)
+    for li in items:
+        text = li.text().strip()
+        links = li.find_all("a")
+        if not fail.equal(len(links), 1, "links in mismatch %r" % text):
+            continue
+        href = links[0].get("href") or ""
+        target = ids.get(href[1:]) if href.startswith("#") else None
+        if not fail.check(target is not None, "mismatch %r links to %r, no such id" %
+                          (text, href)):
+            continue
+        about = [row for uuid, row in rows.items() if "(%s)" % uuid in text]
+        sets = [group for uuid, group in groups.items() if "(%s)" % uuid in text]
+        if about:
+            fail.check(target in about, "mismatch %r links to %r, not to the row of %s" %
+                       (text, href, [r.get("data-uuid") for r in about]))
+        elif sets:
+            fail.check(target in sets, "mismatch %r links to %r, not to the set's group" %
+                       (text, href))
+
+
+def check_markup(dom, doc, fail):
+    """A scenario whose texts are markup: nothing of it ran or became an element."""
+    fail.check(all("data-ran" not in e.attrs for e in dom.iter()), "a script of an alias ran")
+    aliases = [printable(o["alias"]) for _, objects in displays(doc) for o in objects.values()
+               if o["alias"]]
+    cells = {td.text() for td in dom.find_all("td", "alias")}
+    fail.check(any("<" in alias for alias in aliases), "the scenario has no markup in an alias")
+    for alias in aliases:
+        fail.check(alias in cells, "alias %r is no cell's text" % alias)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--qovscene", required=True)
+    parser.add_argument("--examples", required=True)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--models", required=True,
+                        help="the real models' folder, unless QOV_MODELS_DIR names one")
+    parser.add_argument("case", choices=sorted(CASES))
+    options = parser.parse_args()
+    case = CASES[options.case]
+    folders = {"examples": options.examples, "data": options.data,
+               "models": os.environ.get("QOV_MODELS_DIR") or options.models}
+
+    browser = browser_page.find_browser()
+    if browser is None:
+        print("skipped: no browser (%s) on the PATH; tools/install-deps.sh ci installs it" %
+              " or ".join(browser_page.BROWSER_NAMES))
+        return SKIP
+    if "model" in case and not os.path.isfile(case["model"].format(**folders)):
+        print("skipped: no model at %s (QOV_MODELS_DIR)" % case["model"].format(**folders))
+        return SKIP
+
+    folder = tempfile.mkdtemp(prefix="qov-report-%s-" % options.case)
+    args = [a.format(**folders) for a in case["args"]]
+    report = os.path.join(folder, "report.html")
+    status, out = run_runner(options.qovscene, ["--json", "--report=" + report] + args,
+                             folder, "json")
+    fail = Failures()
+    if status not in (0, 1) or not os.path.isfile(report):
+        with open(os.path.join(folder, "json.err"), encoding="utf-8", errors="replace") as err:
+            print("the runner gave %d and %s report; its output is in %s\n%s" %
+                  (status, "a" if os.path.isfile(report) else "no", folder, err.read()[-2000:]))
+        return 1
+    doc = json.loads(out)
+    tables_status, tables = run_runner(options.qovscene, args, folder, "tables")
+    fail.equal(tables_status, status, "the tables run's exit status")
+    fail.equal(status, 0 if case["clean"] else 1, "the run's exit status")
+    fail.equal(not doc["mismatches"], case["clean"], "a clean run")
+
+    try:
+        dom = browser_page.parse_dom(browser_page.dump_dom(browser, folder, report))
+        png = os.path.join(folder, "report.png")
+        browser_page.screenshot(browser, folder, report, png)
+        with open(png, "rb") as shot:
+            width, height, colours = browser_page.png_pixels(shot.read())
+    except (browser_page.BrowserError, ValueError) as error:
+        print("%s (the run is in %s)" % (error, folder))
+        return 1
+    fail.equal((width, height), browser_page.WINDOW, "the screenshot's size")
+    fail.check(len(colours) > 1, "the screenshot is of one colour")
+
+    check_page(dom, doc, status, tables, case, fail)
+    if case.get("markup"):
+        check_markup(dom, doc, fail)
+
+    if fail.lines:
+        for line in fail.lines[:60]:
+            print("FAIL " + line)
+        if len(fail.lines) > 60:
+            print("... and %d more" % (len(fail.lines) - 60))
+        print("the run, the report and the screenshot are in " + folder)
+        return 1
+    print("%s: %d scenes, %d annotation rows, %d mismatches, %d colours in the screenshot" %
+          (options.case, len(doc["scenes"]), len(dom.find_all("tr", "annotation")),
+           len(doc["mismatches"]), len(colours)))
+    shutil.rmtree(folder, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
