@@ -29,8 +29,9 @@ import browser_page  # noqa: E402
 SKIP = 77
 RUNNER_SECONDS = 240
 
-# Each case: the runner's arguments ({examples}, {data} and {models} are folders), whether
-# the run is clean, and for a run with mismatches the least number of marked cells.
+# Each case: the runner's arguments ({examples}, {data} and {models} are folders, {generated}
+# the scenario that the runner's "generate" arguments write), whether the run is clean, and for
+# a run with mismatches the least number of cells that differ from what is due.
 CASES = {
     "built_in": {"args": [], "clean": True},
     "review": {"args": ["{examples}/review.json"], "clean": True},
@@ -48,9 +49,22 @@ CASES = {
     "markup_aliases": {
         "args": ["--fault=QOVVisPropertiesValues::GetShow@0", "{data}/report-markup.json"],
         "clean": False, "marked": 2, "markup": True},
+    # Above 10^4 annotations: a generated play of three scenes and four edits (an annotation
+    # added, one removed, a set added, a part placed once more), shown as counts per set.
+    "set_counts": {"generate": ["--generate=10100", "--scenes=3", "--edits=4"],
+                   "args": ["{generated}"], "clean": True},
+    # The 1000th overload lookup fails: one annotation of the tenth set gives no show
+    # attribute under the first scene, a mismatch counted in its set and linked to its group.
+    "set_counts_fault": {"generate": ["--generate=10100", "--scenes=3", "--edits=4"],
+                         "args": ["--fault=QOVIUSMState::GetOverload@1000", "{generated}"],
+                         "clean": False, "marked": 1},
     "model_ctc_02": {"args": ["{models}/nist_ctc_02_asme1_ap203.stp"], "clean": True,
                      "model": "{models}/nist_ctc_02_asme1_ap203.stp"},
 }
+
+# Above this many annotations the matrix keeps one row of counts per set.
+ROWS_AT_MOST = 10000
+COUNTS = ("shown", "hidden", "other", "absent", "mismatches")
 
 # Elements the report has no reason to hold: one of them in the DOM was made from a text.
 FOREIGN_TAGS = {"script", "img", "iframe", "frame", "object", "embed", "svg", "math", "video",
@@ -182,8 +196,8 @@ def check_page(dom, doc, status, tables, case, fail):
     if fail.check(tree is not None and tree.tag == "details", "no <details id=product-tree>"):
         fail.check("open" not in tree.attrs, "the product tree is open")
 
-    check_matrix(ids, doc, case, fail)
-    check_mismatches(ids, doc, fail)
+    targets = check_matrix(ids, doc, case, fail)
+    check_mismatches(ids, doc, targets, fail)
     if "steps" in doc:
         check_reports(ids, doc, fail)
 
@@ -211,22 +225,40 @@ def check_reports(ids, doc, fail):
                        "report line %r is not in #step-%d" % (line, index))
 
 
-def check_matrix(ids, doc, case, fail):
-    matrix = ids.get("matrix")
-    if not fail.check(matrix is not None and matrix.tag == "table", "no <table id=matrix>"):
-        return
+def expected_cells(doc):
+    """{uuid: [(got, due) per entry of "scenes"]} for every annotation the run had: got from
+    the scene's lists (and, in neither, other if the display asked for it, else absent), due
+    from the display's expected record."""
     scenes = doc["scenes"]
     shows = displays(doc)
-    fail.equal([name for name, _ in shows], [s["name"] for s in scenes],
+    cells = {}
+    for uuid in annotations_ever(doc):
+        row = []
+        for scene, (_, objects) in zip(scenes, shows):
+            displayed = objects.get(uuid)
+            got = ("shown" if uuid in scene["shown"] else "hidden" if uuid in scene["hidden"]
+                   else "other" if displayed is not None else "absent")
+            due = value_of(displayed["shown"]["expected"]) if displayed is not None else "absent"
+            row.append((got, due))
+        cells[uuid] = row
+    return cells
+
+
+def check_matrix(ids, doc, case, fail):
+    """The matrix against the run; gives {uuid: the element a mismatch about it links to}."""
+    matrix = ids.get("matrix")
+    if not fail.check(matrix is not None and matrix.tag == "table", "no <table id=matrix>"):
+        return {}
+    scenes = doc["scenes"]
+    fail.equal([name for name, _ in displays(doc)], [s["name"] for s in scenes],
                "the JSON's displays, against its scenes")
     heads = matrix.find_all("th", "scene")
     fail.equal([th.get("data-scene") for th in heads], [printable(s["name"]) for s in scenes],
                "the matrix's scene columns")
     fail.check(all(th.ancestor("thead") is not None for th in heads), "a scene column off <thead>")
 
-    records = annotations_ever(doc)
-    sets = set_of(doc)
     groups = matrix.find_all("tbody", "group")
+    by_set = {g.get("data-set"): g for g in groups}
     fail.equal(sorted(g.get("data-set") for g in groups),
                sorted(printable(uuid) for uuid in objects_ever(doc, "set")),
                "the sets of the matrix's groups")
@@ -234,22 +266,45 @@ def check_matrix(ids, doc, case, fail):
         heads = group.child_elements("tr")
         fail.check(heads and "group-head" in heads[0].classes(),
                    "group %s: its first row is no tr.group-head" % group.get("id"))
-    rows = matrix.find_all("tr", "annotation")
-    by_uuid = {}
+        fail.check((group.get("id") or "").startswith("g-"), "group id %r" % group.get("id"))
+    targets = {printable(uuid): by_set[printable(uuid)]
+               for uuid in objects_ever(doc, "set") if printable(uuid) in by_set}
+
+    cells = expected_cells(doc)
+    if doc["summary"]["annotations"] > ROWS_AT_MOST:
+        marked = check_set_counts(ids, matrix, doc, cells, by_set, targets, fail)
+    else:
+        marked = check_rows(ids, matrix, doc, cells, targets, fail)
+        fail.equal(len(matrix.find_all(cls="mismatch")), marked, "cells marked as mismatches")
+    if case["clean"]:
+        fail.equal(marked, 0, "mismatch cells in a clean run")
+    else:
+        fail.check(marked >= case["marked"], "%d mismatch cells, %d or more due" %
+                   (marked, case["marked"]))
+    return targets
+
+
+def check_rows(ids, matrix, doc, cells, targets, fail):
+    """One row per annotation, cell for cell; gives the number of cells due to be marked."""
+    scenes = doc["scenes"]
+    records = annotations_ever(doc)
+    sets = set_of(doc)
+    fail.equal(matrix.find_all("tr", "set-counts"), [], "set counts beside the rows")
+    fail.check("rows-left-out" not in ids, "#rows-left-out, with every row there")
+    cells_of = {printable(uuid): row for uuid, row in cells.items()}
     marked = 0
-    for row in rows:
+    for row in matrix.find_all("tr", "annotation"):
         uuid = row.get("data-uuid")
         where = "row %s (%s)" % (row.get("id"), uuid)
         fail.check((row.get("id") or "").startswith("a-"), where + ": id is not a-N")
-        fail.check(uuid not in by_uuid, where + ": a second row of that annotation")
-        by_uuid[uuid] = row
+        fail.check(uuid not in targets, where + ": a second row of that annotation")
+        targets[uuid] = row
         group = row.ancestor("tbody")
-        fail.check(group is not None and "group" in group.classes() and
-                   (group.get("id") or "").startswith("g-"), where + ": not in a tbody.group")
+        fail.check(group is not None and "group" in group.classes(), where + ": in no group")
         record = records.get(uuid)
-        cells = [td for td in row.child_elements("td")]
+        tds = row.child_elements("td")
         for cls, key in (("alias", "alias"), ("uuid", "uuid")):
-            found = [td for td in cells if cls in td.classes()]
+            found = [td for td in tds if cls in td.classes()]
             if fail.equal(len(found), 1, where + ": td." + cls) and record and record[key]:
                 fail.equal(found[0].text(), printable(record[key]), where + ": " + cls)
         if record is not None and group is not None:
@@ -258,15 +313,13 @@ def check_matrix(ids, doc, case, fail):
             set_uuid = sets.get((record["representation"], record["set"]))
             if set_uuid is not None:
                 fail.equal(group.get("data-set"), printable(set_uuid), where + ": its group's set")
-        scene_cells = [td for td in cells if "cell" in td.classes()]
-        if not fail.equal(len(scene_cells), len(scenes), where + ": scene cells"):
+        scene_cells = [td for td in tds if "cell" in td.classes()]
+        if not fail.equal(len(scene_cells), len(scenes), where + ": scene cells") or \
+                not fail.check(uuid in cells_of, where + ": no annotation of the run"):
             continue
-        for column, (scene, (_, objects), td) in enumerate(zip(scenes, shows, scene_cells)):
+        for column, (scene, (got, due), td) in enumerate(zip(scenes, cells_of[uuid],
+                                                              scene_cells)):
             at = "%s, scene %d %r" % (where, column, scene["name"])
-            displayed = objects.get(uuid)
-            got = ("shown" if uuid in scene["shown"] else "hidden" if uuid in scene["hidden"]
-                   else "other" if displayed is not None else "absent")
-            due = value_of(displayed["shown"]["expected"]) if displayed is not None else "absent"
             fail.equal(td.get("data-got"), got, at + ": data-got")
             if due != got:
                 marked += 1
@@ -276,21 +329,51 @@ def check_matrix(ids, doc, case, fail):
                 fail.check("mismatch" not in td.classes(), at + ": marked, with nothing differing")
 
     # Every annotation the run had has its row: those of the displays, the removed ones too.
-    for uuid in records:
-        fail.check(uuid in by_uuid, "annotation %s has no row" % uuid)
-    for scene in scenes:
-        for uuid in scene["shown"] + scene["hidden"]:
-            fail.check(uuid in by_uuid, "annotation %s of scene %r has no row" %
-                       (uuid, scene["name"]))
-    fail.equal(len(matrix.find_all(cls="mismatch")), marked, "cells marked as mismatches")
-    if case["clean"]:
-        fail.equal(marked, 0, "mismatch cells in a clean run")
-    else:
-        fail.check(marked >= case["marked"], "%d mismatch cells, %d or more due" %
-                   (marked, case["marked"]))
+    for uuid in cells:
+        fail.check(printable(uuid) in targets, "annotation %s has no row" % uuid)
+    return marked
 
 
-def check_mismatches(ids, doc, fail):
+def check_set_counts(ids, matrix, doc, cells, by_set, targets, fail):
+    """Above ROWS_AT_MOST annotations: no annotation row, and each group's counts per scene;
+    gives the number of annotation cells that differ from what is due."""
+    fail.equal(matrix.find_all("tr", "annotation"), [], "annotation rows above %d" % ROWS_AT_MOST)
+    fail.check("rows-left-out" in ids, "no #rows-left-out")
+    sets = set_of(doc)
+    records = annotations_ever(doc)
+    due = {}  # set uuid: per scene, {"shown": n, ..., "mismatches": n}
+    for uuid, row in cells.items():
+        record = records[uuid]
+        set_uuid = sets.get((record["representation"], record["set"]))
+        if not fail.check(set_uuid is not None, "annotation %s: its set is not known" % uuid):
+            continue
+        targets[printable(uuid)] = by_set.get(printable(set_uuid))
+        counts = due.setdefault(set_uuid, [dict.fromkeys(COUNTS, 0) for _ in row])
+        for column, (got, expected) in enumerate(row):
+            counts[column][got] += 1
+            counts[column]["mismatches"] += got != expected
+    marked = 0
+    for set_uuid, per_scene in due.items():
+        group = by_set.get(printable(set_uuid))
+        if not fail.check(group is not None, "set %s has no group" % set_uuid):
+            continue
+        rows = group.find_all("tr", "set-counts")
+        if not fail.equal(len(rows), 1, "tr.set-counts of group %s" % group.get("id")):
+            continue
+        fail.check((rows[0].get("id") or "").startswith("s-"), "set counts id %r" %
+                   rows[0].get("id"))
+        tds = rows[0].find_all("td", "counts")
+        if not fail.equal(len(tds), len(per_scene), "counts of group %s" % group.get("id")):
+            continue
+        for column, (td, counts) in enumerate(zip(tds, per_scene)):
+            at = "group %s, scene %d" % (group.get("id"), column)
+            fail.equal({key: td.get("data-" + key) for key in COUNTS},
+                       {key: str(n) for key, n in counts.items()}, at + ": counts")
+            marked += counts["mismatches"]
+    return marked
+
+
+def check_mismatches(ids, doc, targets, fail):
     section = ids.get("mismatches")
     if not fail.check(section is not None and section.tag == "section",
                       "no <section id=mismatches>"):
@@ -300,12 +383,6 @@ def check_mismatches(ids, doc, fail):
                "the mismatch list")
     if not doc["mismatches"]:
         fail.check("none" in section.text(), "#mismatches does not say none")
-    rows = {row.get("data-uuid"): row for row in ids["matrix"].find_all("tr", "annotation")} \
-        if "matrix" in ids else {}
-    groups = {}
-    if "matrix" in ids:
-        for group in ids["matrix"].find_all("tbody", "group"):
-            groups.setdefault(group.get("data-set"), group)
     for li in items:
         text = li.text().strip()
         links = li.find_all("a")
@@ -316,14 +393,19 @@ def check_mismatches(ids, doc, fail):
         if not fail.check(target is not None, "mismatch %r links to %r, no such id" %
                           (text, href)):
             continue
-        about = [row for uuid, row in rows.items() if "(%s)" % uuid in text]
-        sets = [group for uuid, group in groups.items() if "(%s)" % uuid in text]
-        if about:
-            fail.check(target in about, "mismatch %r links to %r, not to the row of %s" %
-                       (text, href, [r.get("data-uuid") for r in about]))
-        elif sets:
-            fail.check(target in sets, "mismatch %r links to %r, not to the set's group" %
-                       (text, href))
+        # The objects the text names in parentheses: an annotation links to its row (or its
+        # set's group when the rows are left out), a set to its group.
+        named = [targets[t] for t in parenthesized(text) if t in targets]
+        if named:
+            fail.check(target in named, "mismatch %r links to %r, not to %s" %
+                       (text, href, [n.get("id") for n in named if n is not None]))
+
+
+def parenthesized(text):
+    """Every text between an opening and a later closing parenthesis (a UUID may hold some)."""
+    opening = [i for i, ch in enumerate(text) if ch == "("]
+    closing = [i for i, ch in enumerate(text) if ch == ")"]
+    return {text[i + 1:j] for i in opening for j in closing if j > i}
 
 
 def check_markup(dom, doc, fail):
@@ -360,6 +442,14 @@ def main():
         return SKIP
 
     folder = tempfile.mkdtemp(prefix="qov-report-%s-" % options.case)
+    if "generate" in case:
+        folders["generated"] = os.path.join(folder, "generated.json")
+        status, product = run_runner(options.qovscene, case["generate"], folder, "generated")
+        if status != 0:
+            print("the runner gave %d generating %s (in %s)" % (status, case["generate"], folder))
+            return 1
+        with open(folders["generated"], "w", encoding="utf-8") as out:
+            out.write(product)
     args = [a.format(**folders) for a in case["args"]]
     report = os.path.join(folder, "report.html")
     status, out = run_runner(options.qovscene, ["--json", "--report=" + report] + args,
