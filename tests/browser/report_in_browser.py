@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The scene runner's HTML report, opened in a headless browser and compared with the run.
 
-    report_in_browser.py --qovscene=PATH --examples=DIR --data=DIR --models=DIR CASE
+    report_in_browser.py --qovscene=PATH --examples=DIR --data=DIR --step=DIR --models=DIR CASE
 
 plays CASE (one of CASES below) twice with the runner: once with --json and --report= into a
 folder of its own, once as tables. It then loads the report in the browser, reads the DOM the
@@ -29,9 +29,9 @@ import browser_page  # noqa: E402
 SKIP = 77
 RUNNER_SECONDS = 240
 
-# Each case: the runner's arguments ({examples}, {data} and {models} are folders, {generated}
-# the scenario that the runner's "generate" arguments write), whether the run is clean, and for
-# a run with mismatches the least number of cells that differ from what is due.
+# Each case: the runner's arguments ({examples}, {data}, {step} and {models} are folders,
+# {generated} the scenario that the runner's "generate" arguments write), whether the run is
+# clean, and for a run with mismatches the least number of cells that differ from what is due.
 CASES = {
     "built_in": {"args": [], "clean": True},
     "review": {"args": ["{examples}/review.json"], "clean": True},
@@ -58,6 +58,11 @@ CASES = {
     "set_counts_fault": {"generate": ["--generate=10100", "--scenes=3", "--edits=4"],
                          "args": ["--fault=QOVIUSMState::GetOverload@1000", "{generated}"],
                          "clean": False, "marked": 1},
+    # A STEP model's play with every property lookup failing: nothing is captured, so the
+    # displays differ from the views, each difference linked to its annotation's row.
+    "step_views_fault": {
+        "args": ["--fault=QOVIVisProperties::GetPropertiesAtt@0", "{step}/part_ap242.stp"],
+        "clean": False, "marked": 1},
     "model_ctc_02": {"args": ["{models}/nist_ctc_02_asme1_ap203.stp"], "clean": True,
                      "model": "{models}/nist_ctc_02_asme1_ap203.stp"},
 }
@@ -395,17 +400,21 @@ def check_mismatches(ids, doc, targets, fail):
             continue
         # The objects the text names in parentheses: an annotation links to its row (or its
         # set's group when the rows are left out), a set to its group.
-        named = [targets[t] for t in parenthesized(text) if t in targets]
+        named = [targets[t] for t in named_in(text) if t in targets]
         if named:
             fail.check(target in named, "mismatch %r links to %r, not to %s" %
                        (text, href, [n.get("id") for n in named if n is not None]))
 
 
-def parenthesized(text):
-    """Every text between an opening and a later closing parenthesis (a UUID may hold some)."""
-    opening = [i for i, ch in enumerate(text) if ch == "("]
-    closing = [i for i, ch in enumerate(text) if ch == ")"]
-    return {text[i + 1:j] for i in opening for j in closing if j > i}
+def named_in(text):
+    """The texts that may name an object in a mismatch: every text between an opening and a
+    later closing parenthesis ("attribute of R / A (UUID): ...", a UUID may hold some), and
+    between ": " and a later " is " (a model's views: "scene "V": UUID is hidden; ...")."""
+    def between(start, end):
+        opening = [m.end() for m in re.finditer(re.escape(start), text)]
+        closing = [m.start() for m in re.finditer(re.escape(end), text)]
+        return {text[i:j] for i in opening for j in closing if j > i}
+    return between("(", ")") | between(": ", " is ")
 
 
 def check_markup(dom, doc, fail):
@@ -424,12 +433,13 @@ def main():
     parser.add_argument("--qovscene", required=True)
     parser.add_argument("--examples", required=True)
     parser.add_argument("--data", required=True)
+    parser.add_argument("--step", required=True, help="the project's own STEP models")
     parser.add_argument("--models", required=True,
                         help="the real models' folder, unless QOV_MODELS_DIR names one")
     parser.add_argument("case", choices=sorted(CASES))
     options = parser.parse_args()
     case = CASES[options.case]
-    folders = {"examples": options.examples, "data": options.data,
+    folders = {"examples": options.examples, "data": options.data, "step": options.step,
                "models": os.environ.get("QOV_MODELS_DIR") or options.models}
 
     browser = browser_page.find_browser()
