@@ -30,7 +30,7 @@ SKIP = 77
 RUNNER_SECONDS = 240
 
 # Each case: the runner's arguments ({examples}, {data}, {step} and {models} are folders,
-# {generated} the scenario that the runner's "generate" arguments write), whether the run is
+# {here} this one, {generated} the scenario that the runner's "generate" arguments write), whether the run is
 # clean, and for a run with mismatches the least number of cells that differ from what is due.
 CASES = {
     "built_in": {"args": [], "clean": True},
@@ -49,6 +49,9 @@ CASES = {
     "markup_aliases": {
         "args": ["--fault=QOVVisPropertiesValues::GetShow@0", "{data}/report-markup.json"],
         "clean": False, "marked": 2, "markup": True},
+    # Scripts that would leave a trace in the DOM had they run, a style that would hide the
+    # cells, links and frames, a name that closes the title: a clean run.
+    "markup_scripts": {"args": ["{here}/report-scripts.json"], "clean": True, "markup": True},
     # Above 10^4 annotations: a generated play of three scenes and four edits (an annotation
     # added, one removed, a set added, a part placed once more), shown as counts per set.
     "set_counts": {"generate": ["--generate=10100", "--scenes=3", "--edits=4"],
@@ -440,6 +443,7 @@ def main():
     options = parser.parse_args()
     case = CASES[options.case]
     folders = {"examples": options.examples, "data": options.data, "step": options.step,
+               "here": os.path.dirname(os.path.abspath(__file__)),
                "models": os.environ.get("QOV_MODELS_DIR") or options.models}
 
     browser = browser_page.find_browser()
