@@ -188,11 +188,16 @@ def check_page(dom, doc, status, tables, case, fail):
     summary = ids.get("summary")
     if fail.check(summary is not None, "no #summary"):
         fail.equal(summary.text().strip(), lines[-1] if lines else None, "#summary")
+    contract = ids.get("contract")
+    fail.check(contract is not None and contract.tag == "section", "no <section id=contract>")
     for line_id, prefix in (("contract-line", "contract: "), ("references-line", "references: ")):
         line = [text for text in lines if text.startswith(prefix)]
         element = ids.get(line_id)
-        if fail.check(element is not None, "no #" + line_id):
+        if fail.check(element is not None and element.ancestor("section") is contract,
+                      "no #%s in #contract" % line_id):
             fail.equal(element.text().strip(), line[-1] if line else None, "#" + line_id)
+    if contract is not None:
+        fail.check(contract.find_all("details"), "the ledger is not folded in #contract")
     title = dom.find_all("h1")
     if fail.equal(len(title), 1, "<h1> elements"):
         fail.check(printable(doc["scenario"]["name"]) in title[0].text(),
@@ -404,9 +409,15 @@ def check_mismatches(ids, doc, targets, fail):
         # The objects the text names in parentheses: an annotation links to its row (or its
         # set's group when the rows are left out), a set to its group.
         named = [targets[t] for t in named_in(text) if t in targets]
+        step = re.match(r"step (\d+) ", text)
         if named:
             fail.check(target in named, "mismatch %r links to %r, not to %s" %
                        (text, href, [n.get("id") for n in named if n is not None]))
+        elif step:
+            # About a step but no object of the matrix: its entry in the reports, or the contract.
+            fail.check(href in ("#step-%d" % (int(step.group(1)) - 1), "#contract"),
+                       "mismatch %r links to %r, neither its step's entry nor #contract" %
+                       (text, href))
 
 
 def named_in(text):
