@@ -459,7 +459,7 @@ def main():
 
     browser = browser_page.find_browser()
     if browser is None:
-        print("skipped: no browser (%s) on the PATH; tools/install-deps.sh ci installs it" %
+        print("skipped: no browser (%s) on the PATH; bash tools/install-deps.sh browser" %
               " or ".join(browser_page.BROWSER_NAMES))
         return SKIP
     if "model" in case and not os.path.isfile(case["model"].format(**folders)):
