@@ -328,7 +328,7 @@ std::string Example(const std::string& iName) {
 // same, the usual outputs as they are without --report.
 struct Reported {
   int status = -1;
-  json document;
+  std::string document;  // the JSON document's text
   std::string tables;
   std::string html;
 };
@@ -336,14 +336,14 @@ struct Reported {
 Reported RunReported(const std::string& iArgs) {
   const Folder folder;
   Reported run;
-  const Outcome json = RunScene("--json --report=" + folder.File("json.html") + " " + iArgs);
+  const Outcome asJson = RunScene("--json --report=" + folder.File("json.html") + " " + iArgs);
   const Outcome tables = RunScene("--report=" + folder.File("tables.html") + " " + iArgs);
-  EXPECT_EQ(json.out, RunScene("--json " + iArgs).out);
+  EXPECT_EQ(asJson.out, RunScene("--json " + iArgs).out);
   EXPECT_EQ(tables.out, RunScene(iArgs).out);
-  EXPECT_EQ(json.status, tables.status);
-  EXPECT_EQ(json.err, "");
-  run.status = json.status;
-  run.document = nlohmann::json::parse(json.out);
+  EXPECT_EQ(asJson.status, tables.status);
+  EXPECT_EQ(asJson.err, "");
+  run.status = asJson.status;
+  run.document = asJson.out;
   run.tables = tables.out;
   run.html = qovtest::ReadText(folder.File("json.html"));
   EXPECT_EQ(run.html, qovtest::ReadText(folder.File("tables.html")));
@@ -385,7 +385,7 @@ std::string ExpectedTarget(const std::string& iText,
 // cells, the mismatches with links that land, the reports by step, the contract.
 void ExpectReportAsTheDocument(const Reported& iRun) {
   const std::string& html = iRun.html;
-  const json& document = iRun.document;
+  const json document = json::parse(iRun.document);
   EXPECT_EQ(ElementText(html, "summary"), TablesLine(iRun.tables, "summary: "));
   EXPECT_EQ(ElementText(html, "contract-line"), TablesLine(iRun.tables, "contract: "));
   EXPECT_EQ(ElementText(html, "references-line"), TablesLine(iRun.tables, "references: "));
@@ -552,7 +552,7 @@ TEST(ReportOfALargeProduct, GivesCountsPerSetAndKeepsTheMismatches) {
   const Reported run = RunReported("--fault=QOVUSMProperty::SetValue@5 " + product);
   ASSERT_EQ(run.status, 1);
   const std::string& html = run.html;
-  const json& document = run.document;
+  const json document = json::parse(run.document);
   EXPECT_THAT(html, Not(HasSubstr("<tr class=\"annotation\"")));
   const std::size_t all = document["summary"]["annotations"];  // the edits add some
   EXPECT_GT(all, annotations);

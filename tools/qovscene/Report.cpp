@@ -245,9 +245,12 @@ class Writer {
   void Contract() {
     m_Out << "<section id=\"contract\">\n<h2>Contract and references</h2>\n"
           << "<p id=\"contract-line\">" << HtmlText(m_Report.contractLine) << "</p>\n"
-          << "<p id=\"references-line\">" << HtmlText(m_Report.referencesLine) << "</p>\n"
-          << "<details class=\"ledger\"><summary>Reference ledger</summary>\n<pre>"
-          << HtmlLines(m_Report.ledgerTable) << "</pre>\n</details>\n</section>\n";
+          << "<p id=\"references-line\">" << HtmlText(m_Report.referencesLine) << "</p>\n";
+    // The ledger has a table only when something of the scenario is left or over-released.
+    if (!m_Report.ledgerTable.empty())
+      m_Out << "<details class=\"ledger\"><summary>Reference ledger</summary>\n<pre>"
+            << HtmlLines(m_Report.ledgerTable) << "</pre>\n</details>\n";
+    m_Out << "</section>\n";
   }
 
   void Tree() {

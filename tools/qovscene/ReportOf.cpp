@@ -86,12 +86,9 @@ class Builder {
     }
   }
 
-  // The due value beside the one given, and the text the cell shows.
-  void Due(ReportCell& ioCell, Seen iDue, bool iMismatch, const std::string& iGot,
-           const std::string& iDueText) {
-    ioCell.due = iDue;
-    ioCell.mismatch = iMismatch;
-    ioCell.text = Text(iMismatch ? iGot + ", expected " + iDueText : iGot);
+  // The text a cell shows: the value given, and the one due where they differ.
+  uint32_t CellText(const std::string& iGot, const std::string& iDue, bool iMismatch) {
+    return Text(iMismatch ? iGot + ", expected " + iDue : iGot);
   }
 
   void Mismatches(const std::vector<std::string>& iTexts,
@@ -251,9 +248,12 @@ ReportData ReportOf(const Results& iResults) {
     const uint32_t i = objectOfRow[r];
     const Shown* due[] = {&expected.shownA[i], &expected.shownB[i]};
     const Shown* got[] = {&observed.shownA[i], &observed.shownB[i]};
-    for (std::size_t c = 0; c < 2; ++c)
-      build.Due(report.rows[r].cells[c], SeenOf(*due[c]), *due[c] != *got[c], ShownCell(*got[c]),
-                ShownCell(*due[c]));
+    for (std::size_t c = 0; c < 2; ++c) {
+      ReportCell& cell = report.rows[r].cells[c];
+      cell.due = SeenOf(*due[c]);
+      cell.mismatch = *due[c] != *got[c];
+      cell.text = build.CellText(ShownCell(*got[c]), ShownCell(*due[c]), cell.mismatch);
+    }
   }
 
   build.Mismatches(iResults.mismatches, iResults.mismatchAbout);
@@ -316,18 +316,27 @@ ReportData ReportOf(const PlayResults& iResults) {
     return asked(steps[scenes[iColumn].step].shownGot, objectOfRow[iRow]) ? Seen::Other
                                                                           : Seen::Absent;
   });
+  // A cell's text by its two packed values, made once for each pair (but for the odd values
+  // given, which the packed byte does not hold).
+  std::vector<uint32_t> texts(1U << 16, UINT32_MAX);
   for (std::size_t c = 0; c < scenes.size(); ++c) {
     const StepResult& step = steps[scenes[c].step];
     for (std::size_t r = 0; r < report.rows.size(); ++r) {
       const uint32_t i = objectOfRow[r];
-      const bool dueAsked = asked(step.shownDue, i);
-      const bool gotAsked = asked(step.shownGot, i);
-      const Shown due = dueAsked ? Unpack(step.shownDue[i]) : Shown{};
-      const Shown got = gotAsked ? step.GotShown(i) : Shown{};
-      const PackedShown packedDue = i < step.shownDue.size() ? step.shownDue[i] : kNotAsked;
-      const PackedShown packedGot = i < step.shownGot.size() ? step.shownGot[i] : kNotAsked;
-      build.Due(report.rows[r].cells[c], dueAsked ? SeenOf(due) : Seen::Absent,
-                packedDue != packedGot, ShownOrAbsent(gotAsked, got), ShownOrAbsent(dueAsked, due));
+      const PackedShown due = asked(step.shownDue, i) ? step.shownDue[i] : kNotAsked;
+      const PackedShown got = asked(step.shownGot, i) ? step.shownGot[i] : kNotAsked;
+      ReportCell& cell = report.rows[r].cells[c];
+      cell.due = due != kNotAsked ? SeenOf(Unpack(due)) : Seen::Absent;
+      cell.mismatch = due != got;
+      uint32_t& text = texts[static_cast<std::size_t>(due) * 256 + got];
+      if (text != UINT32_MAX && got != kOdd) {
+        cell.text = text;
+        continue;
+      }
+      cell.text = build.CellText(
+          ShownOrAbsent(got != kNotAsked, got != kNotAsked ? step.GotShown(i) : Shown{}),
+          ShownOrAbsent(due != kNotAsked, due != kNotAsked ? Unpack(due) : Shown{}), cell.mismatch);
+      if (got != kOdd) text = cell.text;
     }
   }
 
