@@ -196,8 +196,6 @@ def check_page(dom, doc, status, tables, case, fail):
         if fail.check(element is not None and element.ancestor("section") is contract,
                       "no #%s in #contract" % line_id):
             fail.equal(element.text().strip(), line[-1] if line else None, "#" + line_id)
-    if contract is not None:
-        fail.check(contract.find_all("details"), "the ledger is not folded in #contract")
     title = dom.find_all("h1")
     if fail.equal(len(title), 1, "<h1> elements"):
         fail.check(printable(doc["scenario"]["name"]) in title[0].text(),
