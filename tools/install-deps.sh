@@ -14,7 +14,10 @@
 #   clang     Clang, clang-tidy and the sanitizer runtime
 #   format    clang-format
 #   coverage  gcovr
-#   ci        everything .ci/run uses: build, bench, clang and format
+#   browser   Chromium and Python 3: the browser tests open the scene runner's HTML report
+#             headless and read the DOM it built and a screenshot of it (without them those
+#             tests are listed as skipped)
+#   ci        everything .ci/run uses: build, bench, clang, format and browser
 set -euo pipefail
 
 declare -A group=(
@@ -23,13 +26,14 @@ declare -A group=(
   [clang]="clang clang-tidy libclang-rt-14-dev"
   [format]="clang-format"
   [coverage]="gcovr"
+  [browser]="chromium python3"
 )
-group[ci]="${group[build]} ${group[bench]} ${group[clang]} ${group[format]}"
+group[ci]="${group[build]} ${group[bench]} ${group[clang]} ${group[format]} ${group[browser]}"
 
 # A package whose program is on the PATH counts as present, whichever package gave it.
 declare -A tool_of=(
   [cmake]=cmake [ninja-build]=ninja [g++]=g++ [clang]=clang [clang-format]=clang-format [clang-tidy]=clang-tidy
-  [gcovr]=gcovr
+  [gcovr]=gcovr [chromium]=chromium [python3]=python3
 )
 
 wanted=()

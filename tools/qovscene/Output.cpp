@@ -160,16 +160,27 @@ void WriteTablesEnd(const RunEnd& iEnd, std::ostream& oOut) {
   Heading(oOut, "Mismatches: " + std::to_string(iEnd.mismatches.size()));
   for (const std::string& mismatch : iEnd.mismatches) oOut << "  " << Printable(mismatch) << "\n";
 
-  oOut << "\nreferences: "
-       << (iEnd.balanced ? "balanced, every object of the scenario destroyed" : "NOT balanced")
-       << "\n";
+  oOut << "\n" << ReferencesLine(iEnd.balanced) << "\n";
   if (!iEnd.balanced) oOut << iEnd.ledgerTable;
-  oOut << "contract: "
-       << (iEnd.violations.empty() ? "kept, no violation recorded"
-                                   : std::to_string(iEnd.violations.size()) +
-                                         " violations (listed under the mismatches)")
-       << "\n";
+  oOut << ContractLine(iEnd.violations.size()) << "\n";
   oOut << SummaryLine(iEnd.summary) << "\n";
+}
+
+std::string ReportsByDesignNote(std::size_t iByDesign) {
+  return iByDesign == 0 ? std::string()
+                        : " (" + std::to_string(iByDesign) +
+                              " due by design: a product child met on an occurrence-way level)";
+}
+
+std::string ReferencesLine(bool iBalanced) {
+  return std::string("references: ") +
+         (iBalanced ? "balanced, every object of the scenario destroyed" : "NOT balanced");
+}
+
+std::string ContractLine(std::size_t iViolations) {
+  return "contract: " + (iViolations == 0 ? std::string("kept, no violation recorded")
+                                          : std::to_string(iViolations) +
+                                                " violations (listed under the mismatches)");
 }
 
 std::string SummaryLine(const Summary& iSummary) {
@@ -180,11 +191,9 @@ std::string SummaryLine(const Summary& iSummary) {
          std::to_string(iSummary.failureReports) + " failure reports";
 }
 
-namespace {
-
-// Today's program displays its objects under "A", then under "B".
+// Today's program displays its objects under "A", then under "B", in its sixth section.
 std::vector<SceneShown> LegacyScenes(const Results& iResults) {
-  std::vector<SceneShown> scenes{{"A", {}, {}}, {"B", {}, {}}};
+  std::vector<SceneShown> scenes{{"A", 5, {}, {}}, {"B", 5, {}, {}}};
   for (std::size_t i = 0; i < iResults.objects.size(); ++i) {
     if (iResults.objects[i].IsSet()) continue;
     const std::string* uuid = &UuidOf(iResults.scenario, iResults.objects[i]);
@@ -194,15 +203,12 @@ std::vector<SceneShown> LegacyScenes(const Results& iResults) {
   return scenes;
 }
 
+namespace {
+
 RunEnd LegacyEnd(const Results& iResults) {
-  const std::size_t byDesign = iResults.expected.reportsByDesign;
-  const std::string note = byDesign == 0 ? std::string()
-                                         : " (" + std::to_string(byDesign) +
-                                               " due by design: a product child met on an " +
-                                               "occurrence-way level)";
   return {iResults.run,
           iResults.observed.faultFired,
-          note,
+          ReportsByDesignNote(iResults.expected.reportsByDesign),
           [&iResults](std::size_t iReport) { return std::string(iResults.reportSteps[iReport]); },
           &iResults.expected.reportsByDesign,
           iResults.mismatches,

@@ -19,6 +19,7 @@ void WriteJson(const Results& iResults, std::ostream& oOut);
 // the filter returned) and hidden (1); a failed call puts an annotation in neither.
 struct SceneShown {
   std::string name;
+  std::size_t step = 0;  // the step that displayed it (a play's entry, or a run's section less one)
   std::vector<const std::string*> shown;
   std::vector<const std::string*> hidden;
   void Add(const Shown& iShown, const std::string* iUuid) {
@@ -49,6 +50,18 @@ void WriteJsonHead(const RunInfo& iRun, const Scenario& iScenario, JsonOut& oJso
 void WriteScenes(const std::vector<SceneShown>& iScenes, JsonOut& oJson);
 // Closes the document.
 void WriteJsonEnd(const RunEnd& iEnd, JsonOut& oJson);
+
+// Today's program's displays: under "A", then under "B".
+std::vector<SceneShown> LegacyScenes(const Results& iResults);
+
+// Today's program: what follows the count of failure reports, " (<N> due by design: ...)", or
+// nothing when none is due.
+std::string ReportsByDesignNote(std::size_t iByDesign);
+
+// "references: balanced, ..." or "references: NOT balanced".
+std::string ReferencesLine(bool iBalanced);
+// "contract: kept, ..." or "contract: <V> violations ...".
+std::string ContractLine(std::size_t iViolations);
 
 // "summary: <R> representations enumerated, <S> sets, <A> annotations, <P> properties
 // captured, <M> mismatches, <F> failure reports"

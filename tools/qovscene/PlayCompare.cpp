@@ -55,15 +55,24 @@ std::string PlayResults::Subject(uint32_t iObject) const {
 
 PlayResults ComparePlay(const RunInfo& iRun, const Scenario& iScenario,
                         const std::vector<StepResult>& iSteps, const PlaySeen& iSeen) {
-  PlayResults results{iRun, iScenario, iSteps, iSeen, !iRun.trace, {}, {}, {}};
+  PlayResults results{iRun, iScenario, iSteps, iSeen, !iRun.trace, {}, {}, {}, {}};
   std::vector<std::string>& out = results.mismatches;
+  // Each mismatch is kept with its step and the object it names, if any.
+  auto push = [&](std::string iText, MismatchAbout iAbout) {
+    out.push_back(std::move(iText));
+    results.mismatchAbout.push_back(iAbout);
+  };
   for (std::size_t e = 0; e < iSteps.size(); ++e) {
     const StepResult& step = iSteps[e];
     const std::string title = results.StepTitle(e);
-    auto add = [&](const std::string& iText) { out.push_back(title + ": " + iText); };
-    auto number = [&](const std::string& iWhat, long iDue, long iGot) {
+    auto add = [&](const std::string& iText, uint32_t iObject = MismatchAbout::kNoObject) {
+      push(title + ": " + iText, {e, iObject});
+    };
+    auto number = [&](const std::string& iWhat, long iDue, long iGot,
+                      uint32_t iObject = MismatchAbout::kNoObject) {
       if (iDue != iGot)
-        add(iWhat + ": expected " + std::to_string(iDue) + ", got " + std::to_string(iGot));
+        add(iWhat + ": expected " + std::to_string(iDue) + ", got " + std::to_string(iGot),
+            iObject);
     };
 
     const std::size_t rows = std::max(step.enumerationDue.size(), step.enumerationGot.size());
@@ -92,7 +101,7 @@ PlayResults ComparePlay(const RunInfo& iRun, const Scenario& iScenario,
 
     for (uint32_t i = 0; i < step.codeDue.size() && i < step.codeGot.size(); ++i)
       if (step.codeDue[i] != step.codeGot[i])
-        number("code of " + results.Subject(i), step.codeDue[i], step.codeGot[i]);
+        number("code of " + results.Subject(i), step.codeDue[i], step.codeGot[i], i);
     for (const Observed::Stray& stray : step.strays)
       add(iScenario.representations[stray.rep].name + ": property " + stray.property +
           " recorded for no object of the representation");
@@ -100,8 +109,9 @@ PlayResults ComparePlay(const RunInfo& iRun, const Scenario& iScenario,
     for (std::size_t s = 0; s < step.sets.size() && s < step.flagsGot.size(); ++s) {
       if (step.flagsDue[s] == step.flagsGot[s]) continue;
       const std::string subject = "set flags of " + results.Subject(step.sets[s]);
-      number(subject + " enable", step.flagsDue[s] & 1, step.flagsGot[s] & 1);
-      number(subject + " visu", (step.flagsDue[s] >> 1) & 1, (step.flagsGot[s] >> 1) & 1);
+      number(subject + " enable", step.flagsDue[s] & 1, step.flagsGot[s] & 1, step.sets[s]);
+      number(subject + " visu", (step.flagsDue[s] >> 1) & 1, (step.flagsGot[s] >> 1) & 1,
+             step.sets[s]);
     }
     std::set<std::string> owners;
     for (const auto& entry : step.notificationsDue) owners.insert(entry.first);
@@ -118,11 +128,12 @@ PlayResults ComparePlay(const RunInfo& iRun, const Scenario& iScenario,
       const bool dueAsked = step.shownDue[i] != kNotAsked;
       const bool gotAsked = step.shownGot[i] != kNotAsked;
       add("attribute of " + results.Subject(i) + ": expected " +
-          (dueAsked ? ShownText(Unpack(step.shownDue[i])) : "no query") + ", got " +
-          (gotAsked ? ShownText(step.GotShown(i)) : "no query"));
+              (dueAsked ? ShownText(Unpack(step.shownDue[i])) : "no query") + ", got " +
+              (gotAsked ? ShownText(step.GotShown(i)) : "no query"),
+          i);
     }
     for (const StepResult::Kept& kept : step.kept)
-      number("record of removed " + results.Subject(kept.object), kept.due, kept.got);
+      number("record of removed " + results.Subject(kept.object), kept.due, kept.got, kept.object);
 
     if (results.reportsCompared)
       number("failure reports", static_cast<long>(step.reportsDue),
@@ -130,12 +141,12 @@ PlayResults ComparePlay(const RunInfo& iRun, const Scenario& iScenario,
   }
 
   if (!iSeen.balanced)
-    out.push_back("references: objects of the scenario still referenced or over-released");
+    push("references: objects of the scenario still referenced or over-released", {});
   for (const std::string& violation : iSeen.violations)
-    out.push_back("contract violation: " + violation);
+    push("contract violation: " + violation, {});
   for (std::size_t f = 0; f < iRun.faults.size(); ++f)
     if (f < iSeen.faultFired.size() && !iSeen.faultFired[f])
-      out.push_back("fault " + iRun.faults[f] + ": never fired (no such call was made)");
+      push("fault " + iRun.faults[f] + ": never fired (no such call was made)", {});
 
   // Each report belongs to the step whose range holds it; none before the first: the load.
   results.reportSteps.assign(iRun.reports.size(), SIZE_MAX);

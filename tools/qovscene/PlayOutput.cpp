@@ -330,9 +330,10 @@ class PlayTables {
 std::vector<SceneShown> ScenesOf(const PlayResults& iResults) {
   const Scenario& scenario = iResults.scenario;
   std::vector<SceneShown> scenes;
-  for (const StepResult& step : iResults.steps) {
+  for (std::size_t e = 0; e < iResults.steps.size(); ++e) {
+    const StepResult& step = iResults.steps[e];
     if (step.kind != StepKind::Apply && step.kind != StepKind::Display) continue;
-    scenes.push_back({scenario.play[step.step].name, {}, {}});
+    scenes.push_back({scenario.play[step.step].name, e, {}, {}});
     for (uint32_t i = 0; i < step.shownGot.size(); ++i)
       if (step.shownGot[i] != kNotAsked && !scenario.playObjects[i].IsSet())
         scenes.back().Add(step.GotShown(i), &UuidOf(scenario, scenario.playObjects[i]));

@@ -111,6 +111,7 @@ struct PlayResults {
   bool reportsCompared = true;           // tracing off: the module's trace lines ask aliases
   std::vector<std::size_t> reportSteps;  // by report: the step entry that caused it
   std::vector<std::string> mismatches;
+  std::vector<MismatchAbout> mismatchAbout;  // by mismatch
   Summary summary;
 
   // "step 3 (capture \"A\")", or "enumeration" for the first.

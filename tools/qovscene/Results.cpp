@@ -9,10 +9,23 @@ namespace qovscene {
 
 namespace {
 
-// Collects the mismatches: a difference is described by its step and its subject.
+// The numbered sections of the tables, less one: where each check's mismatches are shown.
+enum Section : std::size_t {
+  kEnumerationSection = 0,
+  kCaptureASection = 1,
+  kCaptureBSection = 3,  // the codes of both scenes are tabled there
+  kApplySection = 4,
+  kDisplaySection = 5
+};
+
+// Collects the mismatches: a difference is described by its step and its subject, and kept
+// with what it is about (set by At before the checks of a place).
 class Checks {
  public:
-  explicit Checks(std::vector<std::string>& oMismatches) : m_Mismatches(oMismatches) {}
+  explicit Checks(Results& oResults) : m_Results(oResults) {}
+  void At(std::size_t iSection, uint32_t iObject = MismatchAbout::kNoObject) {
+    m_About = {iSection, iObject};
+  }
   template <class T>
   void Int(const char* iStep, const std::string& iSubject, T iExpected, T iGot) {
     if (iExpected != iGot)
@@ -41,10 +54,14 @@ class Checks {
         Add(std::string(iStep) + ": " + iCall + " of " + step.object + ": expected \"S_OK\", got " +
             Quote(ResultName(step.result)));
   }
-  void Add(std::string iText) { m_Mismatches.push_back(std::move(iText)); }
+  void Add(std::string iText) {
+    m_Results.mismatches.push_back(std::move(iText));
+    m_Results.mismatchAbout.push_back(m_About);
+  }
 
  private:
-  std::vector<std::string>& m_Mismatches;
+  Results& m_Results;
+  MismatchAbout m_About;
 };
 
 }  // namespace
@@ -115,13 +132,16 @@ std::string Results::Subject(std::size_t iObject) const {
 Results Compare(const RunInfo& iRun, const Scenario& iScenario,
                 const std::vector<ObjectId>& iObjects, const std::vector<uint32_t>& iChangeTargets,
                 const Expected& iExpected, const Observed& iObserved) {
-  Results results{iRun, iScenario, iObjects, iChangeTargets, iExpected, iObserved, {}, {}, {}};
-  Checks checks(results.mismatches);
+  Results results{iRun, iScenario, iObjects, iChangeTargets, iExpected, iObserved, {}, {}, {}, {}};
+  Checks checks(results);
 
+  checks.At(kEnumerationSection);
   for (std::size_t i = 0; i < results.EnumerationRows(); ++i)
     checks.Text("enumeration", "position " + std::to_string(i + 1), results.DueAt(i),
                 results.GivenAt(i));
+  checks.At(kCaptureASection);
   checks.Steps("capture A", iObserved.captureA, "Grab");
+  checks.At(kCaptureBSection);
   checks.Steps("capture B", iObserved.captureB, "Grab");
 
   for (std::size_t i = 0; i < iObjects.size(); ++i) {
@@ -130,16 +150,21 @@ Results Compare(const RunInfo& iRun, const Scenario& iScenario,
         iExpected.shownA[i] != iObserved.shownA[i] || iExpected.shownB[i] != iObserved.shownB[i];
     if (!differs) continue;
     const std::string subject = results.Subject(i);
+    const uint32_t object = static_cast<uint32_t>(i);
+    checks.At(kCaptureBSection, object);
     checks.Int("code in A", subject, iExpected.codeA[i], iObserved.codeA[i]);
     checks.Int("code in B", subject, iExpected.codeB[i], iObserved.codeB[i]);
+    checks.At(kDisplaySection, object);
     checks.ShownPair("attribute under A", subject, iExpected.shownA[i], iObserved.shownA[i]);
     checks.ShownPair("attribute under B", subject, iExpected.shownB[i], iObserved.shownB[i]);
   }
+  checks.At(kCaptureBSection);
   for (const Observed::Stray& stray : iObserved.strays)
     checks.Add(std::string("code in ") + stray.scene + ": " +
                iScenario.representations[stray.rep].name + ": property " + stray.property +
                " recorded for no object of the representation");
 
+  checks.At(kApplySection);
   checks.Steps("apply A", iObserved.apply, "Update");
   for (std::size_t i = 0; i < iObjects.size(); ++i) {
     if (!iObjects[i].IsSet()) continue;
@@ -150,11 +175,13 @@ Results Compare(const RunInfo& iRun, const Scenario& iScenario,
     const Set& set = SetOf(iScenario, id);
     const std::string subject =
         iScenario.representations[id.rep].name + " / " + set.Alias() + " (" + set.uuid + ")";
+    checks.At(kApplySection, static_cast<uint32_t>(i));
     checks.Int("set flags after apply A", subject + " enable", iExpected.enableAfter[i],
                iObserved.enableAfter[i]);
     checks.Int("set flags after apply A", subject + " visu", iExpected.visuAfter[i],
                iObserved.visuAfter[i]);
   }
+  checks.At(kApplySection);
   std::set<std::string> owners;
   for (const auto& entry : iExpected.notifications) owners.insert(entry.first);
   for (const auto& entry : iObserved.notifications) owners.insert(entry.first);
@@ -166,6 +193,7 @@ Results Compare(const RunInfo& iRun, const Scenario& iScenario,
                got != iObserved.notifications.end() ? got->second : 0);
   }
 
+  checks.At(MismatchAbout::kRun);
   if (!iObserved.balanced)
     checks.Add("references: objects of the scenario still referenced or over-released");
   for (const std::string& violation : iObserved.violations)

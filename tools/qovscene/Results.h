@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,17 @@ struct Summary {
   std::size_t failureReports = 0;
 };
 
+// What a mismatch is about, kept beside its text so that a reader can point at its place: the
+// step it was found at (the index of a play's step, or of a run's numbered section less one),
+// and the object it names (by index in the run's objects), if any. Neither: the run as a whole
+// (references, contract, faults).
+struct MismatchAbout {
+  static constexpr std::size_t kRun = SIZE_MAX;
+  static constexpr uint32_t kNoObject = UINT32_MAX;
+  std::size_t step = kRun;
+  uint32_t object = kNoObject;
+};
+
 struct Results {
   const RunInfo& run;
   const Scenario& scenario;
@@ -44,6 +56,7 @@ struct Results {
 
   std::vector<const char*> reportSteps;  // by report: the step that caused it
   std::vector<std::string> mismatches;
+  std::vector<MismatchAbout> mismatchAbout;  // by mismatch
   Summary summary;
 
   // The enumeration's position i: the representation due and the one given, or null.

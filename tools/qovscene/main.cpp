@@ -17,6 +17,7 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Expected.h"
@@ -26,6 +27,7 @@
 #include "Play.h"
 #include "PlayResults.h"
 #include "QOVSimOperations.h"
+#include "Report.h"
 #include "Results.h"
 #include "Scenario.h"
 #include "StepImport.h"
@@ -55,6 +57,8 @@ const char kUsage[] =
     "  --edits=E        with --generate: E edits of the product in the play (default 0)\n"
     "  --scenario-out=FILE  with a STEP model: write the imported product and its play to\n"
     "                   FILE as a scenario file, then play\n"
+    "  --report=FILE.html  write a report of the run to FILE.html as well: the scenes side\n"
+    "                   by side, the mismatches, the failure reports, the product tree\n"
     "  --help           show this help, and the host operations --fault knows\n"
     "  --version        show the version\n"
     "\n"
@@ -75,6 +79,7 @@ struct Options {
   std::size_t edits = 0;
   bool playShaped = false;  // --scenes or --edits given
   std::string scenarioOut;  // --scenario-out: where a STEP model's scenario is written
+  std::string report;       // --report: where the run's report is written
   std::vector<qovsim::FaultRule> faults;
   std::vector<std::string> faultTexts;
 };
@@ -127,7 +132,8 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
     kVersion,
     kScenes,
     kEdits,
-    kScenarioOut
+    kScenarioOut,
+    kReport
   };
   static const option kLong[] = {{"help", no_argument, nullptr, 'h'},
                                  {"version", no_argument, nullptr, kVersion},
@@ -140,6 +146,7 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
                                  {"scenes", required_argument, nullptr, kScenes},
                                  {"edits", required_argument, nullptr, kEdits},
                                  {"scenario-out", required_argument, nullptr, kScenarioOut},
+                                 {"report", required_argument, nullptr, kReport},
                                  {nullptr, 0, nullptr, 0}};
   opterr = 0;
   optind = 1;
@@ -212,6 +219,13 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
           return false;
         }
         break;
+      case kReport:
+        oOptions.report = optarg;
+        if (oOptions.report.empty()) {
+          oError = "--report takes a file's path, not \"\"";
+          return false;
+        }
+        break;
       case ':':
         oError = name != nullptr ? std::string("option --") + name + " needs a value"
                                  : std::string("an option needs a value");
@@ -242,6 +256,10 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
       return false;
     }
   }
+  if (oOptions.generate && !oOptions.report.empty()) {
+    oError = "--generate writes a product and plays none, but --report was given";
+    return false;
+  }
   if (oOptions.generate && !oOptions.scenario.empty()) {
     oError = "--generate writes a product and plays none, but a scenario file was given: \"" +
              Printable(Excerpt(oOptions.scenario)) + "\"";
@@ -262,6 +280,44 @@ int Fatal(const std::string& iMessage) {
   return 2;
 }
 
+// After the usual output: the report, when asked for; the run's status, or 2 when the report
+// cannot be written.
+int Finish(const Options& iOptions, const qovscene::ReportData& iReport) {
+  if (iOptions.report.empty()) return iReport.exit;
+  std::ofstream out(iOptions.report, std::ios::binary | std::ios::trunc);
+  if (out) qovscene::WriteReport(iReport, out);
+  out.close();
+  if (!out) return Fatal(Printable(iOptions.report) + ": cannot be written");
+  return iReport.exit;
+}
+
+// A STEP model's play checked against the file's own views: each difference a mismatch,
+// about the annotation it names (else the step that displayed the scene).
+void AddTruthMismatches(const qovscene::step::Import& iModel, qovscene::PlayResults& ioResults) {
+  const std::vector<qovscene::SceneShown> scenes = qovscene::ScenesOf(ioResults);
+  std::vector<qovscene::step::SceneDisplay> displays;
+  for (const qovscene::SceneShown& scene : scenes) {
+    qovscene::step::SceneDisplay display{scene.name, {}, {}};
+    for (const std::string* uuid : scene.shown) display.shown.push_back(*uuid);
+    for (const std::string* uuid : scene.hidden) display.hidden.push_back(*uuid);
+    displays.push_back(std::move(display));
+  }
+  const qovscene::Scenario& scenario = ioResults.scenario;
+  std::unordered_map<std::string, uint32_t> objects;
+  for (uint32_t i = 0; i < scenario.playObjects.size(); ++i)
+    objects.emplace(qovscene::UuidOf(scenario, scenario.playObjects[i]), i);
+  for (qovscene::step::TruthMismatch& line :
+       qovscene::step::TruthMismatchesAbout(iModel, displays)) {
+    qovscene::MismatchAbout about;
+    if (line.display < scenes.size()) about.step = scenes[line.display].step;
+    auto found = objects.find(line.uuid);
+    if (found != objects.end()) about.object = found->second;
+    ioResults.mismatches.push_back("the file's views: " + line.text);
+    ioResults.mismatchAbout.push_back(about);
+  }
+  ioResults.summary.mismatches = ioResults.mismatches.size();
+}
+
 // A scenario with a play: one loop runs its steps. A STEP model's play is also checked against
 // the file's truth (iModel), each difference a mismatch.
 int PlayTheSteps(const Options& iOptions, const qovscene::Scenario& iScenario,
@@ -274,18 +330,7 @@ int PlayTheSteps(const Options& iOptions, const qovscene::Scenario& iScenario,
 
   oStep = "writing the results";
   qovscene::PlayResults results = qovscene::ComparePlay(ioRun, iScenario, steps, seen);
-  if (iModel != nullptr) {
-    std::vector<qovscene::step::SceneDisplay> displays;
-    for (const qovscene::SceneShown& scene : qovscene::ScenesOf(results)) {
-      qovscene::step::SceneDisplay display{scene.name, {}, {}};
-      for (const std::string* uuid : scene.shown) display.shown.push_back(*uuid);
-      for (const std::string* uuid : scene.hidden) display.hidden.push_back(*uuid);
-      displays.push_back(std::move(display));
-    }
-    for (const std::string& line : qovscene::step::TruthMismatches(*iModel, displays))
-      results.mismatches.push_back("the file's views: " + line);
-    results.summary.mismatches = results.mismatches.size();
-  }
+  if (iModel != nullptr) AddTruthMismatches(*iModel, results);
   if (iOptions.quiet)
     std::cout << qovscene::SummaryLine(results.summary) << "\n";
   else if (iOptions.json)
@@ -293,7 +338,9 @@ int PlayTheSteps(const Options& iOptions, const qovscene::Scenario& iScenario,
   else
     qovscene::WritePlayTables(results, std::cout);
   std::cout.flush();
-  return results.mismatches.empty() ? 0 : 1;
+  if (iOptions.report.empty()) return results.mismatches.empty() ? 0 : 1;
+  oStep = "writing the report";
+  return Finish(iOptions, qovscene::ReportOf(results));
 }
 
 int Run(int argc, char** argv, const char*& oStep) {
@@ -374,7 +421,9 @@ int Run(int argc, char** argv, const char*& oStep) {
   else
     qovscene::WriteTables(results, std::cout);
   std::cout.flush();
-  return results.mismatches.empty() ? 0 : 1;
+  if (options.report.empty()) return results.mismatches.empty() ? 0 : 1;
+  oStep = "writing the report";
+  return Finish(options, qovscene::ReportOf(results));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,6 +43,16 @@ struct SceneDisplay {
 // was never displayed; displays of other scenes are not the file's to judge.
 std::vector<std::string> TruthMismatches(const Import& iImport,
                                          const std::vector<SceneDisplay>& iDisplays);
+
+// The same differences, each with what it is about: the display it was found in (SIZE_MAX for
+// a view whose scene was never displayed) and the annotation's UUID (empty when none).
+struct TruthMismatch {
+  std::string text;
+  std::size_t display = SIZE_MAX;
+  std::string uuid;
+};
+std::vector<TruthMismatch> TruthMismatchesAbout(const Import& iImport,
+                                                const std::vector<SceneDisplay>& iDisplays);
 
 // True when the file's text begins with "ISO-10303-21;" (whatever its name): a STEP file.
 bool BeginsAsStep(const std::string& iPath);

@@ -253,33 +253,46 @@ bool BuildImport(const StepModel& iModel, const std::string& iStem, const std::s
   return true;
 }
 
-std::vector<std::string> TruthMismatches(const Import& iImport,
-                                         const std::vector<SceneDisplay>& iDisplays) {
-  std::vector<std::string> mismatches;
+std::vector<TruthMismatch> TruthMismatchesAbout(const Import& iImport,
+                                                const std::vector<SceneDisplay>& iDisplays) {
+  std::vector<TruthMismatch> mismatches;
   for (const ViewTruth& view : iImport.views) {
     const std::set<std::string> presented(view.presented.begin(), view.presented.end());
     bool displayed = false;
-    for (const SceneDisplay& display : iDisplays) {
+    for (std::size_t d = 0; d < iDisplays.size(); ++d) {
+      const SceneDisplay& display = iDisplays[d];
       if (display.name != view.name) continue;
       displayed = true;
       const std::set<std::string> shown(display.shown.begin(), display.shown.end());
       const std::set<std::string> hidden(display.hidden.begin(), display.hidden.end());
       const std::string scene = "scene \"" + view.name + "\": ";
+      auto add = [&](const std::string& iUuid, const std::string& iWhat) {
+        mismatches.push_back({scene + iUuid + iWhat, d, iUuid});
+      };
       for (const std::string& uuid : iImport.annotations) {
         const bool due = presented.count(uuid) != 0;
         if (shown.count(uuid) != 0) {
-          if (!due) mismatches.push_back(scene + uuid + " is shown; the view does not present it");
+          if (!due) add(uuid, " is shown; the view does not present it");
         } else if (hidden.count(uuid) != 0) {
-          if (due) mismatches.push_back(scene + uuid + " is hidden; the view presents it");
+          if (due) add(uuid, " is hidden; the view presents it");
         } else {
-          mismatches.push_back(scene + uuid + " is neither shown nor hidden; the view " +
-                               (due ? "presents it" : "does not present it"));
+          add(uuid, std::string(" is neither shown nor hidden; the view ") +
+                        (due ? "presents it" : "does not present it"));
         }
       }
     }
-    if (!displayed) mismatches.push_back("scene \"" + view.name + "\" was never displayed");
+    if (!displayed)
+      mismatches.push_back({"scene \"" + view.name + "\" was never displayed", SIZE_MAX, {}});
   }
   return mismatches;
+}
+
+std::vector<std::string> TruthMismatches(const Import& iImport,
+                                         const std::vector<SceneDisplay>& iDisplays) {
+  std::vector<std::string> texts;
+  for (TruthMismatch& mismatch : TruthMismatchesAbout(iImport, iDisplays))
+    texts.push_back(std::move(mismatch.text));
+  return texts;
 }
 
 }  // namespace qovscene::step

@@ -1,0 +1,361 @@
+// The report's model, filled from the compared results: today's two-scene program and a play
+// each give their scenes (the very lists the JSON document's "scenes" are written from), their
+// objects, their mismatches with what each is about, their failure reports by step, the
+// contract and the product tree.
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+#include "Output.h"
+#include "Report.h"
+#include "Writers.h"
+
+namespace qovscene {
+
+namespace {
+
+constexpr std::size_t kNowhere = SIZE_MAX;
+
+// What the filter's values make of an annotation, as the "scenes" lists take them.
+Seen SeenOf(const Shown& iShown) {
+  if (iShown.result < 0 || !iShown.hasShow) return Seen::Other;
+  return iShown.show == 0 ? Seen::Shown : iShown.show == 1 ? Seen::Hidden : Seen::Other;
+}
+
+// The parts both adapters fill alike; each object of the run (by the run's own index) is placed
+// at a row or a group.
+class Builder {
+ public:
+  explicit Builder(ReportData& oReport) : m_Report(oReport) {}
+
+  void Head(const Scenario& iScenario, const Summary& iSummary, bool iMismatches) {
+    m_Report.name = iScenario.name;
+    m_Report.source = iScenario.source;
+    m_Report.summary = SummaryLine(iSummary);
+    m_Report.exit = iMismatches ? 1 : 0;
+  }
+
+  void Group(const Scenario& iScenario, uint32_t iObject, const ObjectId& iId) {
+    const Set& set = SetOf(iScenario, iId);
+    ReportGroup group;
+    group.representation = iScenario.representations[iId.rep].name;
+    group.alias = set.Alias();
+    group.hasAlias = set.HasAlias();
+    group.uuid = set.uuid;
+    group.firstRow = group.endRow = m_Report.rows.size();
+    m_Report.groups.push_back(std::move(group));
+    Place(iObject, m_Report.groups.size() - 1, false);
+  }
+
+  // An annotation of the last group.
+  void Row(const Scenario& iScenario, uint32_t iObject, const ObjectId& iId) {
+    const Named& named = NamedOf(iScenario, iId);
+    ReportGroup& group = m_Report.groups.back();
+    ReportRow row;
+    row.alias = named.Alias();
+    row.hasAlias = named.HasAlias();
+    row.uuid = named.uuid;
+    row.list = ListName(iId.list);
+    row.group = m_Report.groups.size() - 1;
+    row.cells.resize(m_Report.scenes.size());
+    ++group.members[iId.list];
+    group.endRow = m_Report.rows.size() + 1;
+    m_Row[&named.uuid] = m_Report.rows.size();
+    m_Report.rows.push_back(std::move(row));
+    Place(iObject, m_Report.rows.size() - 1, true);
+  }
+
+  // The scene columns; the rows' "got" comes from the scenes' own lists, where an annotation in
+  // neither list is iElse(row, column): other, or absent.
+  template <class Else>
+  void Scenes(const std::vector<SceneShown>& iScenes, Else iElse) {
+    for (std::size_t c = 0; c < iScenes.size(); ++c) {
+      for (std::size_t r = 0; r < m_Report.rows.size(); ++r)
+        m_Report.rows[r].cells[c].got = iElse(r, c);
+      for (const std::string* uuid : iScenes[c].shown)
+        m_Report.rows[m_Row.at(uuid)].cells[c].got = Seen::Shown;
+      for (const std::string* uuid : iScenes[c].hidden)
+        m_Report.rows[m_Row.at(uuid)].cells[c].got = Seen::Hidden;
+    }
+  }
+  void SceneColumns(const std::vector<SceneShown>& iScenes) {
+    for (const SceneShown& scene : iScenes) {
+      m_Report.scenes.push_back(scene.name);
+      m_Report.sceneSteps.push_back(scene.step);
+    }
+  }
+
+  // The text a cell shows: the value given, and the one due where they differ.
+  uint32_t CellText(const std::string& iGot, const std::string& iDue, bool iMismatch) {
+    return Text(iMismatch ? iGot + ", expected " + iDue : iGot);
+  }
+
+  void Mismatches(const std::vector<std::string>& iTexts,
+                  const std::vector<MismatchAbout>& iAbout) {
+    for (std::size_t m = 0; m < iTexts.size(); ++m) {
+      ReportMismatch mismatch;
+      mismatch.text = iTexts[m];
+      const MismatchAbout about = m < iAbout.size() ? iAbout[m] : MismatchAbout{};
+      if (about.object != MismatchAbout::kNoObject && about.object < m_Place.size() &&
+          m_Place[about.object].index != kNowhere) {
+        const Placed& placed = m_Place[about.object];
+        mismatch.target =
+            placed.isRow ? ReportMismatch::Target::Row : ReportMismatch::Target::Group;
+        mismatch.index = placed.index;
+      } else if (about.step != MismatchAbout::kRun) {
+        mismatch.target = ReportMismatch::Target::Step;
+        mismatch.index = about.step;
+      }
+      m_Report.mismatches.push_back(std::move(mismatch));
+    }
+  }
+
+  // Failure reports: each text goes to its step, or before the first.
+  void Report(std::size_t iStep, const qovsim::Report& iReport) {
+    std::string text = iReport.raw;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (iStep == kNowhere)
+      m_Report.loadReports.push_back(std::move(text));
+    else
+      m_Report.steps[iStep].reports.push_back(std::move(text));
+  }
+
+  void End(bool iBalanced, const std::string& iLedger, std::size_t iViolations) {
+    m_Report.contractLine = ContractLine(iViolations);
+    m_Report.referencesLine = ReferencesLine(iBalanced);
+    m_Report.ledgerTable = iLedger;
+  }
+
+  void Tree(const Scenario& iScenario) {
+    ReportNode products{"products", {}};
+    for (const Product& product : iScenario.products) {
+      ReportNode node{"product " + product.name + AliasNote(product.hasAlias, product.alias), {}};
+      for (const Child& child : product.representations)
+        node.children.push_back({"representation instance " + child.name + " of " + child.of, {}});
+      for (const Child& child : product.instances)
+        node.children.push_back({"instance " + child.name + " of " + child.of, {}});
+      products.children.push_back(std::move(node));
+    }
+    ReportNode representations{"representations", {}};
+    for (const Representation& rep : iScenario.representations) {
+      ReportNode node{"representation " + rep.name + AliasNote(rep.hasAlias, rep.alias), {}};
+      for (const Set& set : rep.sets) {
+        std::size_t members = 0;
+        for (const auto& list : set.members) members += list.size();
+        node.children.push_back({"set " + (set.HasAlias() ? set.Alias() : "(no alias)") + " (" +
+                                     set.uuid + "): " + std::to_string(members) + " annotations",
+                                 {}});
+      }
+      representations.children.push_back(std::move(node));
+    }
+    ReportNode occurrences{"occurrences", {}};
+    if (!iScenario.occurrences.empty()) occurrences.children.push_back(Occurrence(iScenario, 0));
+    m_Report.tree = {std::move(products), std::move(representations), std::move(occurrences)};
+  }
+
+ private:
+  struct Placed {
+    std::size_t index = kNowhere;
+    bool isRow = false;
+  };
+  void Place(uint32_t iObject, std::size_t iIndex, bool iIsRow) {
+    if (m_Place.size() <= iObject) m_Place.resize(iObject + 1);
+    m_Place[iObject] = {iIndex, iIsRow};
+  }
+  uint32_t Text(const std::string& iText) {
+    auto found = m_Texts.find(iText);
+    if (found != m_Texts.end()) return found->second;
+    const auto index = static_cast<uint32_t>(m_Report.cellTexts.size());
+    m_Report.cellTexts.push_back(iText);
+    m_Texts.emplace(iText, index);
+    return index;
+  }
+  static std::string AliasNote(bool iHasAlias, const std::string& iAlias) {
+    return iHasAlias ? " (alias " + iAlias + ")" : " (no alias)";
+  }
+  static ReportNode Occurrence(const Scenario& iScenario, std::size_t iIndex) {
+    const qovscene::Occurrence& occurrence = iScenario.occurrences[iIndex];
+    ReportNode node{occurrence.label + (occurrence.isRepresentation ? " (representation)" : ""),
+                    {}};
+    for (std::size_t child : occurrence.children)
+      node.children.push_back(Occurrence(iScenario, child));
+    return node;
+  }
+
+  ReportData& m_Report;
+  std::vector<Placed> m_Place;                                // by object of the run
+  std::unordered_map<const std::string*, std::size_t> m_Row;  // by UUID, as the scenes hold it
+  std::unordered_map<std::string, uint32_t> m_Texts;
+};
+
+std::string ShownOrAbsent(bool iAsked, const Shown& iShown) {
+  return iAsked ? ShownCell(iShown) : std::string("absent");
+}
+
+// The numbered sections of today's program's tables, and the host steps whose reports each
+// holds.
+struct LegacySection {
+  const char* title;
+  const char* hostStep;  // null: none
+};
+constexpr LegacySection kLegacySections[] = {
+    {"1. Enumeration of the context", "enumerate"},
+    {"2. Capture of scene \"A\"", "capture A"},
+    {"3. Changes", nullptr},
+    {"4. Capture of scene \"B\"", "capture B"},
+    {"5. Apply of scene \"A\"", "apply A"},
+    {"6. Show attribute the display filter gives", "display"}};
+
+}  // namespace
+
+const char* SeenName(Seen iSeen) {
+  switch (iSeen) {
+    case Seen::Shown:
+      return "shown";
+    case Seen::Hidden:
+      return "hidden";
+    case Seen::Other:
+      return "other";
+    case Seen::Absent:
+      break;
+  }
+  return "absent";
+}
+
+ReportData ReportOf(const Results& iResults) {
+  const Scenario& scenario = iResults.scenario;
+  const Expected& expected = iResults.expected;
+  const Observed& observed = iResults.observed;
+  ReportData report;
+  Builder build(report);
+  build.Head(scenario, iResults.summary, !iResults.mismatches.empty());
+
+  const std::vector<SceneShown> scenes = LegacyScenes(iResults);
+  build.SceneColumns(scenes);
+  std::vector<uint32_t> objectOfRow;
+  for (std::size_t i = 0; i < iResults.objects.size(); ++i) {
+    const auto object = static_cast<uint32_t>(i);
+    if (iResults.objects[i].IsSet()) {
+      build.Group(scenario, object, iResults.objects[i]);
+    } else {
+      build.Row(scenario, object, iResults.objects[i]);
+      objectOfRow.push_back(object);
+    }
+  }
+  build.Scenes(scenes, [](std::size_t, std::size_t) { return Seen::Other; });
+  for (std::size_t r = 0; r < report.rows.size(); ++r) {
+    const uint32_t i = objectOfRow[r];
+    const Shown* due[] = {&expected.shownA[i], &expected.shownB[i]};
+    const Shown* got[] = {&observed.shownA[i], &observed.shownB[i]};
+    for (std::size_t c = 0; c < 2; ++c) {
+      ReportCell& cell = report.rows[r].cells[c];
+      cell.due = SeenOf(*due[c]);
+      cell.mismatch = *due[c] != *got[c];
+      cell.text = build.CellText(ShownCell(*got[c]), ShownCell(*due[c]), cell.mismatch);
+    }
+  }
+
+  build.Mismatches(iResults.mismatches, iResults.mismatchAbout);
+
+  for (const LegacySection& section : kLegacySections) {
+    ReportStep step;
+    step.title = section.title;
+    step.dueKnown = false;  // the reports due by design are counted for the run, not by step
+    report.steps.push_back(std::move(step));
+  }
+  report.reportsNote = ReportsByDesignNote(expected.reportsByDesign);
+  const std::vector<qovsim::Report>& reports = iResults.run.reports;
+  for (std::size_t r = 0; r < reports.size(); ++r) {
+    std::size_t at = kNowhere;
+    for (std::size_t s = 0; s < report.steps.size(); ++s)
+      if (kLegacySections[s].hostStep != nullptr &&
+          iResults.reportSteps[r] == std::string(kLegacySections[s].hostStep))
+        at = s;
+    if (at != kNowhere) ++report.steps[at].given;
+    build.Report(at, reports[r]);
+  }
+
+  build.End(observed.balanced, observed.ledgerTable, observed.violations.size());
+  build.Tree(scenario);
+  return report;
+}
+
+ReportData ReportOf(const PlayResults& iResults) {
+  const Scenario& scenario = iResults.scenario;
+  const std::vector<StepResult>& steps = iResults.steps;
+  ReportData report;
+  Builder build(report);
+  build.Head(scenario, iResults.summary, !iResults.mismatches.empty());
+
+  const std::vector<SceneShown> scenes = ScenesOf(iResults);
+  build.SceneColumns(scenes);
+  // Groups by representation and set, as the representations list them (added sets after the
+  // tree's own); in each, its annotations in play order.
+  std::map<std::pair<uint32_t, uint32_t>, std::pair<uint32_t, std::vector<uint32_t>>> sets;
+  for (uint32_t i = 0; i < scenario.playObjects.size(); ++i) {
+    const ObjectId& id = scenario.playObjects[i];
+    auto& entry = sets[{id.rep, id.set}];
+    if (id.IsSet())
+      entry.first = i;
+    else
+      entry.second.push_back(i);
+  }
+  std::vector<uint32_t> objectOfRow;
+  for (const auto& set : sets) {
+    build.Group(scenario, set.second.first, scenario.playObjects[set.second.first]);
+    for (uint32_t i : set.second.second) {
+      build.Row(scenario, i, scenario.playObjects[i]);
+      objectOfRow.push_back(i);
+    }
+  }
+  auto asked = [&](const std::vector<PackedShown>& iShown, uint32_t iObject) {
+    return iObject < iShown.size() && iShown[iObject] != kNotAsked;
+  };
+  build.Scenes(scenes, [&](std::size_t iRow, std::size_t iColumn) {
+    return asked(steps[scenes[iColumn].step].shownGot, objectOfRow[iRow]) ? Seen::Other
+                                                                          : Seen::Absent;
+  });
+  // A cell's text by its two packed values, made once for each pair (but for the odd values
+  // given, which the packed byte does not hold).
+  std::vector<uint32_t> texts(1U << 16, UINT32_MAX);
+  for (std::size_t c = 0; c < scenes.size(); ++c) {
+    const StepResult& step = steps[scenes[c].step];
+    for (std::size_t r = 0; r < report.rows.size(); ++r) {
+      const uint32_t i = objectOfRow[r];
+      const PackedShown due = asked(step.shownDue, i) ? step.shownDue[i] : kNotAsked;
+      const PackedShown got = asked(step.shownGot, i) ? step.shownGot[i] : kNotAsked;
+      ReportCell& cell = report.rows[r].cells[c];
+      cell.due = due != kNotAsked ? SeenOf(Unpack(due)) : Seen::Absent;
+      cell.mismatch = due != got;
+      uint32_t& text = texts[static_cast<std::size_t>(due) * 256 + got];
+      if (text != UINT32_MAX && got != kOdd) {
+        cell.text = text;
+        continue;
+      }
+      cell.text = build.CellText(
+          ShownOrAbsent(got != kNotAsked, got != kNotAsked ? step.GotShown(i) : Shown{}),
+          ShownOrAbsent(due != kNotAsked, due != kNotAsked ? Unpack(due) : Shown{}), cell.mismatch);
+      if (got != kOdd) text = cell.text;
+    }
+  }
+
+  build.Mismatches(iResults.mismatches, iResults.mismatchAbout);
+
+  for (std::size_t e = 0; e < steps.size(); ++e) {
+    ReportStep step;
+    step.title = iResults.StepTitle(e);
+    step.dueKnown = iResults.reportsCompared;
+    step.due = steps[e].reportsDue;
+    step.given = steps[e].reportsGot;
+    report.steps.push_back(std::move(step));
+  }
+  for (std::size_t r = 0; r < iResults.run.reports.size(); ++r)
+    build.Report(iResults.reportSteps[r], iResults.run.reports[r]);
+
+  build.End(iResults.seen.balanced, iResults.seen.ledgerTable, iResults.seen.violations.size());
+  build.Tree(scenario);
+  return report;
+}
+
+}  // namespace qovscene
