@@ -3,9 +3,6 @@
 // the JSON document's scenes cell for cell, its mismatches in order with links that land on
 // their rows, its failure reports by step, and the tables' lines; above the row limit, counts
 // per set that add up.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -279,46 +276,9 @@ std::vector<Column> ColumnsOf(const json& iDocument) {
   return columns;
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// A folder of the test's own, removed with what it holds at the end of the scope.
-class Folder {
- public:
-  Folder() {
-    char path[] = "/tmp/qov_report_XXXXXX";
-    if (mkdtemp(path) == nullptr) ADD_FAILURE() << "no temporary folder";
-    m_Path = path;
-  }
-  ~Folder() { std::system(("rm -rf " + m_Path).c_str()); }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  std::string File(const std::string& iName) const { return m_Path + "/" + iName; }
-
- private:
-  std::string m_Path;
-};
-
-// Runs the scene runner through the shell; the arguments are the test's own paths and options,
-// which need no quoting.
-Outcome RunScene(const std::string& iArgs) {
-  const char* program = std::getenv("QOV_TEST_QOVSCENE_PATH");
-  EXPECT_NE(program, nullptr);
-  const Folder folder;
-  const std::string out = folder.File("out");
-  const std::string err = folder.File("err");
-  const std::string command = std::string(program != nullptr ? program : "false") + " " + iArgs +
-                              " </dev/null >" + out + " 2>" + err;
-  const int status = std::system(command.c_str());
-  Outcome outcome;
-  if (status != -1 && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-  outcome.out = qovtest::ReadText(out);
-  outcome.err = qovtest::ReadText(err);
-  return outcome;
-}
+using qovtest::Folder;
+using qovtest::Outcome;
+using qovtest::RunScene;
 
 std::string Example(const std::string& iName) {
   return std::string(QOV_EXAMPLES_DIR) + "/" + iName;

@@ -1,7 +1,6 @@
 // The scene runner given a STEP model: it plays one scene per saved view, checks each display
 // against the file's own views, writes the imported scenario with --scenario-out, and stops
 // with one line on a file it cannot read.
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,33 +24,8 @@ using qovtest::ModelsDir;
 using qovtest::ReadText;
 const auto& TextPath = qovtest::StepTextPath;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the scene runner through the shell, its output streams caught in files; the arguments
-// are the test's own paths, which need no quoting.
-Outcome RunScene(const std::string& iArgs) {
-  const char* program = std::getenv("QOV_TEST_QOVSCENE_PATH");
-  EXPECT_NE(program, nullptr);
-  char dir[] = "/tmp/qov_scene_step_XXXXXX";
-  EXPECT_NE(mkdtemp(dir), nullptr);
-  const std::string out = std::string(dir) + "/out";
-  const std::string err = std::string(dir) + "/err";
-  const std::string command = std::string(program != nullptr ? program : "false") + " " + iArgs +
-                              " </dev/null >" + out + " 2>" + err;
-  const int status = std::system(command.c_str());
-  Outcome outcome;
-  if (status != -1 && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-  outcome.out = ReadText(out);
-  outcome.err = ReadText(err);
-  std::remove(out.c_str());
-  std::remove(err.c_str());
-  std::remove(dir);
-  return outcome;
-}
+using qovtest::Outcome;
+using qovtest::RunScene;
 
 qovscene::step::Import Imported(const std::string& iPath) {
   qovscene::step::Import import;

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "../support/QOVSceneRun.h"  // ReadText
 
 namespace qovtest {
 
@@ -28,13 +28,6 @@ inline std::string StepTextTestName(const char* iText) {
   for (char& c : name)
     if (c == '.') c = '_';
   return name;
-}
-
-inline std::string ReadText(const std::string& iPath) {
-  std::ifstream in(iPath, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace qovtest
