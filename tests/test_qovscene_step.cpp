@@ -79,9 +79,12 @@ TEST_P(StepModels, ScenarioOutPlaysWithTheSameResults) {
   json a = json::parse(fromModel.out);
   json b = json::parse(fromFile.out);
   EXPECT_EQ(b["scenario"]["source"], written);
+  EXPECT_TRUE(a["model"].is_object()) << a["model"].dump();
+  EXPECT_EQ(b["model"], nullptr);
   for (json* document : {&a, &b}) {
     (*document)["scenario"].erase("name");
     (*document)["scenario"].erase("source");
+    document->erase("model");
   }
   EXPECT_EQ(a, b);
   std::remove(written.c_str());

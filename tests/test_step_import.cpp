@@ -359,7 +359,7 @@ void Erase(std::vector<std::string>& ioList, const std::string& iUuid) {
 
 // The line for an annotation of part_ap242.stp in neither list of a display.
 std::string Neither(const std::string& iScene, const std::string& iEntity, bool iPresented) {
-  return "scene \"" + iScene + "\": part_ap242" + iEntity +
+  return "the file's views: scene \"" + iScene + "\": part_ap242" + iEntity +
          " is neither shown nor hidden; the view " +
          (iPresented ? "presents it" : "does not present it");
 }
@@ -381,18 +381,20 @@ TEST(StepTruth, EachDifferenceFromTheViewsIsOneMismatch) {
          Erase(d[0].shown, "part_ap242#63");
          d[0].hidden.push_back("part_ap242#63");
        },
-       {"scene \"front\": part_ap242#63 is hidden; the view presents it"}},
+       {"the file's views: scene \"front\": part_ap242#63 is hidden; the view presents it"}},
       {[](Displays& d) {
          Erase(d[2].hidden, "part_ap242#60");
          d[2].shown.push_back("part_ap242#60");
        },
-       {"scene \"datums\": part_ap242#60 is shown; the view does not present it"}},
+       {"the file's views: scene \"datums\": part_ap242#60 is shown; the view does not present "
+        "it"}},
       {[](Displays& d) {
          Erase(d[1].shown, "part_ap242#64");
          Erase(d[1].hidden, "part_ap242#65");
        },
        {Neither("top", "#64", true), Neither("top", "#65", false)}},
-      {[](Displays& d) { d.erase(d.begin() + 1); }, {"scene \"top\" was never displayed"}},
+      {[](Displays& d) { d.erase(d.begin() + 1); },
+       {"the file's views: scene \"top\" was never displayed"}},
       // A second display of a scene is judged too.
       {[](Displays& d) {
          d.push_back({"front", {"part_ap242#60"}, {}});

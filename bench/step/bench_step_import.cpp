@@ -1,8 +1,10 @@
-// The STEP import and the play of its scenes, model by model: the reader's own time (reading the
-// file, then its transfer into the XDE document), the mapping beside it (the walk of the entities
-// and the scenario document: the runner's own work) and its share of the import, and the play's
-// time (the scenario read from the import's text, the due results, the play through the module
-// and the stand-in, the comparison and the check against the file's views).
+// The STEP import and the play of its scenes, model by model: the library's own read of the
+// file's entities (its reader's ReadFile on the file as it is: the yardstick), then the import's
+// parts (the runner's pass over the text, the reader's read of the text it is handed, the
+// mapping: the walk of the entities and the scenario document), the whole import against the
+// yardstick, the mapping's share of the import, and the play's time (the scenario read from the
+// import's text, the due results, the play through the module and the stand-in, the comparison
+// and the check against the file's views).
 //
 //   qov_step_bench [--repeat=N] [MODEL...]
 //
@@ -20,6 +22,12 @@
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include <IFSelect_ReturnStatus.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <Message_Printer.hxx>
+#include <STEPControl_Reader.hxx>
 
 #include "Module.h"
 #include "PlayResults.h"
@@ -51,9 +59,11 @@ std::vector<std::string> StepFilesIn(const std::string& iDir) {
 }
 
 struct Figures {
+  Clock::duration library = Clock::duration::max();
+  Clock::duration scan = Clock::duration::max();
   Clock::duration read = Clock::duration::max();
-  Clock::duration transfer = Clock::duration::max();
   Clock::duration mapping = Clock::duration::max();
+  Clock::duration import = Clock::duration::max();
   Clock::duration play = Clock::duration::max();
   std::size_t views = 0;
   std::size_t annotations = 0;
@@ -92,6 +102,16 @@ bool Play(const qovscene::step::Import& iImport, const std::string& iPath,
   return true;
 }
 
+// The library's own read of the file's entities, as it stands, with nothing of the runner's.
+Clock::duration LibraryRead(const std::string& iPath) {
+  const Clock::time_point start = Clock::now();
+  STEPControl_Reader reader;
+  const bool read = reader.ReadFile(iPath.c_str()) == IFSelect_RetDone;
+  const Clock::duration took = Clock::now() - start;
+  if (!read) std::fprintf(stderr, "%s: the library does not read it\n", iPath.c_str());
+  return took;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +133,8 @@ int main(int argc, char** argv) {
     models.insert(models.end(), real.begin(), real.end());
   }
 
+  // The library's messages stay out of the table.
+  Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
   const std::string module = qovscene::DefaultModulePath();
   qovscene::Filters filters;
   std::string error;
@@ -129,15 +151,18 @@ int main(int argc, char** argv) {
     Figures figures;
     bool ok = true;
     for (int r = 0; r < repeat && ok; ++r) {
+      figures.library = std::min(figures.library, LibraryRead(path));
       qovscene::step::Import import;
       qovscene::step::ImportTimes times;
+      const Clock::time_point start = Clock::now();
       if (!qovscene::step::ImportStep(path, import, error, {}, &times)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         ok = false;
         break;
       }
+      figures.import = std::min(figures.import, Clock::now() - start);
+      figures.scan = std::min(figures.scan, times.scan);
       figures.read = std::min(figures.read, times.read);
-      figures.transfer = std::min(figures.transfer, times.transfer);
       figures.mapping = std::min(figures.mapping, times.mapping);
       figures.views = import.views.size();
       figures.annotations = import.annotations.size();
@@ -147,15 +172,16 @@ int main(int argc, char** argv) {
       status = 2;
       continue;
     }
-    const double import =
-        Milliseconds(figures.read) + Milliseconds(figures.transfer) + Milliseconds(figures.mapping);
+    const double import = Milliseconds(figures.import);
     const std::size_t slash = path.find_last_of('/');
     char row[1024];
     std::snprintf(
-        row, sizeof row, "| %s | %zu | %zu | %.2f | %.2f | %.3f | %.2f | %.2f | %.2f | %zu |\n",
+        row, sizeof row,
+        "| %s | %zu | %zu | %.2f | %.2f | %.2f | %.3f | %.2f | %.3f | %.2f | %.2f | %zu |\n",
         (slash == std::string::npos ? path : path.substr(slash + 1)).c_str(), figures.views,
-        figures.annotations, Milliseconds(figures.read), Milliseconds(figures.transfer),
-        Milliseconds(figures.mapping), 100.0 * Milliseconds(figures.mapping) / import, import,
+        figures.annotations, Milliseconds(figures.library), Milliseconds(figures.scan),
+        Milliseconds(figures.read), Milliseconds(figures.mapping), import,
+        import / Milliseconds(figures.library), 100.0 * Milliseconds(figures.mapping) / import,
         Milliseconds(figures.play), figures.mismatches);
     rows.emplace_back(row);
     if (figures.mismatches != 0) status = 1;
@@ -163,9 +189,10 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   std::cout.flush();
   std::printf(
-      "| model | views | annotations | read ms | transfer ms | mapping ms | mapping %% of "
-      "import | import ms | play ms | mismatches |\n");
-  std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+      "| model | views | annotations | library's read ms | scan ms | read ms | mapping ms | "
+      "import ms | import / library's read | mapping %% of import | play ms | mismatches |\n");
+  std::printf(
+      "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
   for (const std::string& row : rows) std::fputs(row.c_str(), stdout);
   return status;
 }

@@ -354,6 +354,7 @@ class PlayJson {
     for (std::size_t e = 0; e < m_Results.steps.size(); ++e) Step(e);
     m_Json.EndArray();
     WriteScenes(Scenes(), m_Json);
+    Model();
     m_Json.Key("references").BeginObject();
     m_Json.Field("balanced", m_Results.seen.balanced);
     m_Json.Field("table", m_Results.seen.ledgerTable);
@@ -363,6 +364,36 @@ class PlayJson {
 
  private:
   std::vector<SceneShown> Scenes() const { return ScenesOf(m_Results); }
+
+  void Count(const char* iKey, long iCount) {
+    if (iCount < 0)
+      m_Json.NullField(iKey);
+    else
+      m_Json.Field(iKey, static_cast<long long>(iCount));
+  }
+  void Model() {
+    const ModelFacts* model = m_Results.model;
+    if (model == nullptr) {
+      m_Json.NullField("model");
+      return;
+    }
+    m_Json.Key("model").BeginObject();
+    m_Json.Field("cameras", model->cameras);
+    m_Json.Key("camerasWithoutView").BeginArray();
+    for (const int camera : model->camerasWithoutView) m_Json.Value(camera);
+    m_Json.EndArray();
+    m_Json.Key("views").BeginArray();
+    for (const ModelFacts::View& view : model->views) {
+      m_Json.BeginObject();
+      m_Json.Field("scene", view.scene);
+      m_Json.Field("draughtingModel", view.draughtingModel);
+      Count("counted", view.counted);
+      m_Json.EndObject();
+    }
+    m_Json.EndArray();
+    Count("annotationsCounted", model->annotationsCounted);
+    m_Json.EndObject();
+  }
 
   void ObjectFields(uint32_t iObject) {
     const ObjectId& id = m_Scenario.playObjects[iObject];

@@ -103,6 +103,21 @@ PlaySeen PlaySteps(const Scenario& iScenario, const Filters& iFilters,
                    const std::vector<qovsim::FaultRule>& iFaults, std::vector<StepResult>& ioSteps,
                    Probe* iProbe = nullptr);
 
+// What a STEP model's file says beside its product, for the JSON document's "model": its
+// camera models, those that save no view, and its own counts of annotations (-1 where it gives
+// none).
+struct ModelFacts {
+  std::size_t cameras = 0;
+  std::vector<int> camerasWithoutView;
+  struct View {
+    std::string scene;
+    int draughtingModel = 0;
+    long counted = -1;
+  };
+  std::vector<View> views;
+  long annotationsCounted = -1;
+};
+
 struct PlayResults {
   const RunInfo& run;
   const Scenario& scenario;
@@ -113,6 +128,7 @@ struct PlayResults {
   std::vector<std::string> mismatches;
   std::vector<MismatchAbout> mismatchAbout;  // by mismatch
   Summary summary;
+  const ModelFacts* model = nullptr;  // a STEP model's; null for a scenario file
 
   // "step 3 (capture \"A\")", or "enumeration" for the first.
   std::string StepTitle(std::size_t iEntry) const;

@@ -312,10 +312,20 @@ void AddTruthMismatches(const qovscene::step::Import& iModel, qovscene::PlayResu
     if (line.display < scenes.size()) about.step = scenes[line.display].step;
     auto found = objects.find(line.uuid);
     if (found != objects.end()) about.object = found->second;
-    ioResults.mismatches.push_back("the file's views: " + line.text);
+    ioResults.mismatches.push_back(line.text);
     ioResults.mismatchAbout.push_back(about);
   }
   ioResults.summary.mismatches = ioResults.mismatches.size();
+}
+
+qovscene::ModelFacts FactsOf(const qovscene::step::Import& iModel) {
+  qovscene::ModelFacts facts;
+  facts.cameras = iModel.cameras;
+  facts.camerasWithoutView = iModel.camerasWithoutView;
+  for (const qovscene::step::ViewTruth& view : iModel.views)
+    facts.views.push_back({view.name, view.entity, view.counted});
+  facts.annotationsCounted = iModel.annotationsCounted;
+  return facts;
 }
 
 // A scenario with a play: one loop runs its steps. A STEP model's play is also checked against
@@ -330,7 +340,12 @@ int PlayTheSteps(const Options& iOptions, const qovscene::Scenario& iScenario,
 
   oStep = "writing the results";
   qovscene::PlayResults results = qovscene::ComparePlay(ioRun, iScenario, steps, seen);
-  if (iModel != nullptr) AddTruthMismatches(*iModel, results);
+  qovscene::ModelFacts facts;
+  if (iModel != nullptr) {
+    AddTruthMismatches(*iModel, results);
+    facts = FactsOf(*iModel);
+    results.model = &facts;
+  }
   if (iOptions.quiet)
     std::cout << qovscene::SummaryLine(results.summary) << "\n";
   else if (iOptions.json)
@@ -376,6 +391,8 @@ int Run(int argc, char** argv, const char*& oStep) {
   if (isModel) {
     oStep = "reading the STEP model";
     if (!qovscene::step::ImportStep(options.scenario, model, error)) return Fatal(error);
+    for (const std::string& note : model.notes)
+      std::cerr << "qovscene: " << Printable(options.scenario) << ": " << note << "\n";
     if (!options.scenarioOut.empty() && !WriteText(options.scenarioOut, model.scenario))
       return Fatal(options.scenarioOut + ": cannot be written");
     oStep = "reading the scenario";

@@ -1,10 +1,11 @@
 // The import of a STEP model: a product structure with its annotations, as a scenario document
 // in the runner's file format, with a play that captures one scene per saved view and applies
-// each one; beside it, what the file itself says each view presents.
+// each one; beside it, what the file itself says each view presents, and its own counts.
 //
 // The model is read with Open CASCADE (in this room only: nothing else of the runner links it).
 // The product structure, the annotations and the saved views are taken from the STEP entities
-// that its reader loads, where the entity numbers that name them are known.
+// that its reader loads, where the entity numbers that name them are known; nothing is
+// transferred into a document of the library's.
 #pragma once
 
 #include <chrono>
@@ -21,12 +22,20 @@ namespace qovscene::step {
 struct ViewTruth {
   std::string name;  // the scene's name
   std::vector<std::string> presented;
+  int entity = 0;     // its draughting model
+  long counted = -1;  // the file's own count of its annotations ("pmi validation property")
 };
 
 struct Import {
   std::string scenario;  // the text of a scenario file (JSON), with its "play"
   std::vector<ViewTruth> views;
   std::vector<std::string> annotations;  // every annotation's UUID, set by set, list by list
+  std::size_t cameras = 0;               // the file's camera models
+  std::vector<int> camerasWithoutView;   // those that no view holds
+  long annotationsCounted = -1;          // the file's count of its annotations, -1 when none
+  // What the import left out, one line each (without the file's name), for standard error:
+  // the cameras that save no view, the entities the reader could not give.
+  std::vector<std::string> notes;
 };
 
 // What one display of a scene showed: the annotations whose show attribute was 0 (shown) or 1
@@ -38,9 +47,12 @@ struct SceneDisplay {
 };
 
 // The differences between the displays of a play and the file's truth: under the scene of
-// view V an annotation is shown exactly when V presents it. One line per difference (an
-// annotation shown or hidden against the view, or in neither list), and one per view whose scene
-// was never displayed; displays of other scenes are not the file's to judge.
+// view V an annotation is shown exactly when V presents it, and as many as the file counts for V
+// where it counts them. One line per difference (an annotation shown or hidden against the
+// view, or in neither list; another number shown than counted), one per view whose scene was
+// never displayed, one when the file counts another number of annotations than it holds, and one
+// when it holds camera models but saves no view; displays of other scenes are not the file's to
+// judge. Each line names what it is about: "the file's views: ..." or "the file's counts: ...".
 std::vector<std::string> TruthMismatches(const Import& iImport,
                                          const std::vector<SceneDisplay>& iDisplays);
 
@@ -57,19 +69,19 @@ std::vector<TruthMismatch> TruthMismatchesAbout(const Import& iImport,
 // True when the file's text begins with "ISO-10303-21;" (whatever its name): a STEP file.
 bool BeginsAsStep(const std::string& iPath);
 
-// Where an import's time went (wall clock): the reader's own work (reading the file, then its
-// transfer into the XDE document) and the mapping beside it (the walk of the entities and the
-// scenario document), which is the runner's.
+// Where an import's time went (wall clock): reading the file (the runner's pass over its text,
+// then the reader's own read of its entities) and the mapping (the walk of the entities and
+// the scenario document), which is the runner's.
 struct ImportTimes {
+  std::chrono::steady_clock::duration scan{};
   std::chrono::steady_clock::duration read{};
-  std::chrono::steady_clock::duration transfer{};
   std::chrono::steady_clock::duration mapping{};
 };
 
 // Reads the STEP model at iPath. On failure oError is one line naming the file (and the entity
 // "#N" where one is at fault), and oImport is left as it was; nothing the reader says reaches
 // standard output. iDuringRead, when given, is called inside the reader's guarded region, between
-// the read and the transfer (a test makes it throw, as the reader might, or take its time).
+// the read and the mapping (a test makes it throw, as the reader might, or take its time).
 // oTimes, when given, receives the times of a successful import.
 //
 // While the import runs longer than a second and standard error is a terminal, one line on

@@ -3,6 +3,7 @@
 // entity is named by its instance number in the file ("#N").
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -36,17 +37,31 @@ struct Annotation {
   long definition = -1;  // the product definition it annotates, when the file says; else -1
 };
 
+// A saved view: a draughting model that holds a camera model.
 struct View {
-  int entity = 0;                      // the camera model
+  int entity = 0;                      // the draughting model
   std::string name;                    // as the file gives it (empty when it gives none)
   std::vector<std::size_t> presented;  // indexes into annotations, each once, in listed order
+  long counted = -1;  // the file's own count of the view's annotations; -1 when it gives none
+};
+
+// An entity the import leaves out, and why.
+struct LeftOut {
+  int entity = 0;
+  std::string reason;
 };
 
 struct StepModel {
   std::vector<Definition> definitions;
   std::vector<Usage> usages;
   std::vector<Annotation> annotations;
-  std::vector<View> views;  // in file order
+  std::vector<View> views;  // in the file's order of their draughting models
+  std::size_t cameras = 0;  // every camera model of the file
+  std::vector<LeftOut> camerasWithoutView;
+  std::vector<LeftOut> failed;  // entities the reader's model could not give
+  // The file's own count of its annotations, given to its one product's shape; -1 when the file
+  // gives none, or holds more than one product.
+  long annotationsCounted = -1;
 };
 
 // The kind an annotation's own name gives, in a model that holds presentation only.

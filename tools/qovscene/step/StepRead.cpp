@@ -1,10 +1,12 @@
-// Reading a STEP model with Open CASCADE's XDE reader, and taking from the STEP entities it
+// Reading a STEP model with Open CASCADE's STEP reader, and taking from the STEP entities it
 // loads what the scenario needs: product definitions and their usages, the annotations and
-// what they present, and the saved views with the annotations each one lists.
+// what they present, the saved views with the annotations each one lists, and the file's own
+// counts of them.
 //
-// The XDE document that the reader fills keeps its views' annotations without their entities,
-// drops text notes, and lists an annotation once per shape it annotates; so the views are read
-// from their draughting models here, each annotation once, by its entity number.
+// Only the entities are read: nothing is transferred into shapes or a document of the library's,
+// which the mapping would not use (the views are read from their draughting models, each
+// annotation once, by its entity number), and which fails on geometry that the entities hold
+// well enough (a direction of zero length, say).
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,20 +28,24 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <IFSelect_ReturnStatus.hxx>
 #include <Interface_Check.hxx>
+#include <Interface_UndefinedContent.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_Printer.hxx>
-#include <STEPCAFControl_Reader.hxx>
 #include <STEPControl_Reader.hxx>
 #include <Standard_Failure.hxx>
 #include <StepAP242_DraughtingModelItemAssociation.hxx>
+#include <StepBasic_MeasureValueMember.hxx>
 #include <StepBasic_Product.hxx>
 #include <StepBasic_ProductDefinition.hxx>
 #include <StepBasic_ProductDefinitionFormation.hxx>
 #include <StepData_StepModel.hxx>
+#include <StepData_UndefinedEntity.hxx>
 #include <StepDimTol_Datum.hxx>
 #include <StepDimTol_DatumFeature.hxx>
 #include <StepDimTol_DatumTarget.hxx>
@@ -49,9 +55,11 @@
 #include <StepRepr_NextAssemblyUsageOccurrence.hxx>
 #include <StepRepr_ProductDefinitionShape.hxx>
 #include <StepRepr_PropertyDefinition.hxx>
+#include <StepRepr_PropertyDefinitionRepresentation.hxx>
 #include <StepRepr_Representation.hxx>
 #include <StepRepr_RepresentedDefinition.hxx>
 #include <StepRepr_ShapeAspect.hxx>
+#include <StepRepr_ValueRepresentationItem.hxx>
 #include <StepShape_DimensionalLocation.hxx>
 #include <StepShape_DimensionalSize.hxx>
 #include <StepShape_ShapeDefinitionRepresentation.hxx>
@@ -62,12 +70,11 @@
 #include <StepVisual_DraughtingModel.hxx>
 #include <StepVisual_TessellatedAnnotationOccurrence.hxx>
 #include <TCollection_HAsciiString.hxx>
-#include <TDocStd_Document.hxx>
-#include <XCAFApp_Application.hxx>
 #include <XSControl_WorkSession.hxx>
 
 #include "StepImport.h"
 #include "StepModel.h"
+#include "StepText.h"
 
 namespace qovscene::step {
 namespace {
@@ -140,7 +147,7 @@ class QuietReader {
 // streams that the thread of the import uses.
 class ProgressLine {
  public:
-  enum Phase { kReading = 0, kTransferring = 1, kMapping = 2 };
+  enum Phase { kReading = 0, kMapping = 1 };
 
   explicit ProgressLine(const std::string& iFile) {
     if (isatty(STDERR_FILENO) != 1) return;
@@ -207,8 +214,7 @@ class ProgressLine {
   }
 
   void Run() {
-    static const char* const kPhases[] = {"reading the file", "transferring the model",
-                                          "mapping the model"};
+    static const char* const kPhases[] = {"reading the file", "mapping the model"};
     const auto start = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(mMutex);
     std::string shown;
@@ -240,50 +246,136 @@ class ProgressLine {
   std::thread mThread;
 };
 
-// An XDE document that is closed on every way out.
-class Document {
- public:
-  Document() : mApp(XCAFApp_Application::GetApplication()) { mApp->NewDocument("MDTV-XCAF", mDoc); }
-  ~Document() {
-    if (!mDoc.IsNull() && mDoc->IsOpened()) mApp->Close(mDoc);
-  }
-  Document(const Document&) = delete;
-  Document& operator=(const Document&) = delete;
-  Handle(TDocStd_Document) & Get() { return mDoc; }
+// The parts of an entity that the reader gives as a chain of parts (a complex instance of a
+// combination of types it has no class for), each with its type and its parameters.
+Handle(StepData_UndefinedEntity) PartOf(const Entity& iEntity, const char* iType) {
+  for (auto part = Handle(StepData_UndefinedEntity)::DownCast(iEntity); !part.IsNull();
+       part = part->Next())
+    if (std::strcmp(part->StepType(), iType) == 0) return part;
+  return {};
+}
 
- private:
-  Handle(XCAFApp_Application) mApp;
-  Handle(TDocStd_Document) mDoc;
+bool HasPartLike(const Entity& iEntity, bool (*iLike)(const char*)) {
+  for (auto part = Handle(StepData_UndefinedEntity)::DownCast(iEntity); !part.IsNull();
+       part = part->Next())
+    if (iLike(part->StepType())) return true;
+  return false;
+}
+
+// A string parameter of a part, its quotes and doubled quotes undone; empty when it is none.
+std::string PartText(const Handle(StepData_UndefinedEntity) & iPart, int iParameter) {
+  if (iPart.IsNull()) return std::string();
+  const Handle(Interface_UndefinedContent) content = iPart->UndefinedContent();
+  if (content.IsNull() || iParameter > content->NbParams() || content->IsParamEntity(iParameter))
+    return std::string();
+  const std::string value = Text(content->ParamValue(iParameter));
+  if (value.size() < 2 || value.front() != '\'' || value.back() != '\'') return std::string();
+  std::string text;
+  for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+    text += value[i];
+    if (value[i] == '\'') ++i;
+  }
+  return text;
+}
+
+// The entities of a list parameter of a part.
+std::vector<Entity> PartList(const Handle(StepData_UndefinedEntity) & iPart, int iParameter) {
+  std::vector<Entity> items;
+  if (iPart.IsNull()) return items;
+  const Handle(Interface_UndefinedContent) content = iPart->UndefinedContent();
+  if (content.IsNull() || iParameter > content->NbParams() || !content->IsParamEntity(iParameter))
+    return items;
+  const auto list = Handle(StepData_UndefinedEntity)::DownCast(content->ParamEntity(iParameter));
+  if (list.IsNull() || !list->IsSub() || list->UndefinedContent().IsNull()) return items;
+  const Handle(Interface_UndefinedContent) listed = list->UndefinedContent();
+  for (int i = 1; i <= listed->NbParams(); ++i)
+    if (listed->IsParamEntity(i)) items.push_back(listed->ParamEntity(i));
+  return items;
+}
+
+bool IsCameraType(const char* iType) { return std::strncmp(iType, "CAMERA_MODEL_D3", 15) == 0; }
+
+bool IsOccurrenceType(const char* iType) {
+  const std::string type = iType;
+  static constexpr char kEnd[] = "OCCURRENCE";
+  return type.rfind("ANNOTATION", 0) == 0 && type.size() >= sizeof kEnd - 1 &&
+         type.compare(type.size() - (sizeof kEnd - 1), sizeof kEnd - 1, kEnd) == 0;
+}
+
+bool IsCalloutType(const char* iType) { return std::strcmp(iType, "DRAUGHTING_CALLOUT") == 0; }
+
+bool IsPlaceholderType(const char* iType) {
+  return std::strncmp(iType, "ANNOTATION_PLACEHOLDER_OCCURRENCE", 33) == 0;
+}
+
+// A draughting model as the import reads it, whatever form the file writes it in.
+struct DraughtingModel {
+  Entity entity;
+  std::string name;
+  std::vector<Entity> items;
 };
 
-// The entities of a model, walked once in file order.
+// The entities of a model, walked once in file order. An entity that the reader's model cannot
+// give (its accessors throw) is left out and named; the others are read as they are.
 class Walk {
  public:
-  explicit Walk(const Handle(StepData_StepModel) & iModel) : mModel(iModel) {}
+  Walk(const Handle(StepData_StepModel) & iModel, const ScannedText& iText)
+      : mModel(iModel), mText(iText) {}
 
   int Number(const Entity& iEntity) const { return mModel->IdentLabel(iEntity); }
 
-  // A callout or an annotation occurrence (an annotation plane holds presentations, it is none).
-  static bool IsPresentation(const Entity& iEntity) {
-    if (iEntity->IsKind(STANDARD_TYPE(StepVisual_AnnotationPlane))) return false;
-    return iEntity->IsKind(STANDARD_TYPE(StepVisual_DraughtingCallout)) ||
-           iEntity->IsKind(STANDARD_TYPE(StepVisual_AnnotationOccurrence)) ||
-           iEntity->IsKind(STANDARD_TYPE(StepVisual_TessellatedAnnotationOccurrence));
-  }
-
   bool Run(StepModel& oModel, std::string& oError) {
     const int count = mModel->NbEntities();
+    RawInstances();
     for (int i = 1; i <= count; ++i) Index(mModel->Value(i));
     Definitions(oModel);
     if (!Usages(oModel, oError)) return false;
     Annotations(oModel);
+    Counts(oModel);
     Views(oModel);
     return true;
   }
 
  private:
+  // A callout or an annotation occurrence (an annotation plane holds presentations, it is none).
+  static bool IsPresentation(const Entity& iEntity) {
+    if (iEntity->IsKind(STANDARD_TYPE(StepVisual_AnnotationPlane))) return false;
+    if (iEntity->IsKind(STANDARD_TYPE(StepVisual_DraughtingCallout)) ||
+        iEntity->IsKind(STANDARD_TYPE(StepVisual_AnnotationOccurrence)) ||
+        iEntity->IsKind(STANDARD_TYPE(StepVisual_TessellatedAnnotationOccurrence)))
+      return true;
+    return PartOf(iEntity, "ANNOTATION_PLANE").IsNull() &&
+           (HasPartLike(iEntity, IsCalloutType) || HasPartLike(iEntity, IsOccurrenceType));
+  }
+
+  static bool IsCamera(const Entity& iEntity) {
+    return iEntity->IsKind(STANDARD_TYPE(StepVisual_CameraModelD3)) ||
+           HasPartLike(iEntity, IsCameraType);
+  }
+
+  // The entity as a draughting model: a plain one, one of the reader's classes of complex
+  // forms, or a chain of parts of which one is a draughting model, its name and items in the
+  // representation part.
+  static bool AsDraughtingModel(const Entity& iEntity, DraughtingModel& oModel) {
+    if (const auto model = Handle(StepVisual_DraughtingModel)::DownCast(iEntity); !model.IsNull()) {
+      oModel = {iEntity, Text(model->Name()), {}};
+      if (!model->Items().IsNull())
+        for (int i = 1; i <= model->NbItems(); ++i) oModel.items.push_back(model->ItemsValue(i));
+      return true;
+    }
+    if (PartOf(iEntity, "DRAUGHTING_MODEL").IsNull()) return false;
+    const Handle(StepData_UndefinedEntity) representation = PartOf(iEntity, "REPRESENTATION");
+    oModel = {iEntity, PartText(representation, 1), PartList(representation, 2)};
+    return true;
+  }
+
   void Index(const Entity& iEntity) {
     if (iEntity.IsNull()) return;
+    if (!mNamedInText.empty()) {
+      const auto named = mNamedInText.find(Number(iEntity));
+      if (named != mNamedInText.end()) mByNumber.emplace(*named, iEntity);
+    }
+    DraughtingModel draughting;
     if (iEntity->IsKind(STANDARD_TYPE(StepBasic_ProductDefinition))) {
       mDefinitions.push_back(Handle(StepBasic_ProductDefinition)::DownCast(iEntity));
     } else if (iEntity->IsKind(STANDARD_TYPE(StepRepr_NextAssemblyUsageOccurrence))) {
@@ -292,32 +384,52 @@ class Walk {
       mShapes.push_back(Handle(StepShape_ShapeDefinitionRepresentation)::DownCast(iEntity));
     } else if (iEntity->IsKind(STANDARD_TYPE(StepAP242_DraughtingModelItemAssociation))) {
       mAssociations.push_back(Handle(StepAP242_DraughtingModelItemAssociation)::DownCast(iEntity));
-    } else if (iEntity->IsKind(STANDARD_TYPE(StepVisual_DraughtingModel))) {
-      mDraughtingModels.push_back(Handle(StepVisual_DraughtingModel)::DownCast(iEntity));
-    } else if (iEntity->IsKind(STANDARD_TYPE(StepVisual_CameraModelD3))) {
+    } else if (iEntity->IsKind(STANDARD_TYPE(StepRepr_PropertyDefinitionRepresentation))) {
+      mPropertyRepresentations.push_back(
+          Handle(StepRepr_PropertyDefinitionRepresentation)::DownCast(iEntity));
+    } else if (AsDraughtingModel(iEntity, draughting)) {
+      mDraughtingModels.push_back(std::move(draughting));
+    } else if (IsCamera(iEntity)) {
       mCameras.push_back(iEntity);
     } else if (IsPresentation(iEntity)) {
       mCandidates.push_back(iEntity);
     }
   }
 
+  // Runs iRead on one entity; an exception of the reader's model leaves the entity out, named.
+  template <typename Read>
+  bool Guarded(const Entity& iEntity, StepModel& ioModel, const char* iWhat, Read&& iRead) {
+    try {
+      iRead();
+      return true;
+    } catch (const Standard_Failure& failure) {
+      ioModel.failed.push_back({Number(iEntity), std::string("the reader could not give ") + iWhat +
+                                                     ": " + failure.GetMessageString()});
+    }
+    return false;
+  }
+
   void Definitions(StepModel& oModel) {
     for (const auto& pd : mDefinitions) {
       Definition def;
       def.entity = Number(pd);
-      if (!pd->Formation().IsNull() && !pd->Formation()->OfProduct().IsNull())
-        def.name = Text(pd->Formation()->OfProduct()->Name());
+      Guarded(pd, oModel, "its product", [&] {
+        if (!pd->Formation().IsNull() && !pd->Formation()->OfProduct().IsNull())
+          def.name = Text(pd->Formation()->OfProduct()->Name());
+      });
       mDefinitionIndex[pd.get()] = oModel.definitions.size();
       oModel.definitions.push_back(def);
     }
     // The name of each part's shape representation, from its shape definition representation.
     for (const auto& sdr : mShapes) {
-      const Handle(StepRepr_PropertyDefinition) property = sdr->Definition().PropertyDefinition();
-      if (property.IsNull() || sdr->UsedRepresentation().IsNull()) continue;
-      const auto found = mDefinitionIndex.find(property->Definition().ProductDefinition().get());
-      if (found == mDefinitionIndex.end()) continue;
-      std::string& name = oModel.definitions[found->second].shapeName;
-      if (name.empty()) name = Text(sdr->UsedRepresentation()->Name());
+      Guarded(sdr, oModel, "its shape", [&] {
+        const Handle(StepRepr_PropertyDefinition) property = sdr->Definition().PropertyDefinition();
+        if (property.IsNull() || sdr->UsedRepresentation().IsNull()) return;
+        const auto found = mDefinitionIndex.find(property->Definition().ProductDefinition().get());
+        if (found == mDefinitionIndex.end()) return;
+        std::string& name = oModel.definitions[found->second].shapeName;
+        if (name.empty()) name = Text(sdr->UsedRepresentation()->Name());
+      });
     }
   }
 
@@ -388,52 +500,116 @@ class Walk {
     return true;
   }
 
+  // The entities a callout holds, in whatever form the file writes it. A plain callout's list is
+  // read from the text: the reader drops the elements of types it does not expect there.
+  std::vector<Entity> CalloutContents(const Entity& iCandidate) const {
+    std::vector<Entity> contents;
+    if (const auto raw = mRawCallouts.find(Number(iCandidate)); raw != mRawCallouts.end()) {
+      for (const int number : raw->second)
+        if (const auto found = mByNumber.find(number); found != mByNumber.end())
+          contents.push_back(found->second);
+      return contents;
+    }
+    if (const auto callout = Handle(StepVisual_DraughtingCallout)::DownCast(iCandidate);
+        !callout.IsNull()) {
+      if (callout->Contents().IsNull()) return contents;
+      for (int i = 1; i <= callout->NbContents(); ++i)
+        contents.push_back(callout->ContentsValue(i).Value());
+      return contents;
+    }
+    return PartList(PartOf(iCandidate, "DRAUGHTING_CALLOUT"), 1);
+  }
+
+  // What the text gives that the reader's model does not: callouts' lists, validation
+  // properties and integer items.
+  void RawInstances() {
+    for (const RawInstance& raw : mText.instances) {
+      const auto& p = raw.parameters;
+      std::string name;
+      if (raw.keyword == "DRAUGHTING_CALLOUT" && p.size() == 2) {
+        std::vector<int> contents;
+        if (!ReferencesOf(p[1], contents)) continue;
+        mNamedInText.insert(contents.begin(), contents.end());
+        mRawCallouts.emplace(raw.entity, std::move(contents));
+      } else if (raw.keyword == "PROPERTY_DEFINITION" && p.size() == 3 && StringOf(p[0], name) &&
+                 name == "pmi validation property") {
+        int of = 0;
+        if (!ReferenceOf(p[2], of)) continue;
+        mNamedInText.insert(of);
+        mValidationOf.emplace(raw.entity, of);
+      } else if ((raw.keyword == "MODEL_GEOMETRIC_VIEW" ||
+                  raw.keyword == "DEFAULT_MODEL_GEOMETRIC_VIEW") &&
+                 p.size() == 4) {
+        int model = 0;
+        if (ReferenceOf(p[3], model)) mModelOfView.emplace(raw.entity, model);
+      } else if (raw.keyword == "INTEGER_REPRESENTATION_ITEM" && p.size() == 2 &&
+                 StringOf(p[0], name) && name == "number of annotations") {
+        long value = 0;
+        if (WholeNumberOf(p[1], value)) mIntegerCounts.emplace(raw.entity, value);
+      }
+    }
+  }
+
   void Annotations(StepModel& oModel) {
     // An occurrence inside a callout is presented as that callout.
     for (const Entity& candidate : mCandidates) {
-      const auto callout = Handle(StepVisual_DraughtingCallout)::DownCast(candidate);
-      if (callout.IsNull() || callout->Contents().IsNull()) continue;
-      for (int i = 1; i <= callout->NbContents(); ++i) {
-        const Entity element = callout->ContentsValue(i).Value();
-        if (!element.IsNull()) mCalloutOf.emplace(element.get(), callout.get());
-      }
+      Guarded(candidate, oModel, "its contents", [&] {
+        for (const Entity& element : CalloutContents(candidate))
+          if (!element.IsNull()) mCalloutOf.emplace(element.get(), candidate.get());
+      });
     }
     std::map<const Standard_Transient*,
              std::vector<Handle(StepAP242_DraughtingModelItemAssociation)>>
         associationsOf;
     for (const auto& association : mAssociations) {
-      if (association->IdentifiedItem().IsNull()) continue;
-      for (int i = 1; i <= association->NbIdentifiedItem(); ++i) {
-        const Entity item = association->IdentifiedItemValue(i);
-        if (item.IsNull()) continue;
-        associationsOf[Presented(item)].push_back(association);
-      }
+      Guarded(association, oModel, "the items it links", [&] {
+        if (association->IdentifiedItem().IsNull()) return;
+        for (int i = 1; i <= association->NbIdentifiedItem(); ++i) {
+          const Entity item = association->IdentifiedItemValue(i);
+          if (!item.IsNull()) associationsOf[Presented(item)].push_back(association);
+        }
+      });
     }
     for (const Entity& candidate : mCandidates) {
-      if (mCalloutOf.count(candidate.get()) != 0) continue;
+      if (mCalloutOf.count(candidate.get()) != 0 || IsPlaceholder(candidate)) continue;
       Annotation note;
       note.entity = Number(candidate);
-      const std::string own = OwnName(candidate);
-      note.alias = own;
-      bool semantic = false;
-      long shapeOnly = -1;  // the part that an association to a plain shape aspect gives
-      for (const auto& association : associationsOf[candidate.get()]) {
-        const Entity definition = association->Definition().Value();
-        if (!semantic) semantic = Semantic(definition, note);
-        if (shapeOnly < 0)
-          shapeOnly = DefinitionOf(Handle(StepRepr_ShapeAspect)::DownCast(definition));
-      }
-      if (!semantic) note.kind = KindOfName(own);
-      if (note.definition < 0) note.definition = shapeOnly;
+      const bool read = Guarded(candidate, oModel, "its presentation", [&] {
+        const std::string own = OwnName(candidate);
+        note.alias = own;
+        bool semantic = false;
+        long shapeOnly = -1;  // the part that an association to a plain shape aspect gives
+        for (const auto& association : associationsOf[candidate.get()]) {
+          const Entity definition = association->Definition().Value();
+          if (!semantic) semantic = Semantic(definition, note);
+          if (shapeOnly < 0)
+            shapeOnly = DefinitionOf(Handle(StepRepr_ShapeAspect)::DownCast(definition));
+        }
+        if (!semantic) note.kind = KindOfName(own);
+        if (note.definition < 0) note.definition = shapeOnly;
+      });
+      if (!read) continue;
       mAnnotationIndex[candidate.get()] = oModel.annotations.size();
       oModel.annotations.push_back(note);
     }
   }
 
+  // A placeholder marks where a receiving system may place a presentation of its own: an
+  // annotation placeholder occurrence, or a callout of nothing else. It presents nothing itself.
+  bool IsPlaceholder(const Entity& iCandidate) const {
+    if (HasPartLike(iCandidate, IsPlaceholderType)) return true;
+    bool placeholders = false;
+    for (const Entity& element : CalloutContents(iCandidate)) {
+      if (element.IsNull() || !HasPartLike(element, IsPlaceholderType)) return false;
+      placeholders = true;
+    }
+    return placeholders;
+  }
+
   static std::string OwnName(const Entity& iEntity) {
     if (const auto item = Handle(StepRepr_RepresentationItem)::DownCast(iEntity); !item.IsNull())
       return Text(item->Name());
-    return std::string();
+    return PartText(PartOf(iEntity, "REPRESENTATION_ITEM"), 1);
   }
 
   // The annotation an item presents: its callout when it lies in one, else itself.
@@ -449,47 +625,134 @@ class Walk {
     ioView.presented.push_back(found->second);
   }
 
-  void Views(StepModel& oModel) {
-    for (const Entity& camera : mCameras) {
-      Handle(StepVisual_DraughtingModel) holder;
-      for (const auto& model : mDraughtingModels) {
-        if (model->Items().IsNull()) continue;
-        for (int i = 1; i <= model->NbItems() && holder.IsNull(); ++i)
-          if (model->ItemsValue(i) == camera) holder = model;
-        if (!holder.IsNull()) break;
-      }
-      if (holder.IsNull()) continue;  // a camera of no draughting model saves no view
-      View view;
-      std::set<std::size_t> listed;
-      view.entity = Number(camera);
-      view.name = OwnName(camera);
-      if (view.name.empty()) view.name = Text(holder->Name());
-      for (int i = 1; i <= holder->NbItems(); ++i) {
-        const Entity item = holder->ItemsValue(i);
-        if (item.IsNull()) continue;
-        if (const auto plane = Handle(StepVisual_AnnotationPlane)::DownCast(item);
-            !plane.IsNull()) {
-          if (plane->Elements().IsNull()) continue;
-          for (int e = 1; e <= plane->NbElements(); ++e) {
-            const Entity element = plane->ElementsValue(e).Value();
-            if (!element.IsNull()) Present(element, view, listed);
-          }
-          continue;
+  // The file's own counts ("pmi validation property"): a property definition names what it
+  // counts (a draughting model, or the product's shape), and the representation that a property
+  // definition representation gives it holds "number of annotations" as an integer item or as a
+  // value item of a count measure.
+  void Counts(StepModel& oModel) {
+    for (const auto& pdr : mPropertyRepresentations) {
+      Guarded(pdr, oModel, "its property", [&] {
+        const Handle(StepRepr_PropertyDefinition) property = pdr->Definition().PropertyDefinition();
+        const Handle(StepRepr_Representation) representation = pdr->UsedRepresentation();
+        if (property.IsNull() || representation.IsNull() || representation->Items().IsNull())
+          return;
+        const auto of = mValidationOf.find(Number(property));
+        if (of == mValidationOf.end()) return;
+        // A property of a model geometric view counts the view's draughting model.
+        const auto view = mModelOfView.find(of->second);
+        const int counted = view != mModelOfView.end() ? view->second : of->second;
+        for (int i = 1; i <= representation->NbItems(); ++i) {
+          long value = -1;
+          if (AnnotationCount(representation->ItemsValue(i), value))
+            mCounts.emplace(counted, value);
         }
-        Present(item, view, listed);
-      }
+      });
+    }
+    // The count of the whole file, where the file holds one product: given to its definition
+    // or its shape.
+    if (mDefinitions.size() != 1) return;
+    for (const auto& [entity, value] : mCounts) {
+      const auto found = mByNumber.find(entity);
+      if (found == mByNumber.end()) continue;
+      const Entity& of = found->second;
+      const auto shape = Handle(StepRepr_ProductDefinitionShape)::DownCast(of);
+      const bool ofTheProduct =
+          of == mDefinitions.front() ||
+          (!shape.IsNull() && shape->Definition().ProductDefinition() == mDefinitions.front());
+      if (ofTheProduct) oModel.annotationsCounted = value;
+    }
+  }
+
+  bool AnnotationCount(const Entity& iItem, long& oValue) const {
+    static constexpr char kName[] = "number of annotations";
+    if (const auto integer = mIntegerCounts.find(Number(iItem)); integer != mIntegerCounts.end()) {
+      oValue = integer->second;
+      return true;
+    }
+    const auto value = Handle(StepRepr_ValueRepresentationItem)::DownCast(iItem);
+    if (value.IsNull() || Text(value->Name()) != kName || value->ValueComponentMember().IsNull())
+      return false;
+    const double real = value->ValueComponentMember()->Real();
+    if (!(real >= 0 && real <= 1e9) || real != static_cast<double>(static_cast<long>(real)))
+      return false;
+    oValue = static_cast<long>(real);
+    return true;
+  }
+
+  // The saved views: each draughting model that holds a camera model, in the file's order; its
+  // first camera names it, else the draughting model. A camera that no view holds saves none.
+  void Views(StepModel& oModel) {
+    oModel.cameras = mCameras.size();
+    std::set<const Standard_Transient*> saving;                // the first camera of a view
+    std::map<const Standard_Transient*, std::string> besides;  // another camera of a view
+    for (const DraughtingModel& model : mDraughtingModels) {
+      const auto camera =
+          std::find_if(model.items.begin(), model.items.end(),
+                       [](const Entity& iItem) { return !iItem.IsNull() && IsCamera(iItem); });
+      if (camera == model.items.end()) continue;
+      View view;
+      const bool read = Guarded(model.entity, oModel, "its view", [&] {
+        std::set<std::size_t> listed;
+        view.entity = Number(model.entity);
+        view.name = OwnName(*camera);
+        if (view.name.empty()) view.name = model.name;
+        for (const Entity& item : model.items) {
+          if (item.IsNull()) continue;
+          if (!IsCamera(item)) {
+            PresentItem(item, view, listed);
+          } else if (item != *camera) {
+            besides.emplace(item.get(), "its draughting model #" + std::to_string(view.entity) +
+                                            " saves its view with camera #" +
+                                            std::to_string(Number(*camera)));
+          }
+        }
+        const auto count = mCounts.find(view.entity);
+        if (count != mCounts.end()) view.counted = count->second;
+      });
+      if (!read) continue;
+      saving.insert(camera->get());
       oModel.views.push_back(std::move(view));
+    }
+    for (const Entity& camera : mCameras) {
+      if (saving.count(camera.get()) != 0) continue;
+      const auto other = besides.find(camera.get());
+      oModel.camerasWithoutView.push_back(
+          {Number(camera),
+           other != besides.end() ? other->second : std::string("no draughting model holds it")});
+    }
+  }
+
+  // An item a view lists: an annotation, or an annotation plane whose elements are.
+  void PresentItem(const Entity& iItem, View& ioView, std::set<std::size_t>& ioListed) const {
+    const auto plane = Handle(StepVisual_AnnotationPlane)::DownCast(iItem);
+    if (plane.IsNull()) {
+      Present(iItem, ioView, ioListed);
+      return;
+    }
+    if (plane->Elements().IsNull()) return;
+    for (int e = 1; e <= plane->NbElements(); ++e) {
+      const Entity element = plane->ElementsValue(e).Value();
+      if (!element.IsNull()) Present(element, ioView, ioListed);
     }
   }
 
   Handle(StepData_StepModel) mModel;
+  const ScannedText& mText;
+  std::unordered_set<int> mNamedInText;       // the entities the raw instances name
+  std::unordered_map<int, Entity> mByNumber;  // those of them the reader gives
   std::vector<Handle(StepBasic_ProductDefinition)> mDefinitions;
   std::vector<Handle(StepRepr_NextAssemblyUsageOccurrence)> mUsages;
   std::vector<Handle(StepShape_ShapeDefinitionRepresentation)> mShapes;
   std::vector<Handle(StepAP242_DraughtingModelItemAssociation)> mAssociations;
-  std::vector<Handle(StepVisual_DraughtingModel)> mDraughtingModels;
+  std::vector<Handle(StepRepr_PropertyDefinitionRepresentation)> mPropertyRepresentations;
+  std::vector<DraughtingModel> mDraughtingModels;
   std::vector<Entity> mCameras;
-  std::vector<Entity> mCandidates;  // callouts and annotation occurrences, in file order
+  std::vector<Entity> mCandidates;        // callouts and annotation occurrences, in file order
+  std::unordered_map<int, long> mCounts;  // counted entity: its "number of annotations"
+  std::unordered_map<int, std::vector<int>> mRawCallouts;  // a plain callout: its elements
+  std::unordered_map<int, int> mValidationOf;    // a validation property: the entity it counts
+  std::unordered_map<int, int> mModelOfView;     // a model geometric view: its draughting model
+  std::unordered_map<int, long> mIntegerCounts;  // an integer item of "number of annotations"
   std::map<const Standard_Transient*, std::size_t> mDefinitionIndex;
   std::map<const Standard_Transient*, const Standard_Transient*> mCalloutOf;
   std::map<const Standard_Transient*, std::size_t> mAnnotationIndex;
@@ -526,23 +789,48 @@ std::string FileName(const std::string& iPath) {
   return slash == std::string::npos ? iPath : iPath.substr(slash + 1);
 }
 
+// The file's whole text, or false with the reason.
+bool ReadText(const std::string& iPath, std::string& oText, std::string& oError) {
+  std::ifstream in(iPath, std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) {
+    oError = "cannot be read";
+    return false;
+  }
+  oText = text.str();
+  return true;
+}
+
+// A stream over a text held elsewhere, which the reader reads without a copy of its own.
+class TextStream : private std::streambuf, public std::istream {
+ public:
+  explicit TextStream(std::string& iText) : std::istream(this) {
+    setg(iText.data(), iText.data(), iText.data() + iText.size());
+  }
+};
+
 bool ReadModel(const std::string& iPath, const std::function<void()>& iDuringRead, Import& oImport,
                ImportTimes& oTimes, std::string& oError) {
   using Clock = std::chrono::steady_clock;
   ProgressLine progress(FileName(iPath));
   const QuietReader quiet;
   auto start = Clock::now();
-  Document document;
-  STEPCAFControl_Reader reader;
-  reader.SetNameMode(true);
-  reader.SetGDTMode(true);
-  reader.SetViewMode(true);
-  if (reader.ReadFile(iPath.c_str()) != IFSelect_RetDone) {
+  std::string text;
+  if (!ReadText(iPath, text, oError)) return false;
+  ScannedText scanned = ScanText(text);
+  text = std::string();
+  oTimes.scan = Clock::now() - start;
+
+  start = Clock::now();
+  STEPControl_Reader reader;
+  TextStream stream(scanned.forReading);
+  if (reader.ReadStream(iPath.c_str(), stream) != IFSelect_RetDone) {
     oError = quiet.FirstFailure().empty() ? "not a STEP model that can be read"
                                           : "not a STEP model: " + quiet.FirstFailure();
     return false;
   }
-  const auto model = Handle(StepData_StepModel)::DownCast(reader.Reader().WS()->Model());
+  const auto model = Handle(StepData_StepModel)::DownCast(reader.WS()->Model());
   if (model.IsNull()) {
     oError = "not a STEP model that can be read";
     return false;
@@ -554,15 +842,10 @@ bool ReadModel(const std::string& iPath, const std::function<void()>& iDuringRea
   if (iDuringRead) iDuringRead();
   oTimes.read = Clock::now() - start;
 
-  progress.Enter(ProgressLine::kTransferring);
-  start = Clock::now();
-  reader.Transfer(document.Get());
-  oTimes.transfer = Clock::now() - start;
-
   progress.Enter(ProgressLine::kMapping);
   start = Clock::now();
   StepModel taken;
-  if (!Walk(model).Run(taken, oError)) return false;
+  if (!Walk(model, scanned).Run(taken, oError)) return false;
   Import import;
   if (!BuildImport(taken, Stem(iPath), FileName(iPath), import, oError)) return false;
   oTimes.mapping = Clock::now() - start;

@@ -95,6 +95,28 @@ long FindCycle(const StepModel& iModel) {
   return -1;
 }
 
+// The lines about what the import leaves out: each camera that saves no view (their count and
+// the first few beyond kNamedOneByOne), and each entity the reader could not give.
+std::vector<std::string> Notes(const StepModel& iModel) {
+  constexpr std::size_t kNamedOneByOne = 5;
+  std::vector<std::string> notes;
+  const std::vector<LeftOut>& cameras = iModel.camerasWithoutView;
+  if (cameras.size() <= kNamedOneByOne) {
+    for (const LeftOut& camera : cameras)
+      notes.push_back("camera #" + std::to_string(camera.entity) +
+                      " saves no view: " + camera.reason);
+  } else {
+    std::string line = std::to_string(cameras.size()) + " camera models save no view (";
+    for (std::size_t c = 0; c < kNamedOneByOne; ++c)
+      line += (c == 0 ? "#" : ", #") + std::to_string(cameras[c].entity);
+    notes.push_back(line + " and " + std::to_string(cameras.size() - kNamedOneByOne) +
+                    " more): no draughting model holds them as its view's camera");
+  }
+  for (const LeftOut& entity : iModel.failed)
+    notes.push_back("entity #" + std::to_string(entity.entity) + " is left out: " + entity.reason);
+  return notes;
+}
+
 }  // namespace
 
 Kind KindOfName(const std::string& iName) {
@@ -225,7 +247,7 @@ bool BuildImport(const StepModel& iModel, const std::string& iStem, const std::s
     const View& view = iModel.views[v];
     std::string name = CleanName(view.name, true);
     if (name.empty() || sceneNames.Taken(name)) name = "view " + std::to_string(v + 1);
-    ViewTruth entry{sceneNames.Take(name), {}};
+    ViewTruth entry{sceneNames.Take(name), {}, view.entity, view.counted};
     for (const std::size_t a : view.presented)
       entry.presented.push_back(Uuid(stem, iModel.annotations[a].entity));
     truth.push_back(std::move(entry));
@@ -250,12 +272,30 @@ bool BuildImport(const StepModel& iModel, const std::string& iStem, const std::s
   oImport.scenario = document.dump(2) + "\n";
   oImport.views = std::move(truth);
   oImport.annotations = std::move(noteUuids);
+  oImport.cameras = iModel.cameras;
+  oImport.camerasWithoutView.clear();
+  for (const LeftOut& camera : iModel.camerasWithoutView)
+    oImport.camerasWithoutView.push_back(camera.entity);
+  oImport.annotationsCounted = iModel.annotationsCounted;
+  oImport.notes = Notes(iModel);
   return true;
 }
 
 std::vector<TruthMismatch> TruthMismatchesAbout(const Import& iImport,
                                                 const std::vector<SceneDisplay>& iDisplays) {
   std::vector<TruthMismatch> mismatches;
+  if (iImport.cameras > 0 && iImport.views.empty())
+    mismatches.push_back({"the file's views: the file holds " + std::to_string(iImport.cameras) +
+                              " camera models, and none saves a view",
+                          SIZE_MAX,
+                          {}});
+  if (iImport.annotationsCounted >= 0 &&
+      static_cast<std::size_t>(iImport.annotationsCounted) != iImport.annotations.size())
+    mismatches.push_back(
+        {"the file's counts: the model holds " + std::to_string(iImport.annotations.size()) +
+             " annotations; the file counts " + std::to_string(iImport.annotationsCounted),
+         SIZE_MAX,
+         {}});
   for (const ViewTruth& view : iImport.views) {
     const std::set<std::string> presented(view.presented.begin(), view.presented.end());
     bool displayed = false;
@@ -265,9 +305,9 @@ std::vector<TruthMismatch> TruthMismatchesAbout(const Import& iImport,
       displayed = true;
       const std::set<std::string> shown(display.shown.begin(), display.shown.end());
       const std::set<std::string> hidden(display.hidden.begin(), display.hidden.end());
-      const std::string scene = "scene \"" + view.name + "\": ";
+      const std::string scene = "scene \"" + view.name + "\"";
       auto add = [&](const std::string& iUuid, const std::string& iWhat) {
-        mismatches.push_back({scene + iUuid + iWhat, d, iUuid});
+        mismatches.push_back({"the file's views: " + scene + ": " + iUuid + iWhat, d, iUuid});
       };
       for (const std::string& uuid : iImport.annotations) {
         const bool due = presented.count(uuid) != 0;
@@ -280,9 +320,16 @@ std::vector<TruthMismatch> TruthMismatchesAbout(const Import& iImport,
                         (due ? "presents it" : "does not present it"));
         }
       }
+      if (view.counted >= 0 && static_cast<std::size_t>(view.counted) != shown.size())
+        mismatches.push_back({"the file's counts: " + scene + " shows " +
+                                  std::to_string(shown.size()) + " annotations; the file counts " +
+                                  std::to_string(view.counted) + " for its view",
+                              d,
+                              {}});
     }
     if (!displayed)
-      mismatches.push_back({"scene \"" + view.name + "\" was never displayed", SIZE_MAX, {}});
+      mismatches.push_back(
+          {"the file's views: scene \"" + view.name + "\" was never displayed", SIZE_MAX, {}});
   }
   return mismatches;
 }
