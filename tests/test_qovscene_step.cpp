@@ -94,6 +94,83 @@ TEST_P(StepModels, ScenarioOutPlaysWithTheSameResults) {
 INSTANTIATE_TEST_SUITE_P(Texts, StepModels, ::testing::ValuesIn(qovtest::kStepTexts),
                          [](const auto& iInfo) { return qovtest::StepTextTestName(iInfo.param); });
 
+// Every model the shared folder holds plays with no mismatch: one scene per saved view, in the
+// file's order, each showing what its view presents; where the file counts a view's
+// annotations, or the model's, the play has checked them (a difference would be a mismatch).
+// The views' names and counts are also held against the list kept beside the project's texts.
+json SharedModelsViews() {
+  return json::parse(ReadText(TextPath("shared_models_views.json")))["models"];
+}
+
+class SharedModels : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SharedModels, PlaysEachSavedViewAsTheFileAndTheListSay) {
+  const std::string path = ModelsDir() + "/" + GetParam();
+  if (!std::ifstream(path)) GTEST_SKIP() << "no model at " << path << " (QOV_MODELS_DIR)";
+  ExpectModelPlaysAsItsViews(path);
+  const Outcome run = RunScene("--json " + path);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const json document = json::parse(run.out);
+  std::vector<std::pair<std::string, std::size_t>> views;
+  for (const json& scene : document["scenes"])
+    views.emplace_back(scene["name"], scene["shown"].size());
+  const auto listed =
+      SharedModelsViews()[GetParam()].get<std::vector<std::pair<std::string, std::size_t>>>();
+  EXPECT_EQ(views, listed);
+  // The file's own counts, where it gives them, are the listed ones.
+  const json& model = document["model"];
+  ASSERT_EQ(model["views"].size(), listed.size());
+  for (std::size_t v = 0; v < listed.size(); ++v)
+    if (!model["views"][v]["counted"].is_null()) {
+      EXPECT_EQ(model["views"][v]["counted"], listed[v].second) << listed[v].first;
+    }
+  EXPECT_EQ(model["camerasWithoutView"], json::array());
+}
+
+std::vector<std::string> ListedModels() {
+  std::vector<std::string> names;
+  const json models = SharedModelsViews();
+  for (auto model = models.begin(); model != models.end(); ++model) names.push_back(model.key());
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Listed, SharedModels, ::testing::ValuesIn(ListedModels()),
+                         [](const auto& iInfo) {
+                           std::string name = iInfo.param;
+                           for (char& c : name)
+                             if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
+                           return name;
+                         });
+
+// How many of the shared models give their own counts, which the play checks: a list that
+// matched because nothing was counted would prove little.
+TEST(StepRealModels, TheFilesOwnCountsAreCheckedWhereTheyAreGiven) {
+  std::size_t files = 0;
+  std::size_t viewsCounted = 0;
+  std::size_t modelsCounted = 0;
+  for (const std::string& name : ListedModels()) {
+    const std::string path = ModelsDir() + "/" + name;
+    if (!std::ifstream(path)) continue;
+    ++files;
+    const Outcome run = RunScene("--json " + path);
+    ASSERT_EQ(run.status, 0) << name << run.err;
+    const json model = json::parse(run.out)["model"];
+    for (const json& view : model["views"]) viewsCounted += view["counted"].is_null() ? 0 : 1;
+    if (!model["annotationsCounted"].is_null()) {
+      ++modelsCounted;
+      EXPECT_EQ(model["annotationsCounted"], json::parse(run.out)["summary"]["annotations"]);
+    }
+  }
+  if (files == 0) GTEST_SKIP() << "no listed model in " << ModelsDir() << " (QOV_MODELS_DIR)";
+  std::printf("%zu models: %zu views counted by their file, %zu models' annotations counted\n",
+              files, viewsCounted, modelsCounted);
+  if (files == ListedModels().size()) {
+    EXPECT_EQ(viewsCounted, 5u + 13u + 3u + 4u);  // ftc_07, ftc_08, ftc_06, stc_07
+    EXPECT_EQ(modelsCounted, 7u);                 // all but ftc_11
+  }
+}
+
 TEST(StepRealModels, Ctc02PlaysItsThreeViewsWithNoMismatch) {
   const std::string path = ModelsDir() + "/nist_ctc_02_asme1_ap203.stp";
   if (!std::ifstream(path)) GTEST_SKIP() << "no model at " << path << " (QOV_MODELS_DIR)";
@@ -126,6 +203,71 @@ TEST(StepCommandLine, DisplayThatDiffersFromItsViewIsAMismatch) {
           line("front", "#60", false), line("front", "#63", false), line("front", "#65", true),
           line("front", "#66", true), line("front", "#67", true), line("top", "#60", false),
           line("top", "#64", false), line("top", "#65", true), line("top", "#66", true)}));
+}
+
+// A camera that saves no view is named on standard error, and counted in the JSON document.
+TEST(StepCommandLine, CameraThatSavesNoViewIsNamed) {
+  const std::string path = TextPath("part_ap203.stp");
+  const Outcome run = RunScene("--json " + path);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "qovscene: " + path + ": camera #89 saves no view: no draughting model holds it\n");
+  const json model = json::parse(run.out)["model"];
+  EXPECT_EQ(model["cameras"], 4);
+  EXPECT_EQ(model["camerasWithoutView"], json::array({89}));
+}
+
+// The text with every camera taken out of the draughting models that held one.
+std::string WithoutCameras(std::string iText) {
+  for (const auto& [from, to] :
+       std::vector<std::pair<std::string, std::string>>{{"(#91,#63,#92,#61)", "(#63,#61)"},
+                                                        {"(#94,#62,#63,#66)", "(#62,#63,#66)"},
+                                                        {"(#61,#62,#90)", "(#61,#62)"}}) {
+    const std::size_t at = iText.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) iText.replace(at, from.size(), to);
+  }
+  return iText;
+}
+
+// The file's own counts, changed in the text: each difference is a mismatch of the play, and a
+// file whose cameras save no view is not a clean run.
+TEST(StepCommandLine, CountsTheFileGivesAreCheckedAndAFileOfCamerasWithoutViewsIsAMismatch) {
+  const std::string views = ReadText(TextPath("views_ap242.stp"));
+  const auto replaced = [&](const std::string& iFrom, const std::string& iTo) {
+    std::string text = views;
+    const std::size_t at = text.find(iFrom);
+    EXPECT_NE(at, std::string::npos) << iFrom;
+    if (at != std::string::npos) text.replace(at, iFrom.size(), iTo);
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> mismatches;
+  };
+  const std::vector<Case> cases = {
+      {"view_counted_otherwise.stp",
+       replaced("#120=INTEGER_REPRESENTATION_ITEM('number of annotations',2.)",
+                "#120=INTEGER_REPRESENTATION_ITEM('number of annotations',3.)"),
+       {"the file's counts: scene \"MBD_A\" shows 2 annotations; the file counts 3 for its view"}},
+      {"model_counted_otherwise.stp",
+       replaced("COUNT_MEASURE(3.)", "COUNT_MEASURE(4.)"),
+       {"the file's counts: the model holds 3 annotations; the file counts 4"}},
+      {"cameras_without_views.stp",
+       WithoutCameras(views),
+       {"the file's views: the file holds 5 camera models, and none saves a view"}},
+  };
+  const qovtest::Folder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.File(c.name);
+    std::ofstream(path, std::ios::binary) << c.text;
+    const Outcome run = RunScene("--json " + path);
+    EXPECT_EQ(run.status, 1) << run.err;
+    const json document = json::parse(run.out);
+    EXPECT_EQ(document["mismatches"], json(c.mismatches));
+  }
 }
 
 TEST(StepCommandLine, BadModelGivesOneLineAndStatusTwo) {

@@ -22,6 +22,7 @@
 #include "Scenario.h"
 #include "StepImport.h"
 #include "StepModel.h"
+#include "StepText.h"
 #include "step/StepTestFiles.h"
 
 namespace {
@@ -138,6 +139,36 @@ TEST(StepImport, PresentationOnlyModelTakesEachKindFromTheOccurrencesName) {
        {"part_ap203#62", "part_ap203#63", "part_ap203#65", "part_ap203#60", "part_ap203#66"}},
       {"view 3", {}}};
   EXPECT_EQ(Truth(import), expected);
+}
+
+// Draughting models written plainly and as complex instances with shape parts, their cameras in
+// another order; one without a camera; a camera held by nothing and a second camera of a view;
+// the file's own counts given three ways; placeholders, alone in a callout and beside an
+// occurrence; a direction of zero length, which only a transfer into shapes would trip on.
+TEST(StepImport, ViewsOfEveryFormComeInTheOrderOfTheirDraughtingModels) {
+  const Import import = ImportOrFail(TextPath("views_ap242.stp"));
+  EXPECT_EQ(ViewNames(import), (std::vector<std::string>{"MBD_A", "MBD_C", "MBD_B"}));
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"MBD_A", {"views_ap242#63", "views_ap242#61"}},
+      {"MBD_C", {"views_ap242#62", "views_ap242#63"}},
+      {"MBD_B", {"views_ap242#61", "views_ap242#62"}}};
+  EXPECT_EQ(Truth(import), expected);
+  std::vector<std::pair<int, long>> counted;
+  for (const auto& view : import.views) counted.emplace_back(view.entity, view.counted);
+  EXPECT_EQ(counted, (std::vector<std::pair<int, long>>{{95, 2}, {96, 2}, {98, -1}}));
+  EXPECT_EQ(import.annotationsCounted, 3);
+  EXPECT_EQ(import.cameras, 5u);
+  EXPECT_EQ(import.camerasWithoutView, (std::vector<int>{92, 93}));
+  EXPECT_EQ(import.notes,
+            (std::vector<std::string>{
+                "camera #92 saves no view: its draughting model #95 saves its view with camera #91",
+                "camera #93 saves no view: no draughting model holds it"}));
+  // Neither placeholder is an annotation: the one in the width's callout is presented as the
+  // callout, the callout of a placeholder alone presents nothing.
+  EXPECT_EQ(Document(import)["representations"][0]["sets"][0]["members"], R"j({
+    "A": [ { "uuid": "views_ap242#63", "alias": "width" } ],
+    "C": [ { "uuid": "views_ap242#61", "alias": "datum A" } ],
+    "D": [ { "uuid": "views_ap242#62", "alias": "note" } ] })j"_json);
 }
 
 TEST(StepImport, ModelWithoutAnnotationsHasNoSetAndNoScene) {
@@ -320,6 +351,29 @@ TEST(StepMapping, StructureThatContainsItselfIsNamedByTheUsageThatClosesIt) {
   EXPECT_EQ(error, "entity #9: the product structure contains itself");
 }
 
+// A few cameras that save no view are named one by one, more in one line with their count.
+TEST(StepMapping, CamerasThatSaveNoViewAreNamedOneByOneUpToFive) {
+  qovscene::step::StepModel model;
+  model.definitions = {{1, "part", ""}};
+  const std::string reason = "no draughting model holds it";
+  for (int c = 0; c < 5; ++c) model.camerasWithoutView.push_back({10 + c, reason});
+  model.failed = {{40, "the reader could not give its view: bad"}};
+  Import import;
+  std::string error;
+  ASSERT_TRUE(qovscene::step::BuildImport(model, "m", "m.stp", import, error)) << error;
+  ASSERT_EQ(import.notes.size(), 6u);
+  EXPECT_EQ(import.notes[4], "camera #14 saves no view: no draughting model holds it");
+  EXPECT_EQ(import.notes[5], "entity #40 is left out: the reader could not give its view: bad");
+  model.camerasWithoutView.push_back({15, reason});
+  ASSERT_TRUE(qovscene::step::BuildImport(model, "m", "m.stp", import, error)) << error;
+  EXPECT_EQ(import.notes,
+            (std::vector<std::string>{
+                "6 camera models save no view (#10, #11, #12, #13, #14 and 1 more): no draughting "
+                "model holds them as its view's camera",
+                "entity #40 is left out: the reader could not give its view: bad"}));
+  EXPECT_EQ(import.camerasWithoutView, (std::vector<int>{10, 11, 12, 13, 14, 15}));
+}
+
 TEST(StepMapping, KindOfAPresentationOnlyOccurrenceComesFromItsName) {
   using qovscene::step::Kind;
   const std::vector<std::pair<std::string, Kind>> cases = {{"linear dimension", Kind::Dimension},
@@ -334,6 +388,85 @@ TEST(StepMapping, KindOfAPresentationOnlyOccurrenceComesFromItsName) {
                                                            {"", Kind::Other}};
   for (const auto& [name, kind] : cases)
     EXPECT_EQ(qovscene::step::KindOfName(name), kind) << "\"" << name << "\"";
+}
+
+// ---- The text as the reader is handed it ------------------------------------------------------
+
+std::string Numbers(std::size_t iCount) {
+  std::string list = "(";
+  for (std::size_t i = 0; i < iCount; ++i)
+    list += (i == 0 ? "" : ",") + std::string("(1.5,-2.E-3)");
+  return list + ")";
+}
+
+// Only a list of numbers alone, longer than the bound and inside an instance's parameters, is
+// emptied; its newlines stay, so that every line keeps its number.
+TEST(StepText, LongListsOfNumbersAloneAreEmptiedAndLinesKept) {
+  const std::string longList = Numbers(400);  // 4.8 KB
+  ASSERT_GT(longList.size(), qovscene::step::kLongestListRead);
+  const std::string shortList = Numbers(10);
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string read;
+  };
+  const std::vector<Case> cases = {
+      {"a long list", "#1=COORDINATES_LIST('',400," + longList + ");\n",
+       "#1=COORDINATES_LIST('',400,());\n"},
+      {"a short one", "#1=COORDINATES_LIST('',10," + shortList + ");\n",
+       "#1=COORDINATES_LIST('',10," + shortList + ");\n"},
+      {"its newlines kept", "#1=X('',(\n" + longList.substr(1) + ");\n#2=Y();",
+       "#1=X('',()\n);\n#2=Y();"},
+      {"a reference in it", "#1=X('',(#2," + longList.substr(1) + ");",
+       "#1=X('',(#2," + longList.substr(1) + ");"},
+      {"an enumeration in it", "#1=X('',(.T.," + longList.substr(1) + ");",
+       "#1=X('',(.T.," + longList.substr(1) + ");"},
+      {"inside a list of references", "#1=X('',(#2,(" + longList + ")));", "#1=X('',(#2,()));"},
+      {"an instance's own parameters", "#1=X" + longList + ";", "#1=X" + longList + ";"},
+      {"a complex instance's part", "#1=(A()X" + longList + ");", "#1=(A()X" + longList + ");"},
+      {"a list in a complex part", "#1=(A()X(''," + longList + "));", "#1=(A()X('',()));"},
+      {"in a string", "#1=X('(" + longList + "');", "#1=X('(" + longList + "');"},
+      {"in a comment", "/*#1=X(''," + longList + ");*/", "/*#1=X(''," + longList + ");*/"},
+      {"cut short", "#1=X('',(" + longList.substr(1), "#1=X('',(" + longList.substr(1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(qovscene::step::ScanText(c.text).forReading, c.read);
+  }
+}
+
+// The plain instances whose parameters the reader loses are kept as the text writes them.
+TEST(StepText, PlainInstancesOfTheKeptKeywordsGiveTheirParameters) {
+  const qovscene::step::ScannedText scanned = qovscene::step::ScanText(
+      "HEADER;FILE_NAME('PROPERTY_DEFINITION(');ENDSEC;DATA;\n"
+      "#7 = PROPERTY_DEFINITION ( 'pmi validation property' , 'it''s' , #95 ) ;\n"
+      "#8=(PROPERTY_DEFINITION('complex','',#1)X());\n"
+      "#9=DRAUGHTING_CALLOUT('c',(#1, #2,\n#3));#10=OTHER('x',#1);\n"
+      "#11=INTEGER_REPRESENTATION_ITEM('number of annotations',21.);");
+  ASSERT_EQ(scanned.instances.size(), 3u);
+  EXPECT_EQ(scanned.instances[0].entity, 7);
+  EXPECT_EQ(scanned.instances[0].keyword, "PROPERTY_DEFINITION");
+  EXPECT_EQ(scanned.instances[0].parameters,
+            (std::vector<std::string>{"'pmi validation property'", "'it''s'", "#95"}));
+  EXPECT_EQ(scanned.instances[1].parameters, (std::vector<std::string>{"'c'", "(#1,#2,#3)"}));
+  EXPECT_EQ(scanned.instances[2].entity, 11);
+  std::string text;
+  EXPECT_TRUE(qovscene::step::StringOf("'it''s'", text));
+  EXPECT_EQ(text, "it's");
+  std::vector<int> references;
+  EXPECT_TRUE(qovscene::step::ReferencesOf("(#1,#2,#3)", references));
+  EXPECT_EQ(references, (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(qovscene::step::ReferencesOf("(#1,$)", references));
+  int entity = 0;
+  EXPECT_FALSE(qovscene::step::ReferenceOf("#2147483648", entity));
+  EXPECT_TRUE(qovscene::step::ReferenceOf("#2147483647", entity));
+  long value = 0;
+  for (const char* whole : {"21.", "21"}) {
+    EXPECT_TRUE(qovscene::step::WholeNumberOf(whole, value)) << whole;
+    EXPECT_EQ(value, 21);
+  }
+  for (const char* other : {"21.5", "-1", "", ".", "2.1E1"})
+    EXPECT_FALSE(qovscene::step::WholeNumberOf(other, value)) << other;
 }
 
 // ---- The file's truth against what a play displayed ------------------------------------------
@@ -411,6 +544,35 @@ TEST(StepTruth, EachDifferenceFromTheViewsIsOneMismatch) {
   }
 }
 
+// The file's own counts: of a view against what its scene shows, of the model against the
+// annotations it holds; and a file of cameras that saves no view.
+TEST(StepTruth, TheFilesOwnCountsAreCheckedWhereItGivesThem) {
+  using Change = std::function<void(Import&)>;
+  const std::vector<std::pair<Change, std::vector<std::string>>> cases = {
+      {[](Import&) {}, {}},
+      {[](Import& i) { i.views[1].counted = 4; },
+       {"the file's counts: scene \"top\" shows 3 annotations; the file counts 4 for its view"}},
+      {[](Import& i) { i.views[0].counted = 1; },
+       {"the file's counts: scene \"front\" shows 2 annotations; the file counts 1 for its view"}},
+      {[](Import& i) { i.annotationsCounted = 7; },
+       {"the file's counts: the model holds 6 annotations; the file counts 7"}},
+      {[](Import& i) {
+         i.views.clear();
+         i.cameras = 2;
+       },
+       {"the file's views: the file holds 2 camera models, and none saves a view"}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    SCOPED_TRACE("case " + std::to_string(c));
+    Import import = ImportOrFail(TextPath("part_ap242.stp"));
+    for (auto& view : import.views) view.counted = static_cast<long>(view.presented.size());
+    import.annotationsCounted = 6;
+    const auto displays = FaithfulDisplays(import);
+    cases[c].first(import);
+    EXPECT_EQ(qovscene::step::TruthMismatches(import, displays), cases[c].second);
+  }
+}
+
 // ---- A real model -----------------------------------------------------------------------------
 
 TEST(StepRealModel, EveryViewOfCtc02PresentsItsAnnotationsNoteIncluded) {
@@ -458,6 +620,19 @@ std::string Cut(const std::string& iText, const std::string& iAt, std::size_t iE
   return iText.substr(0, iText.find(iAt) + iExtra);
 }
 
+// part_ap242.stp with its coordinates list (#48) made long, one point a line.
+std::string LongCoordinatesList(std::string iPart) {
+  std::string points;
+  for (int i = 0; i < 600; ++i)
+    points += (i == 0 ? "(" : ",\n(") + std::to_string(i) + ".5,0.,1.E-3)";
+  const std::string from = "#48=COORDINATES_LIST('',2,((0.,0.,0.),(1.,0.,0.)));";
+  const std::size_t at = iPart.find(from);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos)
+    iPart.replace(at, from.size(), "#48=COORDINATES_LIST('',600,(" + points + "));");
+  return iPart;
+}
+
 std::vector<BadFile> BadFiles() {
   const std::string part = ReadText(TextPath("part_ap242.stp"));
   const std::string assembly = ReadText(TextPath("assembly_ap242.stp"));
@@ -468,6 +643,13 @@ std::vector<BadFile> BadFiles() {
   std::string cycle = assembly;
   cycle.replace(cycle.find("'3','bolt.1','',#22,#42"), 23, "'3','loop','',#42,#22");
   const std::string header = part.substr(0, part.find("DATA;"));
+  const std::string longList = LongCoordinatesList(part);
+  const std::string cutAfterList = Cut(longList, "'general note", 5);
+  static const std::string lineAfterList =
+      "not a STEP model: ERR StepFile : Undefined Parsing: Line " +
+      std::to_string(61 + std::count(longList.begin(), longList.end(), '\n') -
+                     std::count(part.begin(), part.end(), '\n')) +
+      ": Incorrect syntax: unexpected end of file";
   return {
       {"not_step.stp", "ISO-10303-21;\nthis is no exchange structure {}\n",
        "not a STEP model: ERR StepFile : Undefined Parsing: Line 3: Incorrect syntax: unexpected "
@@ -484,6 +666,8 @@ std::vector<BadFile> BadFiles() {
       {"cut_before_endsec.stp", Cut(part, "ENDSEC;\nEND-ISO", 0),
        "not a STEP model: ERR StepFile : Undefined Parsing: Line 77: Incorrect syntax: unexpected "
        "end of file, expecting ENDSEC or ENTITY"},
+      // The reader is handed the list emptied, its lines kept: it names the line of the file.
+      {"cut_after_a_long_list.stp", cutAfterList, lineAfterList.c_str()},
       {"empty_data.stp", header + "DATA;\nENDSEC;\nEND-ISO-10303-21;\n",
        "Undefined Parsing: Line 9: Incorrect syntax: unexpected ENDSEC, expecting ENTITY"},
       {"view_names_nothing.stp", missing, "the file names #999, which it does not hold"},
@@ -535,6 +719,15 @@ TEST_F(StepFilesOnDisk, EachGivesOneLineNamingTheFileAndNothingOnStandardOutput)
     EXPECT_EQ(said, file.expected);
     EXPECT_EQ(import.scenario, "untouched");
   }
+}
+
+// A list of numbers the mapping never reads is not handed to the reader: the import is the same.
+TEST_F(StepFilesOnDisk, LongListOfNumbersChangesNothingOfTheImport) {
+  const std::string part = ReadText(TextPath("part_ap242.stp"));
+  const Import plain = ImportOrFail(Write({"part_ap242.stp", part, ""}));
+  const Import listed = ImportOrFail(Write({"part_ap242.stp", LongCoordinatesList(part), ""}));
+  EXPECT_EQ(listed.scenario, plain.scenario);
+  EXPECT_EQ(qovscene::step::ScanText(LongCoordinatesList(part)).listsEmptied, 1u);
 }
 
 TEST(StepReader, AnExceptionOfTheReaderGivesOneLine) {

@@ -117,6 +117,8 @@ class Scanner {
       ++end;
     mKeyword = mText.substr(body, end - body);
     mBody = end;
+    while (mBody < mText.size() && std::isspace(static_cast<unsigned char>(mText[mBody])) != 0)
+      ++mBody;
     return end > iAt ? end - 1 : iAt;
   }
 
