@@ -67,6 +67,8 @@
 #include <XSControl_WorkSession.hxx>
 
 #include "StepImport.h"
+#include "StepLabelText.h"
+#include "StepLabels.h"
 #include "StepModel.h"
 
 namespace qovscene::step {
@@ -259,7 +261,7 @@ class Document {
 // The entities of a model, walked once in file order.
 class Walk {
  public:
-  explicit Walk(const Handle(StepData_StepModel) & iModel) : mModel(iModel) {}
+  explicit Walk(const Handle(StepData_StepModel) & iModel) : mModel(iModel), mLabels(iModel) {}
 
   int Number(const Entity& iEntity) const { return mModel->IdentLabel(iEntity); }
 
@@ -398,17 +400,18 @@ class Walk {
         if (!element.IsNull()) mCalloutOf.emplace(element.get(), callout.get());
       }
     }
-    std::map<const Standard_Transient*,
-             std::vector<Handle(StepAP242_DraughtingModelItemAssociation)>>
-        associationsOf;
+    // What each annotation's associations link it to, those with a placeholder included.
+    std::map<const Standard_Transient*, std::vector<Entity>> definitionsOf;
     for (const auto& association : mAssociations) {
       if (association->IdentifiedItem().IsNull()) continue;
       for (int i = 1; i <= association->NbIdentifiedItem(); ++i) {
         const Entity item = association->IdentifiedItemValue(i);
         if (item.IsNull()) continue;
-        associationsOf[Presented(item)].push_back(association);
+        definitionsOf[Presented(item)].push_back(association->Definition().Value());
       }
     }
+    for (const StepLabels::Link& link : mLabels.PlaceholderLinks())
+      definitionsOf[Presented(link.item)].push_back(link.element);
     for (const Entity& candidate : mCandidates) {
       if (mCalloutOf.count(candidate.get()) != 0) continue;
       Annotation note;
@@ -417,13 +420,15 @@ class Walk {
       note.alias = own;
       bool semantic = false;
       long shapeOnly = -1;  // the part that an association to a plain shape aspect gives
-      for (const auto& association : associationsOf[candidate.get()]) {
-        const Entity definition = association->Definition().Value();
+      const std::vector<Entity>& definitions = definitionsOf[candidate.get()];
+      for (const Entity& definition : definitions) {
         if (!semantic) semantic = Semantic(definition, note);
         if (shapeOnly < 0)
           shapeOnly = DefinitionOf(Handle(StepRepr_ShapeAspect)::DownCast(definition));
       }
       if (!semantic) note.kind = KindOfName(own);
+      if (const std::string label = mLabels.LabelOf(definitions); !label.empty())
+        note.alias = LabelWithName(label, own);
       if (note.definition < 0) note.definition = shapeOnly;
       mAnnotationIndex[candidate.get()] = oModel.annotations.size();
       oModel.annotations.push_back(note);
@@ -483,6 +488,7 @@ class Walk {
   }
 
   Handle(StepData_StepModel) mModel;
+  StepLabels mLabels;
   std::vector<Handle(StepBasic_ProductDefinition)> mDefinitions;
   std::vector<Handle(StepRepr_NextAssemblyUsageOccurrence)> mUsages;
   std::vector<Handle(StepShape_ShapeDefinitionRepresentation)> mShapes;
