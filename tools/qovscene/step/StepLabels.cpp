@@ -191,7 +191,9 @@ std::optional<double> RealOf(const Handle(TCollection_HAsciiString) & iLiteral) 
 
 // The value of a measure: a measure with unit, a measure representation item, one of the
 // reader's complex measure items, or a complex instance it does not know whose measure part
-// holds a typed value (MEASURE_WITH_UNIT(LENGTH_MEASURE(0.25),#7)).
+// holds the value. The value counts as the format writes it, with its type
+// (MEASURE_WITH_UNIT(LENGTH_MEASURE(0.25),#7)): the reader makes 0 of a missing one ($), and
+// gives it no type, as it gives none to a bare number.
 std::optional<double> MeasureValue(const Entity& iMeasure) {
   if (iMeasure.IsNull()) return std::nullopt;
   Handle(StepBasic_MeasureWithUnit) measure = Handle(StepBasic_MeasureWithUnit)::DownCast(iMeasure);
@@ -203,17 +205,13 @@ std::optional<double> MeasureValue(const Entity& iMeasure) {
     measure = item->Measure();
   if (!measure.IsNull()) {
     const Handle(StepBasic_MeasureValueMember) value = measure->ValueComponentMember();
-    if (value.IsNull()) return std::nullopt;
+    if (value.IsNull() || !value->HasName()) return std::nullopt;
     return value->Real();
   }
-  const Undefined part = PartStartingWith(iMeasure, "MEASURE_WITH_UNIT");
-  if (part.IsNull() || part->UndefinedContent().IsNull()) return std::nullopt;
-  const Handle(Interface_UndefinedContent) content = part->UndefinedContent();
-  if (content->NbParams() < 1) return std::nullopt;
-  if (content->ParamType(1) == Interface_ParamReal) return RealOf(content->ParamValue(1));
-  // A typed value is a sub-list holding the one real.
-  const auto typed = Handle(StepData_UndefinedEntity)::DownCast(ParamEntity(part, 1));
-  if (typed.IsNull() || typed->UndefinedContent().IsNull() ||
+  // The typed value is a sub-list holding the one real.
+  const auto typed = Handle(StepData_UndefinedEntity)::DownCast(
+      ParamEntity(PartOf(iMeasure, "MEASURE_WITH_UNIT"), 1));
+  if (typed.IsNull() || !typed->IsSub() || typed->UndefinedContent().IsNull() ||
       typed->UndefinedContent()->NbParams() < 1 ||
       typed->UndefinedContent()->ParamType(1) != Interface_ParamReal)
     return std::nullopt;
@@ -234,10 +232,11 @@ std::string DatumText(const Handle(StepDimTol_GeneralDatumReference) & iReferenc
   if (!base.Datum().IsNull()) return Text(base.Datum()->Identification());
   const Handle(StepDimTol_HArray1OfDatumReferenceElement) common = base.CommonDatumList();
   if (common.IsNull()) return std::string();
+  // A common datum with a part that cannot be read (or that contains itself) is none.
   std::string text;
   for (int i = common->Lower(); i <= common->Upper(); ++i) {
     const std::string part = DatumText(common->Value(i), iDepth + 1);
-    if (part.empty()) continue;
+    if (part.empty()) return std::string();
     text += (text.empty() ? "" : "-") + part;
   }
   return text;
