@@ -3,7 +3,9 @@
 // classes for a known complex instance (a geometric tolerance with datum references and
 // modifiers, say), or, for a type or a complex instance it does not know, as an undefined entity:
 // a chain of parts, each with its type and its parameters. Every reading below takes each form
-// the reader gives.
+// the reader gives. An entity that the reader could not read in full (a parameter of a type its
+// class does not take: a measure representation item as a tolerance's magnitude, say) keeps its
+// record in the model's report, as an undefined entity; what its class lost is read from there.
 #include "StepLabels.h"
 
 #include <algorithm>
@@ -270,7 +272,8 @@ std::vector<std::string> DatumLetters(const std::vector<Entity>& iList) {
   return letters;
 }
 
-// The datum system list of a tolerance with datum references, in any of its forms.
+// The datum system list of a tolerance with datum references, in the forms of the reader's
+// classes (a tolerance of no known type has it in its record).
 std::vector<Entity> DatumSystemList(const Entity& iTolerance) {
   Handle(StepDimTol_GeometricToleranceWithDatumReference) withDatums =
       Handle(StepDimTol_GeometricToleranceWithDatumReference)::DownCast(iTolerance);
@@ -285,13 +288,11 @@ std::vector<Entity> DatumSystemList(const Entity& iTolerance) {
       !t.IsNull())
     withDatums = t->GetGeometricToleranceWithDatumReference();
   std::vector<Entity> list;
-  if (!withDatums.IsNull()) {
-    const Handle(StepDimTol_HArray1OfDatumSystemOrReference) system =
-        withDatums->DatumSystemAP242();
-    for (int i = 1; !system.IsNull() && i <= system->Length(); ++i)
-      if (!system->Value(i).Value().IsNull()) list.push_back(system->Value(i).Value());
-    return list;
-  }
+  const Handle(StepDimTol_HArray1OfDatumSystemOrReference) system =
+      withDatums.IsNull() ? Handle(StepDimTol_HArray1OfDatumSystemOrReference)()
+                          : withDatums->DatumSystemAP242();
+  for (int i = 1; !system.IsNull() && i <= system->Length(); ++i)
+    if (!system->Value(i).Value().IsNull()) list.push_back(system->Value(i).Value());
   return list;
 }
 

@@ -7,7 +7,8 @@
 // (each dimension's value representation and its plus/minus tolerance, the datum of each datum
 // feature and target, the associations with a placeholder that the reader keeps as entities of
 // no known type); each label then follows the references of one element. A label that cannot be
-// read (an entity of the wrong type, a value missing) is empty; nothing here throws.
+// read (an entity of the wrong type, a value missing) is empty: no exception of Open CASCADE's
+// leaves this class.
 #pragma once
 
 #include <string>
