@@ -38,7 +38,7 @@ std::string NumberText(double iValue) {
   // first digit and the others.
   char buffer[40];
   std::snprintf(buffer, sizeof buffer, "%.9e", std::fabs(iValue));
-  const std::string printed = buffer;
+  std::string printed = buffer;
   const std::size_t e = printed.find('e');
   if (e == std::string::npos || e < 2) return printed;
   std::string digits = printed.substr(0, 1) + printed.substr(2, e - 2);
