@@ -70,11 +70,11 @@ TEST(StepImport, PartKeepsEachKindInItsListUnderOneSetNamedByItsProductDefinitio
     "representations": [ { "name": "bracket shape", "sets": [ {
       "uuid": "part_ap242#22",
       "members": {
-        "A": [ { "uuid": "part_ap242#60", "alias": "thickness" },
+        "A": [ { "uuid": "part_ap242#60", "alias": "thickness 10 +0.1/-0.2 (callout 1)" },
                { "uuid": "part_ap242#63", "alias": "bore position" } ],
-        "B": [ { "uuid": "part_ap242#64", "alias": "flatness" } ],
-        "C": [ { "uuid": "part_ap242#65", "alias": "datum A" },
-               { "uuid": "part_ap242#66", "alias": "target A1" } ],
+        "B": [ { "uuid": "part_ap242#64", "alias": "flatness 0.05" } ],
+        "C": [ { "uuid": "part_ap242#65", "alias": "datum A (datum feature)" },
+               { "uuid": "part_ap242#66", "alias": "datum target A1" } ],
         "D": [ { "uuid": "part_ap242#67", "alias": "general note: break edges" } ] } } ] } ]
   })j"_json)
       << document.dump(2);
@@ -107,7 +107,7 @@ TEST(StepImport, AssemblyPlacesAPartTwiceAsTwoInstancesOfOneProduct) {
       { "name": "plate", "sets": [ { "uuid": "assembly_ap242#32", "members": {
           "A": [ { "uuid": "assembly_ap242#123", "alias": "plate width" } ] } } ] },
       { "name": "bolt", "sets": [ { "uuid": "assembly_ap242#42", "members": {
-          "B": [ { "uuid": "assembly_ap242#154", "alias": "bolt position" } ],
+          "B": [ { "uuid": "assembly_ap242#154", "alias": "position 0.2" } ],
           "C": [ { "uuid": "assembly_ap242#124", "alias": "datum B" } ] } } ] } ]
   })j"_json)
       << document.dump(2);
@@ -118,6 +118,38 @@ TEST(StepImport, AssemblyPlacesAPartTwiceAsTwoInstancesOfOneProduct) {
       {"view 2", {}},
       {"view 3", {"assembly_ap242#124"}}};
   EXPECT_EQ(Truth(import), expected);
+}
+
+// Each annotation is named by what it presents: a tolerance by its kind, magnitude and datums
+// (a complex instance the reader knows, one it does not, with a measure it does not know either;
+// datum compartments, a common datum, datum references in their precedence; an association with
+// a placeholder), a dimension by its kind, value and bounds (plus/minus, a fit, limits), a datum,
+// a target or a feature by its letter. The callout's name follows unless it is empty or the
+// label says it already. A tolerance whose magnitude is no measure and a dimension without a
+// value keep their names. (The tolerance the reader does not know goes by its name to D.)
+TEST(StepImport, AnnotationIsLabelledByWhatItPresentsWithTheCalloutsName) {
+  const Import import = ImportOrFail(TextPath("labels_ap242.stp"));
+  EXPECT_EQ(Document(import)["representations"], R"j([ { "name": "block shape", "sets": [ {
+    "uuid": "labels_ap242#22",
+    "members": {
+      "A": [ { "uuid": "labels_ap242#510", "alias": "diameter 35 +0.1/-0.1 (Hole Dimension.1)" },
+             { "uuid": "labels_ap242#512", "alias": "width 12 H9 (slot width)" },
+             { "uuid": "labels_ap242#514",
+               "alias": "linear distance 40 [39.95, 40.05] (Linear Size.1)" },
+             { "uuid": "labels_ap242#516", "alias": "angular size 30 +0.5/-0.5 (Angle.1)" },
+             { "uuid": "labels_ap242#518", "alias": "curved distance" } ],
+      "B": [ { "uuid": "labels_ap242#500",
+               "alias": "position 0.25 A B C; position 0.1 A (Position.1)" },
+             { "uuid": "labels_ap242#502", "alias": "perpendicularity 0.05 A-B" },
+             { "uuid": "labels_ap242#506", "alias": "surface profile 0.5 (Profile.1)" },
+             { "uuid": "labels_ap242#508", "alias": "straightness of the edge" } ],
+      "C": [ { "uuid": "labels_ap242#520", "alias": "datum B" },
+             { "uuid": "labels_ap242#521", "alias": "datum A (Datum Feature.1)" },
+             { "uuid": "labels_ap242#522", "alias": "datum C (DATUM_TAG_C)" },
+             { "uuid": "labels_ap242#523", "alias": "datum target B1 (Datum Target.1)" } ],
+      "D": [ { "uuid": "labels_ap242#504", "alias": "parallelism 0.02 A B (Parallelism.1)" } ]
+    } } ] } ])j"_json)
+      << Document(import)["representations"].dump(2);
 }
 
 TEST(StepImport, PresentationOnlyModelTakesEachKindFromTheOccurrencesName) {
@@ -664,7 +696,7 @@ std::vector<BadFile> BadFiles() {
        "not a STEP model: ERR StepFile : Undefined Parsing: Line 61: Incorrect syntax: unexpected "
        "end of file"},
       {"cut_before_endsec.stp", Cut(part, "ENDSEC;\nEND-ISO", 0),
-       "not a STEP model: ERR StepFile : Undefined Parsing: Line 77: Incorrect syntax: unexpected "
+       "not a STEP model: ERR StepFile : Undefined Parsing: Line 84: Incorrect syntax: unexpected "
        "end of file, expecting ENDSEC or ENTITY"},
       // The reader is handed the list emptied, its lines kept: it names the line of the file.
       {"cut_after_a_long_list.stp", cutAfterList, lineAfterList.c_str()},

@@ -73,6 +73,8 @@
 #include <XSControl_WorkSession.hxx>
 
 #include "StepImport.h"
+#include "StepLabelText.h"
+#include "StepLabels.h"
 #include "StepModel.h"
 #include "StepText.h"
 
@@ -320,7 +322,7 @@ struct DraughtingModel {
 class Walk {
  public:
   Walk(const Handle(StepData_StepModel) & iModel, const ScannedText& iText)
-      : mModel(iModel), mText(iText) {}
+      : mModel(iModel), mText(iText), mLabels(iModel) {}
 
   int Number(const Entity& iEntity) const { return mModel->IdentLabel(iEntity); }
 
@@ -558,18 +560,20 @@ class Walk {
           if (!element.IsNull()) mCalloutOf.emplace(element.get(), candidate.get());
       });
     }
-    std::map<const Standard_Transient*,
-             std::vector<Handle(StepAP242_DraughtingModelItemAssociation)>>
-        associationsOf;
+    // What each annotation's associations link it to, those with a placeholder included.
+    std::map<const Standard_Transient*, std::vector<Entity>> definitionsOf;
     for (const auto& association : mAssociations) {
       Guarded(association, oModel, "the items it links", [&] {
         if (association->IdentifiedItem().IsNull()) return;
         for (int i = 1; i <= association->NbIdentifiedItem(); ++i) {
           const Entity item = association->IdentifiedItemValue(i);
-          if (!item.IsNull()) associationsOf[Presented(item)].push_back(association);
+          if (!item.IsNull())
+            definitionsOf[Presented(item)].push_back(association->Definition().Value());
         }
       });
     }
+    for (const StepLabels::Link& link : mLabels.PlaceholderLinks())
+      definitionsOf[Presented(link.item)].push_back(link.element);
     for (const Entity& candidate : mCandidates) {
       if (mCalloutOf.count(candidate.get()) != 0 || IsPlaceholder(candidate)) continue;
       Annotation note;
@@ -579,13 +583,15 @@ class Walk {
         note.alias = own;
         bool semantic = false;
         long shapeOnly = -1;  // the part that an association to a plain shape aspect gives
-        for (const auto& association : associationsOf[candidate.get()]) {
-          const Entity definition = association->Definition().Value();
+        const std::vector<Entity>& definitions = definitionsOf[candidate.get()];
+        for (const Entity& definition : definitions) {
           if (!semantic) semantic = Semantic(definition, note);
           if (shapeOnly < 0)
             shapeOnly = DefinitionOf(Handle(StepRepr_ShapeAspect)::DownCast(definition));
         }
         if (!semantic) note.kind = KindOfName(own);
+        if (const std::string label = mLabels.LabelOf(definitions); !label.empty())
+          note.alias = LabelWithName(label, own);
         if (note.definition < 0) note.definition = shapeOnly;
       });
       if (!read) continue;
@@ -740,6 +746,7 @@ class Walk {
   const ScannedText& mText;
   std::unordered_set<int> mNamedInText;       // the entities the raw instances name
   std::unordered_map<int, Entity> mByNumber;  // those of them the reader gives
+  StepLabels mLabels;
   std::vector<Handle(StepBasic_ProductDefinition)> mDefinitions;
   std::vector<Handle(StepRepr_NextAssemblyUsageOccurrence)> mUsages;
   std::vector<Handle(StepShape_ShapeDefinitionRepresentation)> mShapes;
