@@ -141,13 +141,13 @@ TEST(StepImport, AnnotationIsLabelledByWhatItPresentsWithTheCalloutsName) {
       "B": [ { "uuid": "labels_ap242#500",
                "alias": "position 0.25 A B C; position 0.1 A (Position.1)" },
              { "uuid": "labels_ap242#502", "alias": "perpendicularity 0.05 A-B" },
+             { "uuid": "labels_ap242#504", "alias": "parallelism 0.02 A B (Parallelism.1)" },
              { "uuid": "labels_ap242#506", "alias": "surface profile 0.5 (Profile.1)" },
              { "uuid": "labels_ap242#508", "alias": "straightness of the edge" } ],
       "C": [ { "uuid": "labels_ap242#520", "alias": "datum B" },
              { "uuid": "labels_ap242#521", "alias": "datum A (Datum Feature.1)" },
              { "uuid": "labels_ap242#522", "alias": "datum C (DATUM_TAG_C)" },
-             { "uuid": "labels_ap242#523", "alias": "datum target B1 (Datum Target.1)" } ],
-      "D": [ { "uuid": "labels_ap242#504", "alias": "parallelism 0.02 A B (Parallelism.1)" } ]
+             { "uuid": "labels_ap242#523", "alias": "datum target B1 (Datum Target.1)" } ]
     } } ] } ])j"_json)
       << Document(import)["representations"].dump(2);
 }

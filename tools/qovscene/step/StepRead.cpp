@@ -295,6 +295,28 @@ std::vector<Entity> PartList(const Handle(StepData_UndefinedEntity) & iPart, int
   return items;
 }
 
+// An entity parameter of a part, or null.
+Entity PartEntity(const Handle(StepData_UndefinedEntity) & iPart, int iParameter) {
+  if (iPart.IsNull()) return Entity();
+  const Handle(Interface_UndefinedContent) content = iPart->UndefinedContent();
+  if (content.IsNull() || iParameter > content->NbParams() || !content->IsParamEntity(iParameter))
+    return Entity();
+  return content->ParamEntity(iParameter);
+}
+
+bool IsToleranceType(const char* iType) {
+  static constexpr char kEnd[] = "_TOLERANCE";
+  const std::size_t length = std::strlen(iType);
+  return length > sizeof kEnd - 1 && std::strcmp(iType + length - (sizeof kEnd - 1), kEnd) == 0 &&
+         std::strcmp(iType, "PLUS_MINUS_TOLERANCE") != 0;
+}
+
+bool IsDatumType(const char* iType) {
+  return std::strcmp(iType, "DATUM") == 0 || std::strcmp(iType, "DATUM_FEATURE") == 0 ||
+         std::strcmp(iType, "DATUM_TARGET") == 0 ||
+         std::strcmp(iType, "PLACED_DATUM_TARGET_FEATURE") == 0;
+}
+
 bool IsCameraType(const char* iType) { return std::strncmp(iType, "CAMERA_MODEL_D3", 15) == 0; }
 
 bool IsOccurrenceType(const char* iType) {
@@ -463,6 +485,53 @@ class Walk {
     return found == mDefinitionIndex.end() ? -1 : static_cast<long>(found->second);
   }
 
+  // The same of a shape aspect in any form: a class of the reader's, or a chain of parts whose
+  // SHAPE_ASPECT part names its shape (name, description, of_shape, product_definitional).
+  long DefinitionOfAspect(const Entity& iAspect) const {
+    if (iAspect.IsNull()) return -1;
+    if (const auto aspect = Handle(StepRepr_ShapeAspect)::DownCast(iAspect); !aspect.IsNull())
+      return DefinitionOf(aspect);
+    const auto shape = Handle(StepRepr_ProductDefinitionShape)::DownCast(
+        PartEntity(PartOf(iAspect, "SHAPE_ASPECT"), 3));
+    if (shape.IsNull()) return -1;
+    const auto found = mDefinitionIndex.find(shape->Definition().ProductDefinition().get());
+    return found == mDefinitionIndex.end() ? -1 : static_cast<long>(found->second);
+  }
+
+  // What an element written as a chain of parts makes of an annotation: a geometric tolerance
+  // (its GEOMETRIC_TOLERANCE part: name, description, magnitude, toleranced aspect), a datum or
+  // datum feature (its SHAPE_ASPECT part), a dimension (its DIMENSIONAL_SIZE part: applies to,
+  // name; or DIMENSIONAL_LOCATION: name, description, relating aspect, related).
+  bool SemanticParts(const Entity& iDefinition, Annotation& ioNote) const {
+    if (HasPartLike(iDefinition, IsToleranceType)) {
+      const Handle(StepData_UndefinedEntity) tolerance = PartOf(iDefinition, "GEOMETRIC_TOLERANCE");
+      ioNote.kind = Kind::Tolerance;
+      ioNote.definition = DefinitionOfAspect(PartEntity(tolerance, 4));
+      if (const std::string name = PartText(tolerance, 1); !name.empty()) ioNote.alias = name;
+      return true;
+    }
+    if (HasPartLike(iDefinition, IsDatumType)) {
+      const Handle(StepData_UndefinedEntity) aspect = PartOf(iDefinition, "SHAPE_ASPECT");
+      ioNote.kind = Kind::Datum;
+      ioNote.definition = DefinitionOfAspect(iDefinition);
+      if (const std::string name = PartText(aspect, 1); !name.empty()) ioNote.alias = name;
+      return true;
+    }
+    if (const auto size = PartOf(iDefinition, "DIMENSIONAL_SIZE"); !size.IsNull()) {
+      ioNote.kind = Kind::Dimension;
+      ioNote.definition = DefinitionOfAspect(PartEntity(size, 1));
+      if (const std::string name = PartText(size, 2); !name.empty()) ioNote.alias = name;
+      return true;
+    }
+    if (const auto location = PartOf(iDefinition, "DIMENSIONAL_LOCATION"); !location.IsNull()) {
+      ioNote.kind = Kind::Dimension;
+      ioNote.definition = DefinitionOfAspect(PartEntity(location, 3));
+      if (const std::string name = PartText(location, 1); !name.empty()) ioNote.alias = name;
+      return true;
+    }
+    return false;
+  }
+
   // What an association's definition makes of an annotation: its kind, the name of what it
   // presents and the part, when the definition is a dimension, a tolerance or a datum.
   bool Semantic(const Entity& iDefinition, Annotation& ioNote) const {
@@ -496,7 +565,7 @@ class Walk {
       name = Text(aspect->Name());
       ioNote.definition = DefinitionOf(aspect);
     } else {
-      return false;
+      return SemanticParts(iDefinition, ioNote);
     }
     if (!name.empty()) ioNote.alias = name;
     return true;
