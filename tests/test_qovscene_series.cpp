@@ -57,6 +57,15 @@ std::vector<std::string> Untimed(const std::string& iText) {
   return lines;
 }
 
+// The same, as one text, its line ends kept.
+std::string UntimedText(const std::string& iText) {
+  const std::vector<std::string> lines = Untimed(iText);
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    text += lines[i] + (i + 1 < lines.size() || iText.back() == '\n' ? "\n" : "");
+  return text;
+}
+
 // A word for the shell, quoted whole.
 std::string Quoted(const std::string& iWord) {
   std::string quoted = "'";
@@ -100,9 +109,6 @@ class SeriesFolder : public ::testing::Test {
   std::string m_Before;
 };
 
-const char kHeader[] =
-    "file            scenes  annotations  mismatches  failure reports  status  time";
-
 // ---------------------------------------------------------------------------------------------
 // The lines, the total and the worst status
 // ---------------------------------------------------------------------------------------------
@@ -110,8 +116,8 @@ struct SeriesCase {
   std::string name;
   std::vector<std::string> args;
   int status;
-  std::vector<std::string> lines;  // standard output, times written T
-  std::string err;                 // the whole of standard error
+  std::string out;  // the whole of standard output, times written T
+  std::string err;  // the whole of standard error
 };
 
 void PrintTo(const SeriesCase& iCase, std::ostream* oOut) { *oOut << iCase.name; }
@@ -121,50 +127,46 @@ class SeveralFiles : public SeriesFolder, public ::testing::WithParamInterface<S
 TEST_P(SeveralFiles, GiveOneLineEachInTheirOrderAndTheWorstStatus) {
   const qovtest::Outcome run = Play(GetParam().args);
   EXPECT_EQ(run.status, GetParam().status) << run.out << run.err;
-  EXPECT_EQ(Untimed(run.out), GetParam().lines) << run.out;
+  EXPECT_EQ(UntimedText(run.out), GetParam().out) << run.out;
   EXPECT_EQ(run.err, GetParam().err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SeveralFiles,
     ::testing::Values(
-        SeriesCase{"Good",
-                   {"two-level.json", "review.json", "part_ap242.stp", "occurrence-way.json"},
-                   0,
-                   {"file                 scenes  annotations  mismatches  failure reports  "
-                    "status  time",
-                    "two-level.json            2            6           0                0  0  "
-                    "     T",
-                    "review.json               4            9           0               18  0  "
-                    "     T",
-                    "part_ap242.stp            3            6           0                0  0  "
-                    "     T",
-                    "occurrence-way.json       2            7           0                1  0  "
-                    "     T",
-                    "total: 4 files (4 with exit status 0, 0 with 1, 0 with 2), 11 scenes, 28 "
-                    "annotations, 0 mismatches, 19 failure reports, exit status 0, T"},
-                   ""},
-        // Every child is given the fault; only review.json differs.
         SeriesCase{
-            "Mismatch",
-            {kReviewFault, "two-level.json", "review.json", "part_ap242.stp"},
-            1,
-            {kHeader, "two-level.json       2            6           0                2  0       T",
-             "review.json          4            9           2               22  1       T",
-             "part_ap242.stp       3            6           0                0  0       T",
-             "total: 3 files (2 with exit status 0, 1 with 1, 0 with 2), 9 scenes, 21 "
-             "annotations, 2 mismatches, 24 failure reports, exit status 1, T"},
+            "Good",
+            {"two-level.json", "review.json", "part_ap242.stp", "occurrence-way.json"},
+            0,
+            R"(file                 scenes  annotations  mismatches  failure reports  status  time
+two-level.json            2            6           0                0  0       T
+review.json               4            9           0               18  0       T
+part_ap242.stp            3            6           0                0  0       T
+occurrence-way.json       2            7           0                1  0       T
+total: 4 files (4 with exit status 0, 0 with 1, 0 with 2), 11 scenes, 28 annotations, 0 mismatches, 19 failure reports, exit status 0, T
+)",
             ""},
+        // Every child is given the fault; only review.json differs.
+        SeriesCase{"Mismatch",
+                   {kReviewFault, "two-level.json", "review.json", "part_ap242.stp"},
+                   1,
+                   R"(file            scenes  annotations  mismatches  failure reports  status  time
+two-level.json       2            6           0                2  0       T
+review.json          4            9           2               22  1       T
+part_ap242.stp       3            6           0                0  0       T
+total: 3 files (2 with exit status 0, 1 with 1, 0 with 2), 9 scenes, 21 annotations, 2 mismatches, 24 failure reports, exit status 1, T
+)",
+                   ""},
         // Each file that cannot start gives its one line, in the order of the files.
         SeriesCase{"FilesThatCannotStart",
                    {kReviewFault, "missing.json", "review.json", "bad.json"},
                    2,
-                   {"file          scenes  annotations  mismatches  failure reports  status  time",
-                    "missing.json       -            -           -                -  2       T",
-                    "review.json        4            9           2               22  1       T",
-                    "bad.json           -            -           -                -  2       T",
-                    "total: 3 files (0 with exit status 0, 1 with 1, 2 with 2), 4 scenes, 9 "
-                    "annotations, 2 mismatches, 22 failure reports, exit status 2, T"},
+                   R"(file          scenes  annotations  mismatches  failure reports  status  time
+missing.json       -            -           -                -  2       T
+review.json        4            9           2               22  1       T
+bad.json           -            -           -                -  2       T
+total: 3 files (0 with exit status 0, 1 with 1, 2 with 2), 4 scenes, 9 annotations, 2 mismatches, 22 failure reports, exit status 2, T
+)",
                    "qovscene: missing.json: cannot read the file: No such file or directory\n"
                    "qovscene: bad.json:2:1: not JSON: syntax error while parsing object key - "
                    "unexpected end of input; expected string literal\n"},
@@ -172,43 +174,39 @@ INSTANTIATE_TEST_SUITE_P(
             "Crash",
             {kModule, "crash.json", "two-level.json"},
             2,
-            {"file            scenes  annotations  mismatches  failure reports  status        "
-             "        time",
-             "crash.json           -            -           -                -  2, crashed "
-             "(SIGSEGV)  T",
-             "two-level.json       2            6           0                0  0          "
-             "           T",
-             "total: 2 files (1 with exit status 0, 0 with 1, 1 with 2), 2 scenes, 6 "
-             "annotations, 0 mismatches, 0 failure reports, exit status 2, T"},
+            R"(file            scenes  annotations  mismatches  failure reports  status                time
+crash.json           -            -           -                -  2, crashed (SIGSEGV)  T
+two-level.json       2            6           0                0  0                     T
+total: 2 files (1 with exit status 0, 0 with 1, 1 with 2), 2 scenes, 6 annotations, 0 mismatches, 0 failure reports, exit status 2, T
+)",
             ""},
-        SeriesCase{"Timeout",
-                   {kModule, "--timeout=3", "hang.json", "two-level.json"},
-                   2,
-                   {"file            scenes  annotations  mismatches  failure reports  status      "
-                    "              time",
-                    "hang.json            -            -           -                -  2, gave no "
-                    "answer in 3 s  T",
-                    "two-level.json       2            6           0                0  0          "
-                    "               T",
-                    "total: 2 files (1 with exit status 0, 0 with 1, 1 with 2), 2 scenes, 6 "
-                    "annotations, 0 mismatches, 0 failure reports, exit status 2, T"},
-                   ""},
+        SeriesCase{
+            "Timeout",
+            {kModule, "--timeout=3", "hang.json", "two-level.json"},
+            2,
+            R"(file            scenes  annotations  mismatches  failure reports  status                    time
+hang.json            -            -           -                -  2, gave no answer in 3 s  T
+two-level.json       2            6           0                0  0                         T
+total: 2 files (1 with exit status 0, 0 with 1, 1 with 2), 2 scenes, 6 annotations, 0 mismatches, 0 failure reports, exit status 2, T
+)",
+            ""},
         // slow.json ends a second after review.json, which plays beside it.
         SeriesCase{"OrderGivenWhateverOrderTheyEnd",
                    {kModule, "--jobs=2", "slow.json", "review.json"},
                    0,
-                   {"file         scenes  annotations  mismatches  failure reports  status  time",
-                    "slow.json         2            6           0                0  0       T",
-                    "review.json       4            9           0               18  0       T",
-                    "total: 2 files (2 with exit status 0, 0 with 1, 0 with 2), 6 scenes, 15 "
-                    "annotations, 0 mismatches, 18 failure reports, exit status 0, T"},
+                   R"(file         scenes  annotations  mismatches  failure reports  status  time
+slow.json         2            6           0                0  0       T
+review.json       4            9           0               18  0       T
+total: 2 files (2 with exit status 0, 0 with 1, 0 with 2), 6 scenes, 15 annotations, 0 mismatches, 18 failure reports, exit status 0, T
+)",
                    ""},
-        SeriesCase{"QuietGivesOnlyTheTotal",
-                   {"--quiet", "missing.json", "two-level.json"},
-                   2,
-                   {"total: 2 files (1 with exit status 0, 0 with 1, 1 with 2), 2 scenes, 6 "
-                    "annotations, 0 mismatches, 0 failure reports, exit status 2, T"},
-                   "qovscene: missing.json: cannot read the file: No such file or directory\n"}),
+        SeriesCase{
+            "QuietGivesOnlyTheTotal",
+            {"--quiet", "missing.json", "two-level.json"},
+            2,
+            R"(total: 2 files (1 with exit status 0, 0 with 1, 1 with 2), 2 scenes, 6 annotations, 0 mismatches, 0 failure reports, exit status 2, T
+)",
+            "qovscene: missing.json: cannot read the file: No such file or directory\n"}),
     [](const ::testing::TestParamInfo<SeriesCase>& iInfo) { return iInfo.param.name; });
 
 // Each child's standard error stays whole and comes in the order of the files, whichever ends

@@ -5,9 +5,9 @@
 // closed.
 #pragma once
 
-#include <signal.h>
 #include <sys/types.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
