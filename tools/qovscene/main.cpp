@@ -446,7 +446,10 @@ int Run(int argc, char** argv, const char*& oStep) {
     std::cout.flush();
     return std::cout ? 0 : Fatal("cannot write the generated product");
   }
-  if (options.files.size() >= 2 || options.timeout != 0) return PlayInChildren(options, argv[0]);
+  if (options.files.size() >= 2 || options.timeout != 0) {
+    oStep = "playing the files in processes of their own";
+    return PlayInChildren(options, argv[0]);
+  }
 
   oStep = "reading the scenario";
   qovscene::Scenario scenario;
