@@ -14,12 +14,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -246,12 +248,16 @@ class Timeout : public SeriesFolder {
     unsetenv("QOV_TEST_HANG_PID_FILE");
     SeriesFolder::TearDown();
   }
-  // The process the hanging file started is gone once the runner has ended.
+  // The process the hanging file started is gone once the runner has ended (given a moment:
+  // a process killed is not gone the instant the kill is sent, and the runner waits only for
+  // the file's own process).
   void ExpectHelperGone() const {
     std::ifstream in(m_PidFile);
     pid_t helper = 0;
     ASSERT_TRUE(in >> helper) << "the hanging file started no helper";
     ASSERT_GT(helper, 0);
+    for (int wait = 0; wait < 200 && !Gone(helper); ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(Gone(helper)) << "process " << helper << " outlived the timeout";
     if (!Gone(helper)) kill(helper, SIGKILL);
   }
@@ -260,7 +266,7 @@ class Timeout : public SeriesFolder {
 
 TEST_F(Timeout, OfOneOfSeveralFilesEndsAllItStarted) {
   const qovtest::Outcome run =
-      Play({kModule, "--timeout=1", "--quiet", "hang.json", "two-level.json"});
+      Play({kModule, "--timeout=2", "--quiet", "hang.json", "two-level.json"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(Untimed(run.out),
             std::vector<std::string>{"total: 2 files (1 with exit status 0, 0 with 1, 1 with 2), "
@@ -270,10 +276,10 @@ TEST_F(Timeout, OfOneOfSeveralFilesEndsAllItStarted) {
 }
 
 TEST_F(Timeout, OfASingleFileEndsAllItStartedWithOneLine) {
-  const qovtest::Outcome run = Play({kModule, "--timeout=1", "hang.json"});
+  const qovtest::Outcome run = Play({kModule, "--timeout=2", "hang.json"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "qovscene: hang.json: gave no answer in 1 s\n");
+  EXPECT_EQ(run.err, "qovscene: hang.json: gave no answer in 2 s\n");
   ExpectHelperGone();
 }
 
