@@ -8,6 +8,7 @@
 // (tests/series/MisbehavingModule.cpp), given with --module: it is the real module but for a
 // process that plays a file whose name begins with crash, hang or slow.
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -224,6 +225,28 @@ TEST_F(SeriesFolder, StandardErrorOfEachFileComesWholeInTheirOrder) {
       Play({kModule, "--trace", "--quiet", "--jobs=2", "slow.json", "review.json"});
   EXPECT_EQ(both.status, 0) << both.err;
   EXPECT_EQ(both.err, slow.err + review.err);
+}
+
+// Many more files than the runner may hold descriptors open: each child's pipes are closed once
+// it has ended, or the later files could not start.
+TEST_F(SeriesFolder, ManyFilesLeaveNoDescriptorOpenBehindThem) {
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit few = before;
+  few.rlim_cur = 48;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+  std::vector<std::string> args{"--quiet", "--jobs=4"};
+  for (int f = 0; f < 60; ++f) args.emplace_back(f % 2 == 0 ? "missing.json" : "two-level.json");
+  const qovtest::Outcome run = Play(args);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(UntimedText(run.out),
+            "total: 60 files (30 with exit status 0, 0 with 1, 30 with 2), 60 scenes, 180 "
+            "annotations, 0 mismatches, 0 failure reports, exit status 2, T\n");
+  std::string err;
+  for (int f = 0; f < 30; ++f)
+    err += "qovscene: missing.json: cannot read the file: No such file or directory\n";
+  EXPECT_EQ(run.err, err);
 }
 
 // ---------------------------------------------------------------------------------------------
