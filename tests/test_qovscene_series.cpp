@@ -370,7 +370,7 @@ std::string Decoded(const std::string& iLink) {
   return text;
 }
 
-// The cells of a line, split where two spaces or more part them.
+// The cells of a line, split where two spaces or more stand between them.
 std::vector<std::string> Cells(const std::string& iLine) {
   static const std::regex kGap(" {2,}");
   return {std::sregex_token_iterator(iLine.begin(), iLine.end(), kGap, -1),
