@@ -265,7 +265,7 @@ TEST_F(SceneRunner, JsonDocumentGivesTheSameResults) {
   const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
   ASSERT_FALSE(document.is_discarded()) << json.out;
 
-  EXPECT_THAT(json.out, StartsWith("{\n  \"format\": 3,\n"));
+  EXPECT_THAT(json.out, StartsWith("{\n  \"format\": 4,\n"));
   const nlohmann::json& summary = document["summary"];
   EXPECT_EQ(tables.LastLine(),
             Summary(summary["representations"], summary["sets"], summary["annotations"],
@@ -642,13 +642,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     std::string("qovscene: --scenes and --edits shape the play of --generate, "
                                 "which is not given") +
-                        kTry},
-        CommandCase{"TwoScenarios",
-                    {"a.json", "b.json"},
-                    2,
-                    "",
-                    std::string("qovscene: one scenario file at most, got \"a.json\" and "
-                                "\"b.json\"") +
                         kTry},
         // A switch given a value is named, whichever switch it is.
         CommandCase{"JsonWithValue",

@@ -15,8 +15,9 @@
 
 namespace qovscene {
 
-// The version of the JSON document's layout, its "format" key.
-constexpr int kResultsFormat = 3;
+// The version of the JSON document's layout, its "format" key. 4: several files give one
+// document that holds each file's (series/).
+constexpr int kResultsFormat = 4;
 
 struct RunInfo {
   std::string module;

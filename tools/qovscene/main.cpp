@@ -3,9 +3,12 @@
 // enumerate, capture, change, capture, apply, and ask the display filter. Every result is
 // compared with what the scenario makes due.
 //
+// Several files are each played by this program in a process of its own (series/).
+//
 // Exit status: 0 when nothing differs, 1 when something does (a fault asked for that never
 // fired among it), 2 when the run cannot start (a bad scenario file, a module that does not
-// load, a bad command line, memory exhausted).
+// load, a bad command line, memory exhausted), crashed or gave no answer in time; with several
+// files, the worst of theirs.
 #include <getopt.h>
 #include <unistd.h>
 
@@ -30,6 +33,7 @@
 #include "Report.h"
 #include "Results.h"
 #include "Scenario.h"
+#include "Series.h"
 #include "StepImport.h"
 #include "Text.h"
 
@@ -39,17 +43,18 @@ using qovscene::Excerpt;
 using qovscene::Printable;
 
 const char kUsage[] =
-    "usage: qovscene [OPTION]... [SCENARIO.json | MODEL.stp | -]\n"
+    "usage: qovscene [OPTION]... [SCENARIO.json | MODEL.stp | -]...\n"
     "Plays SCENARIO.json (- reads standard input), a STEP model (a file whose text begins\n"
     "with ISO-10303-21;) as one scene per saved view, or the built-in scenario, with the module\n"
     "(by default libQOVTPSLightUSM.so next to this program, or in ../" QOV_INSTALL_LIBDIR
     " from it),\n"
-    "and compares every result with what the scenario makes due.\n"
+    "and compares every result with what the scenario makes due. Two files or more are\n"
+    "each played in a process of their own: one line for each, then a total line.\n"
     "\n"
     "  --module=PATH    load the module from PATH\n"
     "  --trace          set QOV_KOR_DMU_SLIDE_TRACES: the module's trace lines go to stderr\n"
     "  --json           write the results as one JSON document instead of the tables\n"
-    "  --quiet          write only the summary line\n"
+    "  --quiet          write only the summary line (with several files, the total line)\n"
     "  --fault=OP[@N]   make the host operation OP fail on its N-th call from the enumeration\n"
     "                   on (every call when N is 0; default 1); may be given more than once\n"
     "  --generate=N     write a generated product of N annotations as a scenario, and stop\n"
@@ -59,15 +64,23 @@ const char kUsage[] =
     "                   FILE as a scenario file, then play\n"
     "  --report=FILE.html  write a report of the run to FILE.html as well: the scenes side\n"
     "                   by side, the mismatches, the failure reports, the product tree\n"
+    "  --report=DIR     with several files: a report for each file in the folder DIR, and\n"
+    "                   DIR/index.html listing them\n"
+    "  --jobs=N         with several files: play N at once (default: the machine's cores)\n"
+    "  --timeout=S      end a file that plays longer than S seconds, with all it started\n"
+    "                   (exit status 2); a single file is then played in a process of its own\n"
     "  --help           show this help, and the host operations --fault knows\n"
     "  --version        show the version\n"
     "\n"
     "Exit status: 0 nothing differs, 1 a mismatch (or a fault that never fired), 2 the run\n"
-    "cannot start.\n";
+    "cannot start, crashed or gave no answer in time; with several files, the worst of theirs.\n";
 
 struct Options {
   std::string module;
-  std::string scenario;
+  std::string scenario;            // the file, when one is given
+  std::vector<std::string> files;  // every file given
+  std::size_t jobs = 0;            // --jobs; 0: the machine's cores
+  unsigned timeout = 0;            // --timeout, in seconds; 0: none
   bool trace = false;
   bool json = false;
   bool quiet = false;
@@ -114,6 +127,21 @@ bool ParseFault(const std::string& iText, qovsim::FaultRule& oRule, std::string&
   return true;
 }
 
+// What several files in one command cannot have: each plays in a process of its own.
+bool SeveralFilesAllowed(const Options& iOptions, std::string& oError) {
+  const std::string several = std::to_string(iOptions.files.size()) + " files were given";
+  if (!iOptions.scenarioOut.empty()) {
+    oError = "--scenario-out writes the scenario of one STEP model, but " + several;
+    return false;
+  }
+  for (const std::string& file : iOptions.files)
+    if (file == "-") {
+      oError = "- (standard input) is read by one file alone, but " + several;
+      return false;
+    }
+  return true;
+}
+
 // The long option whose value is iVal, or null.
 const char* LongName(const option* iLong, int iVal) {
   for (; iLong->name != nullptr; ++iLong)
@@ -133,7 +161,9 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
     kScenes,
     kEdits,
     kScenarioOut,
-    kReport
+    kReport,
+    kJobs,
+    kTimeout
   };
   static const option kLong[] = {{"help", no_argument, nullptr, 'h'},
                                  {"version", no_argument, nullptr, kVersion},
@@ -147,6 +177,8 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
                                  {"edits", required_argument, nullptr, kEdits},
                                  {"scenario-out", required_argument, nullptr, kScenarioOut},
                                  {"report", required_argument, nullptr, kReport},
+                                 {"jobs", required_argument, nullptr, kJobs},
+                                 {"timeout", required_argument, nullptr, kTimeout},
                                  {nullptr, 0, nullptr, 0}};
   opterr = 0;
   optind = 1;
@@ -226,6 +258,22 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
           return false;
         }
         break;
+      case kJobs:
+      case kTimeout: {
+        unsigned long long count = 0;
+        const bool jobs = option == kJobs;
+        if (!ParseCount(optarg, jobs ? 1000 : 1000000, count) || count == 0) {
+          oError = std::string(jobs ? "--jobs takes a number of processes from 1 to 1000"
+                                    : "--timeout takes a number of seconds from 1 to 1000000") +
+                   ", not \"" + Printable(Excerpt(optarg)) + "\"";
+          return false;
+        }
+        if (jobs)
+          oOptions.jobs = static_cast<std::size_t>(count);
+        else
+          oOptions.timeout = static_cast<unsigned>(count);
+        break;
+      }
       case ':':
         oError = name != nullptr ? std::string("option --") + name + " needs a value"
                                  : std::string("an option needs a value");
@@ -245,24 +293,25 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
     return false;
   }
   for (int i = optind; i < iArgc; ++i) {
-    if (!oOptions.scenario.empty()) {
-      oError = "one scenario file at most, got \"" + Printable(Excerpt(oOptions.scenario)) +
-               "\" and \"" + Printable(Excerpt(iArgv[i])) + "\"";
-      return false;
-    }
-    oOptions.scenario = iArgv[i];
-    if (oOptions.scenario.empty()) {
+    oOptions.files.emplace_back(iArgv[i]);
+    if (oOptions.files.back().empty()) {
       oError = "an empty scenario file name";
       return false;
     }
   }
+  if (oOptions.files.size() == 1) oOptions.scenario = oOptions.files.front();
+  if (oOptions.files.size() > 1 && !SeveralFilesAllowed(oOptions, oError)) return false;
   if (oOptions.generate && !oOptions.report.empty()) {
     oError = "--generate writes a product and plays none, but --report was given";
     return false;
   }
-  if (oOptions.generate && !oOptions.scenario.empty()) {
+  if (oOptions.generate && !oOptions.files.empty()) {
     oError = "--generate writes a product and plays none, but a scenario file was given: \"" +
-             Printable(Excerpt(oOptions.scenario)) + "\"";
+             Printable(Excerpt(oOptions.files.front())) + "\"";
+    return false;
+  }
+  if (oOptions.generate && oOptions.timeout != 0) {
+    oError = "--generate writes a product and plays none, but --timeout was given";
     return false;
   }
   return true;
@@ -358,6 +407,37 @@ int PlayTheSteps(const Options& iOptions, const qovscene::Scenario& iScenario,
   return Finish(iOptions, qovscene::ReportOf(results));
 }
 
+// The options that apply to each file, as a child is given them.
+std::vector<std::string> OneFileOptions(const Options& iOptions) {
+  std::vector<std::string> args;
+  if (!iOptions.module.empty()) args.push_back("--module=" + iOptions.module);
+  if (iOptions.trace) args.emplace_back("--trace");
+  for (const std::string& fault : iOptions.faultTexts) args.push_back("--fault=" + fault);
+  return args;
+}
+
+// Several files, or one with a timeout: each in a process of its own.
+int PlayInChildren(const Options& iOptions, const char* iRunAs) {
+  const qovscene::series::Program program = qovscene::series::ThisProgram(iRunAs);
+  std::vector<std::string> args = OneFileOptions(iOptions);
+  if (iOptions.files.size() >= 2) {
+    qovscene::series::SeriesRequest request{
+        program,          args,          iOptions.files, iOptions.jobs,
+        iOptions.timeout, iOptions.json, iOptions.quiet, iOptions.report};
+    if (request.jobs == 0) request.jobs = qovscene::series::DefaultJobs();
+    return qovscene::series::PlaySeries(request);
+  }
+  // One file (or the built-in scenario) with every option it was given, but the timeout.
+  if (iOptions.json) args.emplace_back("--json");
+  if (iOptions.quiet) args.emplace_back("--quiet");
+  if (!iOptions.report.empty()) args.push_back("--report=" + iOptions.report);
+  if (!iOptions.scenarioOut.empty()) args.push_back("--scenario-out=" + iOptions.scenarioOut);
+  args.emplace_back("--");
+  if (!iOptions.scenario.empty()) args.push_back(iOptions.scenario);
+  return qovscene::series::PlayOneInChild(
+      program, args, iOptions.scenario.empty() ? "built-in" : iOptions.scenario, iOptions.timeout);
+}
+
 int Run(int argc, char** argv, const char*& oStep) {
   Options options;
   std::string error;
@@ -380,6 +460,10 @@ int Run(int argc, char** argv, const char*& oStep) {
     qovscene::WriteGeneratedScenario(options.annotations, options.scenes, options.edits, std::cout);
     std::cout.flush();
     return std::cout ? 0 : Fatal("cannot write the generated product");
+  }
+  if (options.files.size() >= 2 || options.timeout != 0) {
+    oStep = "playing the files in processes of their own";
+    return PlayInChildren(options, argv[0]);
   }
 
   oStep = "reading the scenario";
