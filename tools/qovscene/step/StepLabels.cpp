@@ -65,12 +65,10 @@
 #include <TCollection_HAsciiString.hxx>
 
 #include "StepLabelText.h"
+#include "StepParts.h"
 
 namespace qovscene::step {
 namespace {
-
-using Entity = Handle(Standard_Transient);
-using Undefined = Handle(StepData_UndefinedEntity);
 
 // Lists that contain themselves (a common datum made of itself, a compound item holding itself)
 // are followed this deep, no deeper.
@@ -100,68 +98,6 @@ static_assert(StepDimTol_GTTAngularityTolerance == 0 && StepDimTol_GTTPositionTo
 
 std::string Text(const Handle(TCollection_HAsciiString) & iText) {
   return iText.IsNull() ? std::string() : std::string(iText->ToCString());
-}
-
-bool StartsWith(const std::string& iText, const char* iStart) {
-  return iText.rfind(iStart, 0) == 0;
-}
-
-// The part of an undefined entity that has the type, or null.
-Undefined PartOf(const Entity& iEntity, const char* iType) {
-  for (Undefined part = Handle(StepData_UndefinedEntity)::DownCast(iEntity); !part.IsNull();
-       part = part->Next()) {
-    const char* type = part->StepType();
-    if (type != nullptr && std::string(type) == iType) return part;
-  }
-  return Undefined();
-}
-
-// The part of an undefined entity whose type begins so, or null.
-Undefined PartStartingWith(const Entity& iEntity, const char* iStart) {
-  for (Undefined part = Handle(StepData_UndefinedEntity)::DownCast(iEntity); !part.IsNull();
-       part = part->Next()) {
-    const char* type = part->StepType();
-    if (type != nullptr && StartsWith(type, iStart)) return part;
-  }
-  return Undefined();
-}
-
-// Parameter n (from 1) of an undefined part: the entity it names (null when it names none).
-Entity ParamEntity(const Undefined& iPart, int iNumber) {
-  if (iPart.IsNull() || iPart->UndefinedContent().IsNull()) return Entity();
-  const Handle(Interface_UndefinedContent) content = iPart->UndefinedContent();
-  if (iNumber < 1 || iNumber > content->NbParams() || !content->IsParamEntity(iNumber))
-    return Entity();
-  return content->ParamEntity(iNumber);
-}
-
-// The entities that a parameter gives: the one it names, or those of the list it holds.
-std::vector<Entity> ParamEntities(const Undefined& iPart, int iNumber) {
-  const Entity entity = ParamEntity(iPart, iNumber);
-  const auto list = Handle(StepData_UndefinedEntity)::DownCast(entity);
-  if (list.IsNull() || !list->IsSub())
-    return entity.IsNull() ? std::vector<Entity>{} : std::vector{entity};
-  std::vector<Entity> entities;
-  const Handle(Interface_UndefinedContent) content = list->UndefinedContent();
-  for (int i = 1; !content.IsNull() && i <= content->NbParams(); ++i)
-    if (content->IsParamEntity(i) && !content->ParamEntity(i).IsNull())
-      entities.push_back(content->ParamEntity(i));
-  return entities;
-}
-
-// A text parameter of an undefined part, without its quotes ('' stands for one quote).
-std::optional<std::string> ParamText(const Undefined& iPart, int iNumber) {
-  if (iPart.IsNull() || iPart->UndefinedContent().IsNull()) return std::nullopt;
-  const Handle(Interface_UndefinedContent) content = iPart->UndefinedContent();
-  if (iNumber < 1 || iNumber > content->NbParams() ||
-      content->ParamType(iNumber) != Interface_ParamText)
-    return std::nullopt;
-  std::string text = Text(content->ParamValue(iNumber));
-  if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'')
-    text = text.substr(1, text.size() - 2);
-  for (std::size_t at = text.find("''"); at != std::string::npos; at = text.find("''", at + 1))
-    text.erase(at, 1);
-  return text;
 }
 
 // The first or the last text parameter of an undefined part.

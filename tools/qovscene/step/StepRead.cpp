@@ -76,12 +76,11 @@
 #include "StepLabelText.h"
 #include "StepLabels.h"
 #include "StepModel.h"
+#include "StepParts.h"
 #include "StepText.h"
 
 namespace qovscene::step {
 namespace {
-
-using Entity = Handle(Standard_Transient);
 
 std::string Text(const Handle(TCollection_HAsciiString) & iText) {
   return iText.IsNull() ? std::string() : std::string(iText->ToCString());
@@ -248,62 +247,6 @@ class ProgressLine {
   std::thread mThread;
 };
 
-// The parts of an entity that the reader gives as a chain of parts (a complex instance of a
-// combination of types it has no class for), each with its type and its parameters.
-Handle(StepData_UndefinedEntity) PartOf(const Entity& iEntity, const char* iType) {
-  for (auto part = Handle(StepData_UndefinedEntity)::DownCast(iEntity); !part.IsNull();
-       part = part->Next())
-    if (std::strcmp(part->StepType(), iType) == 0) return part;
-  return {};
-}
-
-bool HasPartLike(const Entity& iEntity, bool (*iLike)(const char*)) {
-  for (auto part = Handle(StepData_UndefinedEntity)::DownCast(iEntity); !part.IsNull();
-       part = part->Next())
-    if (iLike(part->StepType())) return true;
-  return false;
-}
-
-// A string parameter of a part, its quotes and doubled quotes undone; empty when it is none.
-std::string PartText(const Handle(StepData_UndefinedEntity) & iPart, int iParameter) {
-  if (iPart.IsNull()) return std::string();
-  const Handle(Interface_UndefinedContent) content = iPart->UndefinedContent();
-  if (content.IsNull() || iParameter > content->NbParams() || content->IsParamEntity(iParameter))
-    return std::string();
-  const std::string value = Text(content->ParamValue(iParameter));
-  if (value.size() < 2 || value.front() != '\'' || value.back() != '\'') return std::string();
-  std::string text;
-  for (std::size_t i = 1; i + 1 < value.size(); ++i) {
-    text += value[i];
-    if (value[i] == '\'') ++i;
-  }
-  return text;
-}
-
-// The entities of a list parameter of a part.
-std::vector<Entity> PartList(const Handle(StepData_UndefinedEntity) & iPart, int iParameter) {
-  std::vector<Entity> items;
-  if (iPart.IsNull()) return items;
-  const Handle(Interface_UndefinedContent) content = iPart->UndefinedContent();
-  if (content.IsNull() || iParameter > content->NbParams() || !content->IsParamEntity(iParameter))
-    return items;
-  const auto list = Handle(StepData_UndefinedEntity)::DownCast(content->ParamEntity(iParameter));
-  if (list.IsNull() || !list->IsSub() || list->UndefinedContent().IsNull()) return items;
-  const Handle(Interface_UndefinedContent) listed = list->UndefinedContent();
-  for (int i = 1; i <= listed->NbParams(); ++i)
-    if (listed->IsParamEntity(i)) items.push_back(listed->ParamEntity(i));
-  return items;
-}
-
-// An entity parameter of a part, or null.
-Entity PartEntity(const Handle(StepData_UndefinedEntity) & iPart, int iParameter) {
-  if (iPart.IsNull()) return Entity();
-  const Handle(Interface_UndefinedContent) content = iPart->UndefinedContent();
-  if (content.IsNull() || iParameter > content->NbParams() || !content->IsParamEntity(iParameter))
-    return Entity();
-  return content->ParamEntity(iParameter);
-}
-
 bool IsToleranceType(const char* iType) {
   static constexpr char kEnd[] = "_TOLERANCE";
   const std::size_t length = std::strlen(iType);
@@ -389,7 +332,8 @@ class Walk {
     }
     if (PartOf(iEntity, "DRAUGHTING_MODEL").IsNull()) return false;
     const Handle(StepData_UndefinedEntity) representation = PartOf(iEntity, "REPRESENTATION");
-    oModel = {iEntity, PartText(representation, 1), PartList(representation, 2)};
+    oModel = {iEntity, ParamText(representation, 1).value_or(std::string()),
+              ParamEntities(representation, 2)};
     return true;
   }
 
@@ -492,10 +436,16 @@ class Walk {
     if (const auto aspect = Handle(StepRepr_ShapeAspect)::DownCast(iAspect); !aspect.IsNull())
       return DefinitionOf(aspect);
     const auto shape = Handle(StepRepr_ProductDefinitionShape)::DownCast(
-        PartEntity(PartOf(iAspect, "SHAPE_ASPECT"), 3));
+        ParamEntity(PartOf(iAspect, "SHAPE_ASPECT"), 3));
     if (shape.IsNull()) return -1;
     const auto found = mDefinitionIndex.find(shape->Definition().ProductDefinition().get());
     return found == mDefinitionIndex.end() ? -1 : static_cast<long>(found->second);
+  }
+
+  // The element's name, a text parameter of one of its parts, when it has one.
+  static void AliasFrom(const Undefined& iPart, int iParameter, Annotation& ioNote) {
+    const std::string name = ParamText(iPart, iParameter).value_or(std::string());
+    if (!name.empty()) ioNote.alias = name;
   }
 
   // What an element written as a chain of parts makes of an annotation: a geometric tolerance
@@ -506,27 +456,27 @@ class Walk {
     if (HasPartLike(iDefinition, IsToleranceType)) {
       const Handle(StepData_UndefinedEntity) tolerance = PartOf(iDefinition, "GEOMETRIC_TOLERANCE");
       ioNote.kind = Kind::Tolerance;
-      ioNote.definition = DefinitionOfAspect(PartEntity(tolerance, 4));
-      if (const std::string name = PartText(tolerance, 1); !name.empty()) ioNote.alias = name;
+      ioNote.definition = DefinitionOfAspect(ParamEntity(tolerance, 4));
+      AliasFrom(tolerance, 1, ioNote);
       return true;
     }
     if (HasPartLike(iDefinition, IsDatumType)) {
       const Handle(StepData_UndefinedEntity) aspect = PartOf(iDefinition, "SHAPE_ASPECT");
       ioNote.kind = Kind::Datum;
       ioNote.definition = DefinitionOfAspect(iDefinition);
-      if (const std::string name = PartText(aspect, 1); !name.empty()) ioNote.alias = name;
+      AliasFrom(aspect, 1, ioNote);
       return true;
     }
     if (const auto size = PartOf(iDefinition, "DIMENSIONAL_SIZE"); !size.IsNull()) {
       ioNote.kind = Kind::Dimension;
-      ioNote.definition = DefinitionOfAspect(PartEntity(size, 1));
-      if (const std::string name = PartText(size, 2); !name.empty()) ioNote.alias = name;
+      ioNote.definition = DefinitionOfAspect(ParamEntity(size, 1));
+      AliasFrom(size, 2, ioNote);
       return true;
     }
     if (const auto location = PartOf(iDefinition, "DIMENSIONAL_LOCATION"); !location.IsNull()) {
       ioNote.kind = Kind::Dimension;
-      ioNote.definition = DefinitionOfAspect(PartEntity(location, 3));
-      if (const std::string name = PartText(location, 1); !name.empty()) ioNote.alias = name;
+      ioNote.definition = DefinitionOfAspect(ParamEntity(location, 3));
+      AliasFrom(location, 1, ioNote);
       return true;
     }
     return false;
@@ -588,7 +538,7 @@ class Walk {
         contents.push_back(callout->ContentsValue(i).Value());
       return contents;
     }
-    return PartList(PartOf(iCandidate, "DRAUGHTING_CALLOUT"), 1);
+    return ParamEntities(PartOf(iCandidate, "DRAUGHTING_CALLOUT"), 1);
   }
 
   // What the text gives that the reader's model does not: callouts' lists, validation
@@ -684,7 +634,7 @@ class Walk {
   static std::string OwnName(const Entity& iEntity) {
     if (const auto item = Handle(StepRepr_RepresentationItem)::DownCast(iEntity); !item.IsNull())
       return Text(item->Name());
-    return PartText(PartOf(iEntity, "REPRESENTATION_ITEM"), 1);
+    return ParamText(PartOf(iEntity, "REPRESENTATION_ITEM"), 1).value_or(std::string());
   }
 
   // The annotation an item presents: its callout when it lies in one, else itself.

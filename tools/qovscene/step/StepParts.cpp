@@ -1,0 +1,84 @@
+// The parts of an entity that the reader gives undefined.
+#include "StepParts.h"
+
+#include <cstring>
+
+#include <Interface_UndefinedContent.hxx>
+#include <TCollection_HAsciiString.hxx>
+
+namespace qovscene::step {
+namespace {
+
+bool StartsWith(const std::string& iText, const char* iStart) {
+  return iText.rfind(iStart, 0) == 0;
+}
+
+std::string Text(const Handle(TCollection_HAsciiString) & iText) {
+  return iText.IsNull() ? std::string() : std::string(iText->ToCString());
+}
+
+}  // namespace
+
+Undefined PartOf(const Entity& iEntity, const char* iType) {
+  for (Undefined part = Handle(StepData_UndefinedEntity)::DownCast(iEntity); !part.IsNull();
+       part = part->Next()) {
+    const char* type = part->StepType();
+    if (type != nullptr && std::string(type) == iType) return part;
+  }
+  return Undefined();
+}
+
+Undefined PartStartingWith(const Entity& iEntity, const char* iStart) {
+  for (Undefined part = Handle(StepData_UndefinedEntity)::DownCast(iEntity); !part.IsNull();
+       part = part->Next()) {
+    const char* type = part->StepType();
+    if (type != nullptr && StartsWith(type, iStart)) return part;
+  }
+  return Undefined();
+}
+
+Entity ParamEntity(const Undefined& iPart, int iNumber) {
+  if (iPart.IsNull() || iPart->UndefinedContent().IsNull()) return Entity();
+  const Handle(Interface_UndefinedContent) content = iPart->UndefinedContent();
+  if (iNumber < 1 || iNumber > content->NbParams() || !content->IsParamEntity(iNumber))
+    return Entity();
+  return content->ParamEntity(iNumber);
+}
+
+std::vector<Entity> ParamEntities(const Undefined& iPart, int iNumber) {
+  const Entity entity = ParamEntity(iPart, iNumber);
+  const auto list = Handle(StepData_UndefinedEntity)::DownCast(entity);
+  if (list.IsNull() || !list->IsSub())
+    return entity.IsNull() ? std::vector<Entity>{} : std::vector{entity};
+  std::vector<Entity> entities;
+  const Handle(Interface_UndefinedContent) content = list->UndefinedContent();
+  for (int i = 1; !content.IsNull() && i <= content->NbParams(); ++i)
+    if (content->IsParamEntity(i) && !content->ParamEntity(i).IsNull())
+      entities.push_back(content->ParamEntity(i));
+  return entities;
+}
+
+std::optional<std::string> ParamText(const Undefined& iPart, int iNumber) {
+  if (iPart.IsNull() || iPart->UndefinedContent().IsNull()) return std::nullopt;
+  const Handle(Interface_UndefinedContent) content = iPart->UndefinedContent();
+  if (iNumber < 1 || iNumber > content->NbParams() ||
+      content->ParamType(iNumber) != Interface_ParamText)
+    return std::nullopt;
+  std::string text = Text(content->ParamValue(iNumber));
+  if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'')
+    text = text.substr(1, text.size() - 2);
+  for (std::size_t at = text.find("''"); at != std::string::npos; at = text.find("''", at + 1))
+    text.erase(at, 1);
+  return text;
+}
+
+bool HasPartLike(const Entity& iEntity, bool (*iLike)(const char*)) {
+  for (Undefined part = Handle(StepData_UndefinedEntity)::DownCast(iEntity); !part.IsNull();
+       part = part->Next()) {
+    const char* type = part->StepType();
+    if (type != nullptr && iLike(type)) return true;
+  }
+  return false;
+}
+
+}  // namespace qovscene::step
