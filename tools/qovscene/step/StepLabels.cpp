@@ -292,7 +292,13 @@ struct DimensionValues {
 
 }  // namespace
 
-StepLabels::StepLabels(const Handle(StepData_StepModel) & iModel) : mModel(iModel) {
+StepLabels::StepLabels(const Handle(StepData_StepModel) & iModel)
+    : mModel(iModel), mEntered([](const Handle(Standard_Type) & iType) {
+        return iType->SubType(STANDARD_TYPE(StepShape_DimensionalCharacteristicRepresentation)) ||
+               iType->SubType(STANDARD_TYPE(StepShape_PlusMinusTolerance)) ||
+               iType->SubType(STANDARD_TYPE(StepRepr_ShapeAspectRelationship)) ||
+               iType->SubType(STANDARD_TYPE(StepData_UndefinedEntity));
+      }) {
   if (mModel.IsNull()) return;
   const int count = mModel->NbEntities();
   for (int i = 1; i <= count; ++i) {
@@ -305,7 +311,7 @@ StepLabels::StepLabels(const Handle(StepData_StepModel) & iModel) : mModel(iMode
 }
 
 void StepLabels::Enter(const Entity& iEntity) {
-  if (iEntity.IsNull()) return;
+  if (iEntity.IsNull() || !mEntered(iEntity)) return;
   if (const auto representation =
           Handle(StepShape_DimensionalCharacteristicRepresentation)::DownCast(iEntity);
       !representation.IsNull()) {

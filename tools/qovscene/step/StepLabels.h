@@ -17,6 +17,8 @@
 
 #include <StepData_StepModel.hxx>
 
+#include "StepParts.h"
+
 namespace qovscene::step {
 
 class StepLabels {
@@ -58,6 +60,8 @@ class StepLabels {
   Index mBounds;   // dimension -> its plus/minus tolerance
   Index mDatumOf;  // datum feature or datum target -> the datum it is related to
   std::vector<Link> mPlaceholderLinks;
+  // Whether an entity's type is one that Enter reads.
+  ByType<bool> mEntered;
 };
 
 }  // namespace qovscene::step

@@ -3,10 +3,14 @@
 // with its type and its parameters (a list parameter is a sub-entity of its own).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include <Standard_Type.hxx>
 #include <StepData_UndefinedEntity.hxx>
 
 namespace qovscene::step {
@@ -26,5 +30,26 @@ bool HasPartLike(const Entity& iEntity, bool (*iLike)(const char*));
 Entity ParamEntity(const Undefined& iPart, int iNumber);
 std::vector<Entity> ParamEntities(const Undefined& iPart, int iNumber);
 std::optional<std::string> ParamText(const Undefined& iPart, int iNumber);
+
+// What an entity is, where its dynamic type alone says it: worked out once per type and kept,
+// since a model holds a few hundred types over its hundreds of thousands of entities, and each
+// test of a type's kinds walks its ancestors.
+template <typename Answer>
+class ByType {
+ public:
+  explicit ByType(std::function<Answer(const Handle(Standard_Type) &)> iAsk)
+      : mAsk(std::move(iAsk)) {}
+
+  Answer operator()(const Entity& iEntity) {
+    const Handle(Standard_Type)& type = iEntity->DynamicType();
+    const auto known = mAnswers.find(type.get());
+    if (known != mAnswers.end()) return known->second;
+    return mAnswers.emplace(type.get(), mAsk(type)).first->second;
+  }
+
+ private:
+  std::function<Answer(const Handle(Standard_Type)&)> mAsk;
+  std::unordered_map<const Standard_Type*, Answer> mAnswers;
+};
 
 }  // namespace qovscene::step

@@ -337,6 +337,39 @@ class Walk {
     return true;
   }
 
+  // What the walk takes an entity for, as far as its type says: an undefined entity's parts
+  // say the rest.
+  enum class Role : char {
+    kNone,
+    kDefinition,
+    kUsage,
+    kShape,
+    kAssociation,
+    kPropertyRepresentation,
+    kDraughtingModel,
+    kCamera,
+    kPresentation,
+    kParts
+  };
+  static Role RoleOf(const Handle(Standard_Type) & iType) {
+    const auto is = [&iType](const Handle(Standard_Type) & iKind) { return iType->SubType(iKind); };
+    if (is(STANDARD_TYPE(StepData_UndefinedEntity))) return Role::kParts;
+    if (is(STANDARD_TYPE(StepBasic_ProductDefinition))) return Role::kDefinition;
+    if (is(STANDARD_TYPE(StepRepr_NextAssemblyUsageOccurrence))) return Role::kUsage;
+    if (is(STANDARD_TYPE(StepShape_ShapeDefinitionRepresentation))) return Role::kShape;
+    if (is(STANDARD_TYPE(StepAP242_DraughtingModelItemAssociation))) return Role::kAssociation;
+    if (is(STANDARD_TYPE(StepRepr_PropertyDefinitionRepresentation)))
+      return Role::kPropertyRepresentation;
+    if (is(STANDARD_TYPE(StepVisual_DraughtingModel))) return Role::kDraughtingModel;
+    if (is(STANDARD_TYPE(StepVisual_CameraModelD3))) return Role::kCamera;
+    if (is(STANDARD_TYPE(StepVisual_AnnotationPlane))) return Role::kNone;
+    if (is(STANDARD_TYPE(StepVisual_DraughtingCallout)) ||
+        is(STANDARD_TYPE(StepVisual_AnnotationOccurrence)) ||
+        is(STANDARD_TYPE(StepVisual_TessellatedAnnotationOccurrence)))
+      return Role::kPresentation;
+    return Role::kNone;
+  }
+
   void Index(const Entity& iEntity) {
     if (iEntity.IsNull()) return;
     if (!mNamedInText.empty()) {
@@ -344,18 +377,37 @@ class Walk {
       if (named != mNamedInText.end()) mByNumber.emplace(*named, iEntity);
     }
     DraughtingModel draughting;
-    if (iEntity->IsKind(STANDARD_TYPE(StepBasic_ProductDefinition))) {
-      mDefinitions.push_back(Handle(StepBasic_ProductDefinition)::DownCast(iEntity));
-    } else if (iEntity->IsKind(STANDARD_TYPE(StepRepr_NextAssemblyUsageOccurrence))) {
-      mUsages.push_back(Handle(StepRepr_NextAssemblyUsageOccurrence)::DownCast(iEntity));
-    } else if (iEntity->IsKind(STANDARD_TYPE(StepShape_ShapeDefinitionRepresentation))) {
-      mShapes.push_back(Handle(StepShape_ShapeDefinitionRepresentation)::DownCast(iEntity));
-    } else if (iEntity->IsKind(STANDARD_TYPE(StepAP242_DraughtingModelItemAssociation))) {
-      mAssociations.push_back(Handle(StepAP242_DraughtingModelItemAssociation)::DownCast(iEntity));
-    } else if (iEntity->IsKind(STANDARD_TYPE(StepRepr_PropertyDefinitionRepresentation))) {
-      mPropertyRepresentations.push_back(
-          Handle(StepRepr_PropertyDefinitionRepresentation)::DownCast(iEntity));
-    } else if (AsDraughtingModel(iEntity, draughting)) {
+    switch (mRoles(iEntity)) {
+      case Role::kNone:
+        return;
+      case Role::kDefinition:
+        mDefinitions.push_back(Handle(StepBasic_ProductDefinition)::DownCast(iEntity));
+        return;
+      case Role::kUsage:
+        mUsages.push_back(Handle(StepRepr_NextAssemblyUsageOccurrence)::DownCast(iEntity));
+        return;
+      case Role::kShape:
+        mShapes.push_back(Handle(StepShape_ShapeDefinitionRepresentation)::DownCast(iEntity));
+        return;
+      case Role::kAssociation:
+        mAssociations.push_back(
+            Handle(StepAP242_DraughtingModelItemAssociation)::DownCast(iEntity));
+        return;
+      case Role::kPropertyRepresentation:
+        mPropertyRepresentations.push_back(
+            Handle(StepRepr_PropertyDefinitionRepresentation)::DownCast(iEntity));
+        return;
+      case Role::kCamera:
+        mCameras.push_back(iEntity);
+        return;
+      case Role::kPresentation:
+        mCandidates.push_back(iEntity);
+        return;
+      case Role::kDraughtingModel:
+      case Role::kParts:
+        break;
+    }
+    if (AsDraughtingModel(iEntity, draughting)) {
       mDraughtingModels.push_back(std::move(draughting));
     } else if (IsCamera(iEntity)) {
       mCameras.push_back(iEntity);
@@ -763,6 +815,7 @@ class Walk {
 
   Handle(StepData_StepModel) mModel;
   const ScannedText& mText;
+  ByType<Role> mRoles{RoleOf};
   std::unordered_set<int> mNamedInText;       // the entities the raw instances name
   std::unordered_map<int, Entity> mByNumber;  // those of them the reader gives
   StepLabels mLabels;
