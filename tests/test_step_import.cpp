@@ -176,7 +176,8 @@ TEST(StepImport, PresentationOnlyModelTakesEachKindFromTheOccurrencesName) {
 // Draughting models written plainly and as complex instances with shape parts, their cameras in
 // another order; one without a camera; a camera held by nothing and a second camera of a view;
 // the file's own counts given three ways; placeholders, alone in a callout and beside an
-// occurrence; a direction of zero length, which only a transfer into shapes would trip on.
+// occurrence; a camera whose view volume is of the wrong type, which the library's read flags
+// (and on which its transfer into shapes crashed), and a direction of zero length.
 TEST(StepImport, ViewsOfEveryFormComeInTheOrderOfTheirDraughtingModels) {
   const Import import = ImportOrFail(TextPath("views_ap242.stp"));
   EXPECT_EQ(ViewNames(import), (std::vector<std::string>{"MBD_A", "MBD_C", "MBD_B"}));

@@ -5,8 +5,8 @@
 //
 // Only the entities are read: nothing is transferred into shapes or a document of the library's,
 // which the mapping would not use (the views are read from their draughting models, each
-// annotation once, by its entity number), and which fails on geometry that the entities hold
-// well enough (a direction of zero length, say).
+// annotation once, by its entity number), and which fails, or crashes, on entities that the read
+// holds well enough (a camera whose view volume is of the wrong type, say).
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
