@@ -286,6 +286,30 @@ TEST(StepCommandLine, BadModelGivesOneLineAndStatusTwo) {
   std::remove(dir);
 }
 
+// The library's read crashes on some files; the import runs in a process of its own, so the
+// runner ends with one line naming the file, escaped, and status 2.
+TEST(StepCommandLine, ReaderThatCrashesOnAFileGivesOneLineAndStatusTwo) {
+  const qovtest::Folder folder;
+  std::string text = ReadText(TextPath("part_ap242.stp"));
+  const std::string direction = "#12=DIRECTION('',(1.,0.,0.));";
+  ASSERT_NE(text.find(direction), std::string::npos);
+  text.replace(text.find(direction), direction.size(), "#12=DIRECTION('',X());");
+  for (const std::string name : {"crash.stp", "a\nline\x1b[31m.stp"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder.File(name);
+    std::ofstream(path, std::ios::binary) << text;
+    const Outcome run = RunScene("'" + path + "'");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    std::string shown = path;
+    for (const auto& [raw, escaped] :
+         std::vector<std::pair<std::string, std::string>>{{"\n", "\\x0A"}, {"\x1b", "\\x1B"}})
+      for (std::size_t at = shown.find(raw); at != std::string::npos; at = shown.find(raw, at))
+        shown.replace(at, raw.size(), escaped);
+    EXPECT_EQ(run.err, "qovscene: " + shown + ": the STEP reader crashed (SIGSEGV)\n");
+  }
+}
+
 TEST(StepCommandLine, ScenarioOutWithoutAModelIsRefused) {
   const Outcome run = RunScene("--scenario-out=/tmp/never-written.json");
   EXPECT_EQ(run.status, 2);

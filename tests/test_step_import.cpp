@@ -763,6 +763,21 @@ TEST_F(StepFilesOnDisk, LongListOfNumbersChangesNothingOfTheImport) {
   EXPECT_EQ(qovscene::step::ScanText(LongCoordinatesList(part)).listsEmptied, 1u);
 }
 
+// An editor's byte-order mark, and the magic in lower case, still make a STEP file that reads
+// as the plain one does.
+TEST_F(StepFilesOnDisk, ByteOrderMarkAndMagicInAnotherCaseAreReadAsStep) {
+  const std::string part = ReadText(TextPath("part_ap242.stp"));
+  const Import plain = ImportOrFail(Write({"part_ap242.stp", part, ""}));
+  std::string lower = part;
+  lower.replace(0, 13, "iso-10303-21;");
+  for (const std::string& text : {"\xEF\xBB\xBF" + part, lower}) {
+    const std::string path = Write({"part_ap242.stp", text, ""});
+    EXPECT_TRUE(qovscene::step::BeginsAsStep(path));
+    EXPECT_EQ(ImportOrFail(path).scenario, plain.scenario);
+  }
+  EXPECT_FALSE(qovscene::step::BeginsAsStep(Write({"short.stp", "\xEF\xBB\xBFISO-10303", ""})));
+}
+
 TEST(StepReader, AnExceptionOfTheReaderGivesOneLine) {
   const std::string path = TextPath("part_ap242.stp");
   const std::vector<std::pair<std::function<void()>, std::string>> cases = {

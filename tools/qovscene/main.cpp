@@ -474,7 +474,9 @@ int Run(int argc, char** argv, const char*& oStep) {
     return Fatal("--scenario-out writes the scenario of a STEP model, which is not given");
   if (isModel) {
     oStep = "reading the STEP model";
-    if (!qovscene::step::ImportStep(options.scenario, model, error)) return Fatal(error);
+    // The line names the file as given: a newline or an escape in its name is printed escaped.
+    if (!qovscene::step::ImportStepApart(options.scenario, model, error))
+      return Fatal(Printable(error));
     for (const std::string& note : model.notes)
       std::cerr << "qovscene: " << Printable(options.scenario) << ": " << note << "\n";
     if (!options.scenarioOut.empty() && !WriteText(options.scenarioOut, model.scenario))

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -936,12 +937,21 @@ bool ReadModel(const std::string& iPath, const std::function<void()>& iDuringRea
 
 bool BeginsAsStep(const std::string& iPath) {
   static constexpr char kMagic[] = "ISO-10303-21;";
+  static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
   // Only a regular file is opened: opening a FIFO would wait for a writer.
   struct stat info {};
   if (stat(iPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   std::ifstream in(iPath, std::ios::binary);
-  char head[sizeof kMagic - 1] = {};
-  return in.read(head, sizeof head) && std::string(head, sizeof head) == kMagic;
+  char head[sizeof kByteOrderMark - 1 + sizeof kMagic - 1] = {};
+  in.read(head, sizeof head);
+  std::string text(head, static_cast<std::size_t>(in.gcount()));
+  // An editor's byte-order mark, and the magic in another case, still make a STEP file: one the
+  // reader is then given to read, or to refuse as STEP.
+  if (text.rfind(kByteOrderMark, 0) == 0) text.erase(0, sizeof kByteOrderMark - 1);
+  if (text.size() < sizeof kMagic - 1) return false;
+  for (std::size_t i = 0; i < sizeof kMagic - 1; ++i)
+    if (std::toupper(static_cast<unsigned char>(text[i])) != kMagic[i]) return false;
+  return true;
 }
 
 bool ImportStep(const std::string& iPath, Import& oImport, std::string& oError,

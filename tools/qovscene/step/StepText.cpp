@@ -160,7 +160,9 @@ class Scanner {
   ScannedText Emptied() {
     std::string& text = mResult.forReading;
     text.reserve(mText.size());
-    std::size_t from = 0;
+    // A byte-order mark is no part of the exchange structure: the reader is given what follows.
+    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+    std::size_t from = mText.rfind(kByteOrderMark, 0) == 0 ? sizeof kByteOrderMark - 1 : 0;
     for (const Span& span : mEmptied) {
       text.append(mText, from, span.first - from);
       text += "()";
