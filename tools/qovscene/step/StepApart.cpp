@@ -75,6 +75,9 @@ std::string ReadAll(int iFd) {
 // The child's side: the import, and its outcome on the pipe. It ends with _exit, so that
 // nothing of the parent's (buffered output, handlers at exit) runs twice.
 [[noreturn]] void ImportInChild(const std::string& iPath, int iFd) {
+  // A fault of the library ends this process at once, by its signal, which the parent names in
+  // one line; no handler of the program's (a sanitizer's report, say) writes more about it.
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(fault, SIG_DFL);
   int status = 0;
   try {
     Import import;
