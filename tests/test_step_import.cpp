@@ -325,6 +325,24 @@ TEST(StepMapping, NamesAreMadeUniqueAndFreeOfSlashesAndControlCharacters) {
   EXPECT_EQ(ViewNames(import), (std::vector<std::string>{"view 1", "v_", "view 3"}));
 }
 
+// A repeat takes the first number free after the repeats before it, around a name that is
+// already taken as written.
+TEST(StepMapping, RepeatedNamesTakeTheNextFreeNumber) {
+  qovscene::step::StepModel model;
+  model.definitions = {{1, "top", ""}, {2, "p", ""}};
+  model.usages = {{7, 0, 1, "u"},  {8, 0, 1, "u (3)"},  {9, 0, 1, "u"},
+                  {10, 0, 1, "u"}, {11, 0, 1, "u (2)"}, {12, 0, 1, "u"}};
+  Import import;
+  std::string error;
+  ASSERT_TRUE(qovscene::step::BuildImport(model, "m", "m.stp", import, error)) << error;
+  const json document = Document(import);
+  std::vector<std::string> names;
+  for (const json& instance : document["products"][0]["instances"])
+    names.push_back(instance["name"]);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"u", "u (3)", "u (2)", "u (4)", "u (2) (2)", "u (5)"}));
+}
+
 TEST(StepMapping, AnnotationWithoutAPartOrOnAnAssemblyJoinsTheFirstPart) {
   qovscene::step::StepModel model;
   // The assembly comes first; one annotation is on it, one names no part.

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -39,18 +41,24 @@ std::string CleanName(const std::string& iName, bool iSlashAllowed) {
 }
 
 // Gives out names unique within one namespace: a name already taken gets " (2)", " (3)"...
+// Each name remembers the number its next repeat starts from, so that many repeats of one name
+// cost each one look, not one per earlier repeat.
 class UniqueNames {
  public:
   std::string Take(const std::string& iName) {
-    std::string name = iName;
-    for (int n = 2; mTaken.count(name) != 0; ++n) name = iName + " (" + std::to_string(n) + ")";
-    mTaken.insert(name);
+    if (mTaken.insert(iName).second) return iName;
+    int& next = mNext.emplace(iName, 2).first->second;
+    std::string name;
+    do {
+      name = iName + " (" + std::to_string(next++) + ")";
+    } while (!mTaken.insert(name).second);
     return name;
   }
   bool Taken(const std::string& iName) const { return mTaken.count(iName) != 0; }
 
  private:
-  std::set<std::string> mTaken;
+  std::unordered_set<std::string> mTaken;
+  std::unordered_map<std::string, int> mNext;
 };
 
 std::string Lower(std::string iText) {
@@ -185,13 +193,17 @@ bool BuildImport(const StepModel& iModel, const std::string& iStem, const std::s
   Json representations = Json::array();
   std::vector<std::string> setUuids;
   std::vector<std::string> noteUuids;  // in the order of the sets and their lists
+  // Each assembly's usages, in file order.
+  std::vector<std::vector<std::size_t>> usagesOf(defs.size());
+  for (std::size_t u = 0; u < iModel.usages.size(); ++u)
+    usagesOf[iModel.usages[u].parent].push_back(u);
   for (std::size_t d = 0; d < defs.size(); ++d) {
     Json product = {{"name", productName[d]}};
     if (assembly[d]) {
       UniqueNames instanceNames;
       Json instances = Json::array();
-      for (const Usage& usage : iModel.usages) {
-        if (usage.parent != d) continue;
+      for (const std::size_t u : usagesOf[d]) {
+        const Usage& usage = iModel.usages[u];
         std::string name = CleanName(usage.name, false);
         if (name.empty()) name = productName[usage.child];
         instances.push_back({{"name", instanceNames.Take(name)}, {"of", productName[usage.child]}});
