@@ -486,6 +486,22 @@ TEST(StepText, LongListsOfNumbersAloneAreEmptiedAndLinesKept) {
   }
 }
 
+// Nesting up to the bound and numbers up to 2^31 - 1 are read; one more level, or one more,
+// is refused at its line. References in strings and comments are text.
+TEST(StepText, WhatBreaksTheReaderIsRefusedAtItsLine) {
+  const auto nested = [](std::size_t iLevels) {
+    return "\n#1=X" + std::string(iLevels, '(') + std::string(iLevels, ')') + ";";
+  };
+  using qovscene::step::kDeepestNesting;
+  EXPECT_EQ(qovscene::step::ScanText(nested(kDeepestNesting)).refusal, "");
+  EXPECT_EQ(qovscene::step::ScanText(nested(kDeepestNesting + 1)).refusal,
+            "a list nested deeper than 100 levels (line 2)");
+  EXPECT_EQ(qovscene::step::ScanText("#2147483647=X(#2147483647);").refusal, "");
+  EXPECT_EQ(qovscene::step::ScanText("#1=X(\n#2147483648);").refusal,
+            "entity number #2147483648 is above 2147483647, the largest the reader takes (line 2)");
+  EXPECT_EQ(qovscene::step::ScanText("#1=X('#2147483648');/*#99999999999*/").refusal, "");
+}
+
 // The plain instances whose parameters the reader loses are kept as the text writes them.
 TEST(StepText, PlainInstancesOfTheKeptKeywordsGiveTheirParameters) {
   const qovscene::step::ScannedText scanned = qovscene::step::ScanText(
@@ -671,6 +687,13 @@ std::string Cut(const std::string& iText, const std::string& iAt, std::size_t iE
   return iText.substr(0, iText.find(iAt) + iExtra);
 }
 
+std::string Replaced(std::string iText, const std::string& iFrom, const std::string& iTo) {
+  const std::size_t at = iText.find(iFrom);
+  EXPECT_NE(at, std::string::npos) << iFrom;
+  if (at != std::string::npos) iText.replace(at, iFrom.size(), iTo);
+  return iText;
+}
+
 // part_ap242.stp with its coordinates list (#48) made long, one point a line.
 std::string LongCoordinatesList(std::string iPart) {
   std::string points;
@@ -719,6 +742,16 @@ std::vector<BadFile> BadFiles() {
        "end of file, expecting ENDSEC or ENTITY"},
       // The reader is handed the list emptied, its lines kept: it names the line of the file.
       {"cut_after_a_long_list.stp", cutAfterList, lineAfterList.c_str()},
+      // What breaks the reader is refused before it reads, at its line.
+      {"entity_number_too_large.stp", Replaced(part, "#98=AN_ENTITY", "#99999999999=AN_ENTITY"),
+       "entity number #99999999999 is above 2147483647, the largest the reader takes (line 75)"},
+      {"reference_too_large.stp", Replaced(part, "(#90,#98,", "(#90,#12345678901234567890,"),
+       "entity number #12345678901234567890 is above 2147483647, the largest the reader takes "
+       "(line 70)"},
+      {"nested_too_deep.stp",
+       Replaced(part, "#26=POLYLINE('',(#10,#14));",
+                "#26=POLYLINE(''," + std::string(100000, '(') + std::string(100000, ')') + ");"),
+       "a list nested deeper than 100 levels (line 31)"},
       {"empty_data.stp", header + "DATA;\nENDSEC;\nEND-ISO-10303-21;\n",
        "Undefined Parsing: Line 9: Incorrect syntax: unexpected ENDSEC, expecting ENTITY"},
       {"view_names_nothing.stp", missing, "the file names #999, which it does not hold"},

@@ -900,6 +900,10 @@ bool ReadModel(const std::string& iPath, const std::function<void()>& iDuringRea
   if (!ReadText(iPath, text, oError)) return false;
   ScannedText scanned = ScanText(text);
   text = std::string();
+  if (!scanned.refusal.empty()) {
+    oError = scanned.refusal;
+    return false;
+  }
   oTimes.scan = Clock::now() - start;
 
   start = Clock::now();

@@ -2,6 +2,7 @@
 // definitions as they are written.
 #include "StepText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
@@ -59,7 +60,7 @@ class Scanner {
   explicit Scanner(const std::string& iText) : mText(iText) {}
 
   ScannedText Run() {
-    for (std::size_t i = 0; i < mText.size(); ++i) {
+    for (std::size_t i = 0; i < mText.size() && mResult.refusal.empty(); ++i) {
       const char c = mText[i];
       if (c == '\'') {
         if (!mFrames.empty()) mFrames.back().numeric = false;
@@ -71,7 +72,11 @@ class Scanner {
         if (close == std::string::npos) break;
         i = close + 1;
       } else if (c == '(') {
+        if (mFrames.size() == kDeepestNesting)
+          Refuse(i, "a list nested deeper than " + std::to_string(kDeepestNesting) + " levels");
         mFrames.push_back({i, true, {}});
+      } else if (c == '#' && !mFrames.empty()) {
+        i = Reference(i);
       } else if (c == ')') {
         Close(i);
       } else if (mFrames.empty()) {
@@ -90,6 +95,25 @@ class Scanner {
     std::vector<Span> emptied;  // the long lists of numbers within it
   };
 
+  // What the scan refuses, with the line it is on; the scan ends there.
+  void Refuse(std::size_t iAt, const std::string& iWhat) {
+    const auto line = 1 + std::count(mText.begin(), mText.begin() + static_cast<long>(iAt), '\n');
+    mResult.refusal = iWhat + " (line " + std::to_string(line) + ")";
+  }
+
+  // An entity's number ("#N", where an instance starts or a parameter names one): one the
+  // reader cannot hold is refused. Returns the index of its last digit.
+  std::size_t Reference(std::size_t iAt) {
+    std::size_t end = iAt + 1;
+    while (end < mText.size() && std::isdigit(static_cast<unsigned char>(mText[end])) != 0) ++end;
+    int number = 0;
+    if (end > iAt + 1 && !ReferenceOf(mText.substr(iAt, end - iAt), number))
+      Refuse(iAt, "entity number " + mText.substr(iAt, std::min<std::size_t>(end - iAt, 24)) +
+                      " is above 2147483647, the largest the reader takes");
+    if (!mFrames.empty()) mFrames.back().numeric = false;
+    return end - 1;
+  }
+
   // At the first level: the start of an instance ("#N=") or its end (";").
   std::size_t OutsideParentheses(std::size_t iAt) {
     const char c = mText[iAt];
@@ -98,6 +122,7 @@ class Scanner {
       return iAt;
     }
     if (c != '#' || mInstance) return iAt;
+    if (Reference(iAt) == iAt) return iAt;
     std::size_t i = iAt + 1;
     while (i < mText.size() && std::isdigit(static_cast<unsigned char>(mText[i])) != 0) ++i;
     std::size_t equals = i;
