@@ -343,6 +343,41 @@ TEST(StepMapping, RepeatedNamesTakeTheNextFreeNumber) {
             (std::vector<std::string>{"u", "u (3)", "u (2)", "u (4)", "u (2) (2)", "u (5)"}));
 }
 
+// A file's strings are bytes: what is not UTF-8 in a name, an alias, a view's name or the
+// file's own name becomes U+FFFD, and the scene keeps the name the truth gives it.
+TEST(StepMapping, TextThatIsNotUtf8BecomesTheReplacementCharacter) {
+  qovscene::step::StepModel model;
+  model.definitions = {{1, "caf\xE9", "shape \xC3"}};
+  model.annotations = {{20, "\xFF note \xC3\xA9", qovscene::step::Kind::Other, 0}};
+  model.views = {{30, "vue \xE9", {0}}};
+  Import import;
+  std::string error;
+  ASSERT_TRUE(qovscene::step::BuildImport(model, "m", "\xE9.stp", import, error)) << error;
+  const json document = Document(import);
+  EXPECT_EQ(document["name"], "\xEF\xBF\xBD.stp");
+  EXPECT_EQ(document["products"][0]["name"], "caf\xEF\xBF\xBD");
+  EXPECT_EQ(document["representations"][0]["name"], "shape \xEF\xBF\xBD");
+  EXPECT_EQ(document["representations"][0]["sets"][0]["members"]["D"][0]["alias"],
+            "\xEF\xBF\xBD note \xC3\xA9");
+  EXPECT_EQ(ViewNames(import), (std::vector<std::string>{"vue \xEF\xBF\xBD"}));
+  EXPECT_EQ(document["play"].back(), json({{"apply", "vue \xEF\xBF\xBD"}}));
+}
+
+// The root that the file gets when several products are placed nowhere is named after the
+// stem as a product must be: no "/" in it, though the UUIDs keep the stem as it is.
+TEST(StepMapping, RootNamedAfterTheStemHoldsNoSlash) {
+  qovscene::step::StepModel model;
+  model.definitions = {{1, "a", ""}, {2, "b", ""}};
+  model.annotations = {{20, "note", qovscene::step::Kind::Other, 0}};
+  Import import;
+  std::string error;
+  ASSERT_TRUE(qovscene::step::BuildImport(model, "x/y", "x.stp", import, error)) << error;
+  EXPECT_EQ(Document(import)["root"], "x_y");
+  EXPECT_EQ(import.annotations, (std::vector<std::string>{"x/y#20"}));
+  qovscene::Scenario scenario;
+  EXPECT_TRUE(qovscene::LoadScenarioText(import.scenario, "x.stp", scenario, error)) << error;
+}
+
 TEST(StepMapping, AnnotationWithoutAPartOrOnAnAssemblyJoinsTheFirstPart) {
   qovscene::step::StepModel model;
   // The assembly comes first; one annotation is on it, one names no part.

@@ -7,6 +7,9 @@
 #   fuzz_scenario_file     the scene runner's reader and checks over scenario files, from the
 #                          seeds in tests/fuzz/scenario_file_corpus (with a dictionary of the
 #                          format's words)
+#   fuzz_step_import       the runner's own part of the STEP import (the pass over the text
+#                          before the library reads it, the mapping of a model onto a
+#                          scenario), from the seeds in tests/fuzz/step_corpus
 # A run writes what it finds into a scratch corpus under build/fuzz/<target>/, never into the
 # tracked tree; a crashing input is kept in build/fuzz/<target>/artifacts/. The fuzzer's log
 # goes to build/fuzz/<target>.log; this script prints each target's figures (executions,
@@ -63,3 +66,5 @@ fuzz() {
 fuzz fuzz_random_scenarios tests/fuzz/corpus 512
 # A scenario file needs room: the largest seed, the built-in scenario, is about 1.8 KB.
 fuzz fuzz_scenario_file tests/fuzz/scenario_file_corpus 4096 -dict=tests/fuzz/scenario_file.dict
+# The seeds are the project's STEP texts, of up to 6 KB.
+fuzz fuzz_step_import tests/fuzz/step_corpus 8192

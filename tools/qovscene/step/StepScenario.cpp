@@ -19,15 +19,51 @@ namespace {
 // Keys in the order written, so that the file reads as the README's examples do.
 using Json = nlohmann::ordered_json;
 
-// A name the runner accepts: no "/" (it separates occurrence labels) and no control character
-// (C0, DEL, or a C1 character in UTF-8); each becomes "_".
+// The length of the UTF-8 sequence at iAt, or 0 when the bytes there are none (a byte of
+// another encoding, a sequence cut off, an overlong form, a surrogate, beyond U+10FFFF).
+std::size_t Utf8At(const std::string& iText, std::size_t iAt) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(iText[i]); };
+  const unsigned char lead = byte(iAt);
+  if (lead < 0x80) return 1;
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || iAt + length > iText.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k)
+    if ((byte(iAt + k) & 0xC0) != 0x80) return 0;
+  const unsigned char second = byte(iAt + 1);
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+    return 0;
+  return length;
+}
+
+// A file's strings are bytes: what is not UTF-8 in them (a name in another encoding, a byte cut
+// off) becomes U+FFFD, since the scenario is JSON, and so UTF-8 throughout.
+std::string ValidUtf8(const std::string& iText) {
+  std::string text;
+  text.reserve(iText.size());
+  for (std::size_t i = 0; i < iText.size();) {
+    const std::size_t length = Utf8At(iText, i);
+    if (length == 0) {
+      text += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    text.append(iText, i, length);
+    i += length;
+  }
+  return text;
+}
+
+// A name the runner accepts: valid UTF-8, no "/" (it separates occurrence labels) and no
+// control character (C0, DEL, or a C1 character in UTF-8); each becomes "_".
 std::string CleanName(const std::string& iName, bool iSlashAllowed) {
+  const std::string valid = ValidUtf8(iName);
   std::string name;
-  for (std::size_t i = 0; i < iName.size(); ++i) {
-    const auto c = static_cast<unsigned char>(iName[i]);
-    const bool c1 = c == 0xC2 && i + 1 < iName.size() &&
-                    static_cast<unsigned char>(iName[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(iName[i + 1]) <= 0x9F;
+  for (std::size_t i = 0; i < valid.size(); ++i) {
+    const auto c = static_cast<unsigned char>(valid[i]);
+    const bool c1 = c == 0xC2 && i + 1 < valid.size() &&
+                    static_cast<unsigned char>(valid[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(valid[i + 1]) <= 0x9F;
     if (c1) {
       name += '_';
       ++i;
@@ -221,7 +257,7 @@ bool BuildImport(const StepModel& iModel, const std::string& iStem, const std::s
       for (const std::size_t a : notesOf[d]) {
         const Annotation& note = iModel.annotations[a];
         Json member = {{"uuid", Uuid(stem, note.entity)}};
-        if (!note.alias.empty()) member["alias"] = note.alias;
+        if (!note.alias.empty()) member["alias"] = ValidUtf8(note.alias);
         lists[static_cast<int>(note.kind)].push_back(member);
       }
       Json members = Json::object();
@@ -243,7 +279,9 @@ bool BuildImport(const StepModel& iModel, const std::string& iStem, const std::s
     if (!placed[d]) tops.push_back(d);
   std::string root = productName[tops.front()];
   if (tops.size() > 1) {
-    root = productNames.Take(stem.empty() ? "model" : stem);
+    // Named after the file's stem, as a product name must be: no "/" in it.
+    const std::string name = CleanName(iStem, false);
+    root = productNames.Take(name.empty() ? "model" : name);
     Json instances = Json::array();
     UniqueNames instanceNames;
     for (const std::size_t d : tops)
@@ -276,7 +314,7 @@ bool BuildImport(const StepModel& iModel, const std::string& iStem, const std::s
   }
   for (const ViewTruth& view : truth) play.push_back({{"apply", view.name}});
 
-  const Json document = {{"name", iFile},
+  const Json document = {{"name", ValidUtf8(iFile)},
                          {"root", root},
                          {"products", products},
                          {"representations", representations},
