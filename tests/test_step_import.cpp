@@ -535,6 +535,12 @@ TEST(StepText, WhatBreaksTheReaderIsRefusedAtItsLine) {
   EXPECT_EQ(qovscene::step::ScanText("#1=X(\n#2147483648);").refusal,
             "entity number #2147483648 is above 2147483647, the largest the reader takes (line 2)");
   EXPECT_EQ(qovscene::step::ScanText("#1=X('#2147483648');/*#99999999999*/").refusal, "");
+  using qovscene::step::kLongestString;
+  EXPECT_EQ(qovscene::step::ScanText("#1=X('" + std::string(kLongestString, 'x') + "');").refusal,
+            "");
+  EXPECT_EQ(
+      qovscene::step::ScanText("\n#1=X('" + std::string(kLongestString + 1, 'x') + "');").refusal,
+      "a string of 16381 bytes, longer than the 16380 the reader takes (line 2)");
 }
 
 // The plain instances whose parameters the reader loses are kept as the text writes them.
@@ -783,6 +789,9 @@ std::vector<BadFile> BadFiles() {
       {"reference_too_large.stp", Replaced(part, "(#90,#98,", "(#90,#12345678901234567890,"),
        "entity number #12345678901234567890 is above 2147483647, the largest the reader takes "
        "(line 70)"},
+      {"string_too_long.stp",
+       Replaced(part, "'general note: break edges'", "'" + std::string(16381, 'x') + "'"),
+       "a string of 16381 bytes, longer than the 16380 the reader takes (line 60)"},
       {"nested_too_deep.stp",
        Replaced(part, "#26=POLYLINE('',(#10,#14));",
                 "#26=POLYLINE(''," + std::string(100000, '(') + std::string(100000, ')') + ");"),
@@ -862,6 +871,15 @@ TEST_F(StepFilesOnDisk, ByteOrderMarkAndMagicInAnotherCaseAreReadAsStep) {
     EXPECT_EQ(ImportOrFail(path).scenario, plain.scenario);
   }
   EXPECT_FALSE(qovscene::step::BeginsAsStep(Write({"short.stp", "\xEF\xBB\xBFISO-10303", ""})));
+}
+
+// The longest string the scan lets through is one the library reads.
+TEST_F(StepFilesOnDisk, LongestStringTheScanTakesIsRead) {
+  const std::string note(qovscene::step::kLongestString, 'x');
+  const Import import = ImportOrFail(Write(
+      {"long_note.stp",
+       Replaced(ReadText(TextPath("part_ap242.stp")), "general note: break edges", note), ""}));
+  EXPECT_NE(import.scenario.find(note), std::string::npos);
 }
 
 TEST(StepReader, AnExceptionOfTheReaderGivesOneLine) {

@@ -66,6 +66,9 @@ class Scanner {
         if (!mFrames.empty()) mFrames.back().numeric = false;
         const std::size_t close = StringEnd(mText, i);
         if (close == std::string::npos) break;
+        if (close - i - 1 > kLongestString)
+          Refuse(i, "a string of " + std::to_string(close - i - 1) + " bytes, longer than the " +
+                        std::to_string(kLongestString) + " the reader takes");
         i = close;
       } else if (c == '/' && i + 1 < mText.size() && mText[i + 1] == '*') {
         const std::size_t close = mText.find("*/", i + 2);

@@ -42,7 +42,8 @@ struct ScannedText {
   std::size_t listsEmptied = 0;
   std::vector<RawInstance> instances;  // of the keywords above, in file order
   // What breaks the reader, found before it reads: an entity number above 2^31 - 1, a list
-  // nested deeper than kDeepestNesting. Empty when there is none; else the file is refused.
+  // nested deeper than kDeepestNesting, a string longer than kLongestString. Empty when there is
+  // none; else the file is refused.
   std::string refusal;
 };
 
@@ -51,6 +52,10 @@ constexpr std::size_t kLongestListRead = 4096;
 
 // Lists nested deeper than this are refused: the reader's parser recurses into each level.
 constexpr std::size_t kDeepestNesting = 100;
+
+// Strings longer than this many bytes (between their quotes, as written) are refused: the
+// reader's lexer keeps a token in a buffer it cannot enlarge, and fails the whole file.
+constexpr std::size_t kLongestString = 16380;
 
 // One pass over the text: strings ('...', with '' for a quote) and comments (/* ... */) are
 // skipped as the format reads them. A text cut short is handed on as it is, for the reader to
