@@ -16,7 +16,8 @@
 namespace qovscene {
 
 // The version of the JSON document's layout, its "format" key. 4: several files give one
-// document that holds each file's (series/).
+// document that holds each file's (series/), and a play's document has a "model" object (a
+// STEP model's cameras, views and own counts; null for a scenario file).
 constexpr int kResultsFormat = 4;
 
 struct RunInfo {
