@@ -126,7 +126,7 @@ TEST(StepImport, AssemblyPlacesAPartTwiceAsTwoInstancesOfOneProduct) {
 // a placeholder), a dimension by its kind, value and bounds (plus/minus, a fit, limits), a datum,
 // a target or a feature by its letter. The callout's name follows unless it is empty or the
 // label says it already. A tolerance whose magnitude is no measure and a dimension without a
-// value keep their names. (The tolerance the reader does not know goes by its name to D.)
+// value keep their names. The tolerance the reader has no class for goes to B, as the others do.
 TEST(StepImport, AnnotationIsLabelledByWhatItPresentsWithTheCalloutsName) {
   const Import import = ImportOrFail(TextPath("labels_ap242.stp"));
   EXPECT_EQ(Document(import)["representations"], R"j([ { "name": "block shape", "sets": [ {

@@ -96,10 +96,6 @@ static_assert(StepDimTol_GTTAngularityTolerance == 0 && StepDimTol_GTTPositionTo
                   StepDimTol_GTTTotalRunoutTolerance == 14,
               "the kinds follow StepDimTol_GeometricToleranceType");
 
-std::string Text(const Handle(TCollection_HAsciiString) & iText) {
-  return iText.IsNull() ? std::string() : std::string(iText->ToCString());
-}
-
 // The first or the last text parameter of an undefined part.
 std::string FirstText(const Undefined& iPart) {
   const int count = iPart.IsNull() || iPart->UndefinedContent().IsNull()

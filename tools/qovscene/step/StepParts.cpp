@@ -6,6 +6,8 @@
 #include <Interface_UndefinedContent.hxx>
 #include <TCollection_HAsciiString.hxx>
 
+#include "StepText.h"
+
 namespace qovscene::step {
 namespace {
 
@@ -13,11 +15,11 @@ bool StartsWith(const std::string& iText, const char* iStart) {
   return iText.rfind(iStart, 0) == 0;
 }
 
+}  // namespace
+
 std::string Text(const Handle(TCollection_HAsciiString) & iText) {
   return iText.IsNull() ? std::string() : std::string(iText->ToCString());
 }
-
-}  // namespace
 
 Undefined PartOf(const Entity& iEntity, const char* iType) {
   for (Undefined part = Handle(StepData_UndefinedEntity)::DownCast(iEntity); !part.IsNull();
@@ -64,12 +66,9 @@ std::optional<std::string> ParamText(const Undefined& iPart, int iNumber) {
   if (iNumber < 1 || iNumber > content->NbParams() ||
       content->ParamType(iNumber) != Interface_ParamText)
     return std::nullopt;
-  std::string text = Text(content->ParamValue(iNumber));
-  if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'')
-    text = text.substr(1, text.size() - 2);
-  for (std::size_t at = text.find("''"); at != std::string::npos; at = text.find("''", at + 1))
-    text.erase(at, 1);
-  return text;
+  const std::string written = Text(content->ParamValue(iNumber));
+  std::string text;
+  return StringOf(written, text) ? text : written;
 }
 
 bool HasPartLike(const Entity& iEntity, bool (*iLike)(const char*)) {

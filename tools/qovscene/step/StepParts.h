@@ -12,11 +12,15 @@
 
 #include <Standard_Type.hxx>
 #include <StepData_UndefinedEntity.hxx>
+#include <TCollection_HAsciiString.hxx>
 
 namespace qovscene::step {
 
 using Entity = Handle(Standard_Transient);
 using Undefined = Handle(StepData_UndefinedEntity);
+
+// A text of the reader's, or empty when it has none.
+std::string Text(const Handle(TCollection_HAsciiString) & iText);
 
 // The part of an undefined entity that has the type (or whose type begins so), or null.
 Undefined PartOf(const Entity& iEntity, const char* iType);

@@ -83,10 +83,6 @@
 namespace qovscene::step {
 namespace {
 
-std::string Text(const Handle(TCollection_HAsciiString) & iText) {
-  return iText.IsNull() ? std::string() : std::string(iText->ToCString());
-}
-
 // Keeps the first failure that the reader reports through its messenger (where it says why a
 // text does not parse, and at which line); it prints nothing.
 class FailureKeeper : public Message_Printer {
@@ -305,13 +301,9 @@ class Walk {
   }
 
  private:
-  // A callout or an annotation occurrence (an annotation plane holds presentations, it is none).
-  static bool IsPresentation(const Entity& iEntity) {
-    if (iEntity->IsKind(STANDARD_TYPE(StepVisual_AnnotationPlane))) return false;
-    if (iEntity->IsKind(STANDARD_TYPE(StepVisual_DraughtingCallout)) ||
-        iEntity->IsKind(STANDARD_TYPE(StepVisual_AnnotationOccurrence)) ||
-        iEntity->IsKind(STANDARD_TYPE(StepVisual_TessellatedAnnotationOccurrence)))
-      return true;
+  // A callout or an annotation occurrence written as a chain of parts (an annotation plane
+  // holds presentations, it is none); the reader's own classes of them are told by their type.
+  static bool IsPresentationOfParts(const Entity& iEntity) {
     return PartOf(iEntity, "ANNOTATION_PLANE").IsNull() &&
            (HasPartLike(iEntity, IsCalloutType) || HasPartLike(iEntity, IsOccurrenceType));
   }
@@ -412,7 +404,7 @@ class Walk {
       mDraughtingModels.push_back(std::move(draughting));
     } else if (IsCamera(iEntity)) {
       mCameras.push_back(iEntity);
-    } else if (IsPresentation(iEntity)) {
+    } else if (IsPresentationOfParts(iEntity)) {
       mCandidates.push_back(iEntity);
     }
   }
