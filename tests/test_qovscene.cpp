@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -265,7 +266,7 @@ TEST_F(SceneRunner, JsonDocumentGivesTheSameResults) {
   const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
   ASSERT_FALSE(document.is_discarded()) << json.out;
 
-  EXPECT_THAT(json.out, StartsWith("{\n  \"format\": 4,\n"));
+  EXPECT_THAT(json.out, StartsWith("{\n  \"format\": 5,\n"));
   const nlohmann::json& summary = document["summary"];
   EXPECT_EQ(tables.LastLine(),
             Summary(summary["representations"], summary["sets"], summary["annotations"],
@@ -448,6 +449,49 @@ TEST_F(SceneRunner, SetAddedWhereNoSceneLooksIsLeftAlone) {
   EXPECT_EQ(document["scenes"][0]["shown"], nlohmann::json({"a"}));
   EXPECT_EQ(document["scenes"][0]["hidden"], nlohmann::json::array());
   EXPECT_EQ(document["scenes"][1]["shown"], nlohmann::json({"a", "b"}));
+}
+
+// A show-only step leaves every annotation as the show and hide steps of each would: listed
+// ones shown, the rest hidden, an annotation added during the play included; a set keeps its
+// own show attribute. The two plays give the same codes, displays and summary.
+TEST_F(SceneRunner, ShowOnlyStepPlaysAsAShowOrHideOfEveryAnnotation) {
+  const auto play = [](const std::string& iSteps) {
+    return R"({"root": "P", "products": [{"name": "P", "representations": [{"name": "r.1", "of": "R"}]}],
+ "representations": [{"name": "R", "sets": [{"uuid": "s", "shown": false, "members": {
+   "A": [{"uuid": "a"}], "B": [{"uuid": "b", "shown": false}], "C": [{"uuid": "c"}]}}]}],
+ "play": [{"add-annotation": {"set": "s", "list": "D", "uuid": "d", "shown": false}}, )" +
+           iSteps + R"(, {"apply": "A"}, {"apply": "B"}]})";
+  };
+  const TextFile only(play(R"({"show-only": ["d", "b"]}, {"capture": "A"},
+    {"remove": "c"}, {"show-only": []}, {"capture": "B"})"));
+  const TextFile each(play(R"({"hide": "a"}, {"show": "b"}, {"hide": "c"}, {"show": "d"},
+    {"capture": "A"}, {"remove": "c"}, {"hide": "a"}, {"hide": "b"}, {"hide": "d"},
+    {"capture": "B"})"));
+  const Outcome runOnly = RunScene({"--json", only.Path()});
+  const Outcome runEach = RunScene({"--json", each.Path()});
+  ASSERT_EQ(runOnly.status, 0) << runOnly.out << runOnly.err;
+  ASSERT_EQ(runEach.status, 0) << runEach.out << runEach.err;
+  const nlohmann::json documentOnly = nlohmann::json::parse(runOnly.out);
+  const nlohmann::json documentEach = nlohmann::json::parse(runEach.out);
+  // The captures' codes: the show-only play's steps 3 and 6, the other's 6 and 11.
+  const auto codes = [](const nlohmann::json& iStep) {
+    std::map<std::string, int> byUuid;
+    for (const nlohmann::json& object : iStep["objects"])
+      byUuid[object["uuid"]] = object["code"]["got"];
+    return byUuid;
+  };
+  const nlohmann::json& steps = documentOnly["steps"];
+  ASSERT_EQ(steps.size(), 9u);
+  EXPECT_EQ(steps[2]["step"], "show-only");
+  EXPECT_EQ(steps[2]["shown"], nlohmann::json({"d", "b"}));
+  EXPECT_EQ(codes(steps[3]),
+            (std::map<std::string, int>{{"s", 3}, {"a", 3}, {"b", 2}, {"c", 3}, {"d", 2}}));
+  EXPECT_EQ(codes(steps[6]), (std::map<std::string, int>{{"s", 3}, {"a", 3}, {"b", 3}, {"d", 3}}));
+  EXPECT_EQ(codes(steps[3]), codes(documentEach["steps"][6]));
+  EXPECT_EQ(codes(steps[6]), codes(documentEach["steps"][11]));
+  EXPECT_EQ(documentOnly["scenes"], documentEach["scenes"]);
+  EXPECT_EQ(documentOnly["summary"], documentEach["summary"]);
+  EXPECT_EQ(documentOnly["summary"]["mismatches"], 0);
 }
 
 // With --trace, the module asks every object for its alias; the reports that may add are not
@@ -1029,6 +1073,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"CapturedTwice", WithPlay(R"({"capture": "A"}, {"hide": "a"}, {"capture": "A"})"),
                 ": at /play/2/capture: ",
                 "scene \"A\" is captured a second time (first at /play/0/capture)"},
+        BadFile{"ShowOnlyOfASet", WithPlay(R"({"show-only": ["a", "s"]})"),
+                ": at /play/0/show-only/1: ",
+                "UUID \"s\" is a set; show-only lists annotations (a set is shown or hidden with "
+                "show or hide)"},
+        BadFile{"ShowOnlyListsTwice", WithPlay(R"({"show-only": ["a", "a"]})"),
+                ": at /play/0/show-only/1: ",
+                "UUID \"a\" is listed a second time (first at /play/0/show-only/0)"},
+        BadFile{"ShowOnlyOfNoObject", WithPlay(R"({"show-only": ["ghost"]})"),
+                ": at /play/0/show-only/0: ", "no set or annotation with UUID \"ghost\""},
+        BadFile{"ShowOnlyOfANumber", WithPlay(R"({"show-only": [7]})"),
+                ": at /play/0/show-only/0: ", "expected a UUID, found number"},
+        BadFile{"ShowOnlyOfOneUuid", WithPlay(R"({"show-only": "a"})"),
+                ": at /play/0/show-only: ", "expected an array, found string"},
         BadFile{"EditOfNoObject", WithPlay(R"({"remove": "ghost"})"),
                 ": at /play/0/remove: ", "no set or annotation with UUID \"ghost\""},
         BadFile{"EditOfARemovedObject", WithPlay(R"({"remove": "s"}, {"hide": "a"})"),

@@ -218,55 +218,25 @@ TEST(StepImport, ModelWithoutAnnotationsHasNoSetAndNoScene) {
 
 // What the play leaves shown at each capture, worked out from its steps alone; it must be
 // exactly what the view presents, with every set enabled, and each scene applied once after
-// all captures, in view order.
+// all captures, in view order. A view is one show-only step of what it presents (each once,
+// in the view's order), so the play's length is the views' own and not views x annotations.
 void ExpectPlayCapturesEachViewAsTheFileSays(const Import& iImport) {
-  std::vector<std::string> sets;
-  std::vector<std::string> annotations;
   const json document = Document(iImport);
   for (const json& rep : document["representations"])
     for (const json& set : rep["sets"]) {
-      sets.push_back(set["uuid"]);
-      for (const char* list : {"A", "B", "C", "D"})
-        for (const json& member : set["members"].value(list, json::array()))
-          annotations.push_back(member["uuid"]);
+      EXPECT_TRUE(set.value("enable", true)) << set.dump();
+      EXPECT_TRUE(set.value("visu", true)) << set.dump();
     }
   const json& play = document["play"];
-  std::map<std::string, bool> shown;
-  std::set<std::string> enabled;
-  std::vector<std::string> captured;
-  std::vector<std::string> applied;
-  for (std::size_t i = 0; i < play.size(); ++i) {
-    ASSERT_EQ(play[i].size(), 1u) << play[i].dump();
-    const std::string kind = play[i].begin().key();
-    const json& value = play[i].begin().value();
-    if (kind == "show" || kind == "hide") {
-      shown[value.get<std::string>()] = kind == "show";
-    } else if (kind == "enable") {
-      enabled.insert(value.get<std::string>());
-    } else if (kind == "capture") {
-      ASSERT_TRUE(applied.empty()) << "a capture after an apply, step " << i;
-      const std::size_t v = captured.size();
-      ASSERT_LT(v, iImport.views.size());
-      EXPECT_EQ(value.get<std::string>(), iImport.views[v].name);
-      EXPECT_EQ(enabled, std::set<std::string>(sets.begin(), sets.end()));
-      const std::set<std::string> presented(iImport.views[v].presented.begin(),
-                                            iImport.views[v].presented.end());
-      EXPECT_EQ(presented.size(), iImport.views[v].presented.size()) << "listed twice";
-      for (const std::string& uuid : annotations) {
-        ASSERT_EQ(shown.count(uuid), 1u) << uuid << " left as it was before " << value.dump();
-        EXPECT_EQ(shown[uuid], presented.count(uuid) == 1) << uuid << " in " << value.dump();
-      }
-      captured.push_back(value.get<std::string>());
-      shown.clear();
-      enabled.clear();
-    } else if (kind == "apply") {
-      applied.push_back(value.get<std::string>());
-    } else {
-      ADD_FAILURE() << "step " << i << ": " << play[i].dump();
-    }
+  json due = json::array();
+  for (const qovscene::step::ViewTruth& view : iImport.views) {
+    const std::set<std::string> presented(view.presented.begin(), view.presented.end());
+    EXPECT_EQ(presented.size(), view.presented.size()) << "listed twice";
+    due.push_back({{"show-only", view.presented}});
+    due.push_back({{"capture", view.name}});
   }
-  EXPECT_EQ(captured.size(), iImport.views.size());
-  EXPECT_EQ(applied, captured);
+  for (const qovscene::step::ViewTruth& view : iImport.views) due.push_back({{"apply", view.name}});
+  EXPECT_EQ(play, due) << play.dump(1);
 }
 
 class StepTexts : public ::testing::TestWithParam<const char*> {};
@@ -436,6 +406,86 @@ TEST(StepMapping, StructureThatContainsItselfIsNamedByTheUsageThatClosesIt) {
   EXPECT_FALSE(qovscene::step::BuildImport(model, "m", "m.stp", import, error));
   EXPECT_EQ(error, "entity #9: the product structure contains itself");
 }
+
+// ---- What a play can hold -------------------------------------------------------------------
+
+// A model of parts in a chain (each placed once in the one before; usages #1000 on, in order),
+// more tops, a bolt placed that many times in an assembly, annotations and views.
+qovscene::step::StepModel LimitModel(std::size_t iChain, std::size_t iTops, std::size_t iPlaced,
+                                     std::size_t iAnnotations, std::size_t iViews) {
+  qovscene::step::StepModel model;
+  int entity = 1;
+  for (std::size_t d = 0; d < iChain; ++d) {
+    model.definitions.push_back({entity++, "p" + std::to_string(d), ""});
+    if (d > 0) model.usages.push_back({999 + static_cast<int>(d), d - 1, d, ""});
+  }
+  for (std::size_t t = 1; t < iTops; ++t)
+    model.definitions.push_back({entity++, "top" + std::to_string(t), ""});
+  if (iPlaced > 0) {
+    const std::size_t assembly = model.definitions.size();
+    model.definitions.push_back({entity++, "assembly", ""});
+    model.definitions.push_back({entity++, "bolt", ""});
+    for (std::size_t u = 0; u < iPlaced; ++u)
+      model.usages.push_back({2000000 + static_cast<int>(u), assembly, assembly + 1, ""});
+  }
+  for (std::size_t a = 0; a < iAnnotations; ++a)
+    model.annotations.push_back(
+        {3000000 + static_cast<int>(a), "", qovscene::step::Kind::Other, -1});
+  for (std::size_t v = 0; v < iViews; ++v)
+    model.views.push_back({5000000 + static_cast<int>(v), "v", {}, -1});
+  return model;
+}
+
+struct LimitCase {
+  const char* name;
+  std::size_t chain, tops, placed, annotations, views;
+  const char* refusal;  // empty: the model maps, and its scenario is read
+};
+void PrintTo(const LimitCase& iCase, std::ostream* oOut) { *oOut << iCase.name; }
+
+class StepLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(StepLimits, AModelBeyondWhatAPlayHoldsIsRefusedInOneLine) {
+  Import import;
+  std::string error;
+  const LimitCase& limit = GetParam();
+  const bool built = qovscene::step::BuildImport(
+      LimitModel(limit.chain, limit.tops, limit.placed, limit.annotations, limit.views), "m",
+      "m.stp", import, error);
+  if (*GetParam().refusal != '\0') {
+    EXPECT_FALSE(built);
+    EXPECT_EQ(error, GetParam().refusal);
+    return;
+  }
+  ASSERT_TRUE(built) << error;
+  qovscene::Scenario scenario;
+  EXPECT_TRUE(qovscene::LoadScenarioText(import.scenario, "m.stp", scenario, error)) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, StepLimits,
+    ::testing::Values(
+        // 65 parts in a chain go 64 levels below the first; a second top adds a root above.
+        LimitCase{"SixtyFourLevels", 65, 1, 0, 1, 1, ""},
+        LimitCase{"SixtyFiveLevels", 66, 1, 0, 1, 1,
+                  "entity #1064: the product structure goes more than 64 levels deep here"},
+        LimitCase{"SixtyFourLevelsUnderARootOfItsOwn", 64, 2, 0, 1, 1, ""},
+        LimitCase{"SixtyFiveLevelsUnderARootOfItsOwn", 65, 2, 0, 1, 1,
+                  "entity #1063: the product structure goes more than 64 levels deep here"},
+        // Each bolt placed is two occurrences: its own and its representation instance's.
+        LimitCase{"HundredThousandOccurrences", 0, 1, 50000, 1, 1, ""},
+        LimitCase{"MoreOccurrences", 0, 1, 50001, 1, 1,
+                  "the product structure gives more than 100000 occurrences (each placement of a "
+                  "part or an assembly, along every usage above it)"},
+        LimitCase{"TenThousandViewsOfAThousand", 1, 1, 0, 1000, 10000, ""},
+        LimitCase{"MoreViews", 1, 1, 0, 1, 10001,
+                  "the file saves 10001 views; a play takes at most 10000"},
+        LimitCase{"MoreAnnotations", 1, 1, 0, 1000001, 0,
+                  "the file holds 1000001 annotations; a play takes at most 1000000"},
+        LimitCase{"MoreRecords", 1, 1, 0, 10001, 1000,
+                  "the file's 1000 views of 10001 annotations would keep 10001000 records in "
+                  "their scenes; a play keeps at most 10000000"}),
+    [](const ::testing::TestParamInfo<LimitCase>& iInfo) { return iInfo.param.name; });
 
 // A few cameras that save no view are named one by one, more in one line with their count.
 TEST(StepMapping, CamerasThatSaveNoViewAreNamedOneByOneUpToFive) {

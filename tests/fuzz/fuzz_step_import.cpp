@@ -7,8 +7,8 @@
 //   and is no longer than the input; a refusal names a line of the input.
 // - odd: the rest shapes a model (products, usages, annotations, views, with distinct entity
 //   numbers, as a file gives them) for the mapping. A model it maps must give a scenario the
-//   runner reads, unless the scenario's own limits refuse it (levels, occurrences); one it does
-//   not map is refused for a structure that contains itself.
+//   runner reads; one it does not map is refused for a structure that contains itself, or for
+//   one beyond the scenario's limits (levels, occurrences), which the import names itself.
 //
 // A broken promise aborts, so the fuzzer keeps the input. The seeds in step_corpus/ are the
 // project's STEP texts (tests/step/) and small cuts of them, each behind a zero byte.
@@ -96,16 +96,16 @@ void CheckMapping(FuzzedDataProvider& ioData) {
   qovscene::step::Import import;
   std::string error;
   if (!qovscene::step::BuildImport(model, stem, "fuzz.stp", import, error)) {
-    if (error.find(": the product structure contains itself") == std::string::npos)
-      Broken("a model is refused only for a cycle", error);
+    if (error.find(": the product structure contains itself") == std::string::npos &&
+        error.find(": the product structure goes more than 64 levels deep here") ==
+            std::string::npos &&
+        error.rfind("the product structure gives more than 100000 occurrences", 0) != 0)
+      Broken("a model is refused only for a cycle or beyond what a play holds", error);
     return;
   }
   qovscene::Scenario scenario;
-  if (qovscene::LoadScenarioText(import.scenario, "fuzz.stp", scenario, error)) return;
-  if (error.find(" levels deep") != std::string::npos ||
-      error.find(" occurrences") != std::string::npos)
-    return;
-  Broken("the runner reads what the import gives", error);
+  if (!qovscene::LoadScenarioText(import.scenario, "fuzz.stp", scenario, error))
+    Broken("the runner reads what the import gives", error);
 }
 
 }  // namespace

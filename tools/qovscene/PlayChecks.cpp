@@ -83,6 +83,9 @@ class PlayChecker {
       case StepKind::Show:
         ioStep.object = LiveObject(ioStep.uuid, ioStep.where);
         return;
+      case StepKind::ShowOnly:
+        ShowOnly(ioStep);
+        return;
       case StepKind::Enable:
       case StepKind::Disable:
         ioStep.object = LiveObject(ioStep.uuid, ioStep.where);
@@ -118,6 +121,25 @@ class PlayChecker {
       Fail(iWhere,
            "the object with UUID " + Quoted(iUuid) + " was removed at " + found->second.removedAt);
     return found->second.object;
+  }
+
+  // The annotations a show-only step lists: each in the product, an annotation, listed once.
+  void ShowOnly(PlayStep& ioStep) {
+    std::unordered_map<uint32_t, std::size_t> first;
+    first.reserve(ioStep.uuids.size());
+    for (std::size_t i = 0; i < ioStep.uuids.size(); ++i) {
+      const std::string where = ioStep.where + "/" + std::to_string(i);
+      const uint32_t object = LiveObject(ioStep.uuids[i], where);
+      if (Id(object).IsSet())
+        Fail(where, "UUID " + Quoted(ioStep.uuids[i]) +
+                        " is a set; show-only lists annotations (a set is shown or hidden "
+                        "with show or hide)");
+      auto entry = first.emplace(object, i);
+      if (!entry.second)
+        Fail(where, "UUID " + Quoted(ioStep.uuids[i]) + " is listed a second time (first at " +
+                        ioStep.where + "/" + std::to_string(entry.first->second) + ")");
+      ioStep.listed.push_back(object);
+    }
   }
 
   // A UUID an edit adds: not used before, by an object in the product or removed from it.

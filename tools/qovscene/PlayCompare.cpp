@@ -41,6 +41,10 @@ std::string PlayResults::StepTitle(std::size_t iEntry) const {
     case StepKind::RemoveInstance:
       title += " " + step.product + "/" + step.name;
       break;
+    case StepKind::ShowOnly:
+      title += " " + std::to_string(step.listed.size()) +
+               (step.listed.size() == 1 ? " annotation" : " annotations");
+      break;
     case StepKind::Enumerate:
       break;
   }

@@ -77,6 +77,9 @@ class DuePlay {
               static_cast<uint8_t>(step.kind == StepKind::Show ? m_State[step.object] | kShown
                                                                : m_State[step.object] & ~kShown);
           break;
+        case StepKind::ShowOnly:
+          ShowOnly(step.listed);
+          break;
         case StepKind::Enable:
         case StepKind::Disable:
           m_State[step.object] = static_cast<uint8_t>(
@@ -110,6 +113,15 @@ class DuePlay {
     m_ByRep[id.rep].push_back(iObject);
   }
   bool Live(uint32_t iObject) const { return (m_State[iObject] & kLive) != 0; }
+
+  // Every annotation in the product shown when listed, hidden when not; sets as they are.
+  void ShowOnly(const std::vector<uint32_t>& iListed) {
+    std::vector<bool> listed(m_State.size(), false);
+    for (uint32_t object : iListed) listed[object] = true;
+    for (uint32_t i = 0; i < m_State.size(); ++i)
+      if (Live(i) && !m_Scenario.playObjects[i].IsSet())
+        m_State[i] = static_cast<uint8_t>(listed[i] ? m_State[i] | kShown : m_State[i] & ~kShown);
+  }
 
   // An instance-way representation is looked up through its one representation instance.
   bool LookupFails(uint32_t iRep) const {

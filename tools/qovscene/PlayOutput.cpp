@@ -138,6 +138,10 @@ class PlayTables {
               oCells = {StepKey(play.kind), Printable(play.uuid), AliasCell(NamedAt(play.object))};
             });
         return;
+      case StepKind::ShowOnly:
+        Heading(m_Out, number + "Shown: these annotations; every other one hidden" + where);
+        ObjectsTable(play.listed);
+        return;
       case StepKind::AddAnnotation:
       case StepKind::AddSet: {
         Heading(m_Out, number +
@@ -496,6 +500,9 @@ class PlayJson {
         return;
       case StepKind::Remove:
         Uuids("removed", iStep.removed);
+        return;
+      case StepKind::ShowOnly:
+        Uuids("shown", iStep.listed);
         return;
     }
   }

@@ -89,6 +89,9 @@ class Player {
           m_Objects[step.object]->show =
               step.kind == StepKind::Show ? QOVShowAttributShow : QOVShowAttributNoShow;
           break;
+        case StepKind::ShowOnly:
+          ShowOnly(step.listed);
+          break;
         case StepKind::Enable:
         case StepKind::Disable: {
           const unsigned char on = step.kind == StepKind::Enable ? 1 : 0;
@@ -244,6 +247,15 @@ class Player {
       if (isDue) ++due;
     }
     oResult.kept = std::move(kept);
+  }
+
+  // Every annotation in the product shown when listed, hidden when not; sets as they are.
+  void ShowOnly(const std::vector<uint32_t>& iListed) {
+    std::vector<bool> listed(m_Objects.size(), false);
+    for (uint32_t object : iListed) listed[object] = true;
+    for (uint32_t i = 0; i < m_Objects.size(); ++i)
+      if (m_Live[i] != 0 && !m_Scenario.playObjects[i].IsSet())
+        m_Objects[i]->show = listed[i] ? QOVShowAttributShow : QOVShowAttributNoShow;
   }
 
   void Add(const PlayStep& iStep) {

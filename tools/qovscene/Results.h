@@ -17,8 +17,9 @@ namespace qovscene {
 
 // The version of the JSON document's layout, its "format" key. 4: several files give one
 // document that holds each file's (series/), and a play's document has a "model" object (a
-// STEP model's cameras, views and own counts; null for a scenario file).
-constexpr int kResultsFormat = 4;
+// STEP model's cameras, views and own counts; null for a scenario file). 5: a play's step may
+// be a show-only step, whose entry lists the annotations it shows ("shown").
+constexpr int kResultsFormat = 5;
 
 struct RunInfo {
   std::string module;

@@ -100,6 +100,7 @@ enum class StepKind {
   Display,
   Hide,
   Show,
+  ShowOnly,
   Enable,
   Disable,
   AddAnnotation,
@@ -134,6 +135,9 @@ struct PlayStep {
   // instance's own at each place.
   std::vector<std::pair<std::size_t, std::size_t>> occurrences;
   std::vector<uint32_t> removed;  // remove, remove-instance: the objects removed with it
+  // show-only: the annotations listed, by UUID as read, then resolved (in the list's order).
+  std::vector<std::string> uuids;
+  std::vector<uint32_t> listed;
 };
 
 // One occurrence of the product tree below the root, labelled as the host labels it: the root

@@ -244,7 +244,7 @@ Change ReadChange(const Json& iValue, const std::string& iPath) {
 PlayStep ReadPlayStep(const Json& iValue, const std::string& iPath) {
   const Object object(
       iValue, iPath,
-      {"enumerate", "capture", "apply", "display", "hide", "show", "enable", "disable",
+      {"enumerate", "capture", "apply", "display", "hide", "show", "show-only", "enable", "disable",
        "add-annotation", "add-set", "add-instance", "remove", "remove-instance"});
   if (iValue.size() != 1)
     Fail(iPath, "a step has exactly one key, its kind, found " + std::to_string(iValue.size()));
@@ -272,6 +272,19 @@ PlayStep ReadPlayStep(const Json& iValue, const std::string& iPath) {
     case StepKind::Remove:
       step.uuid = Identifier(object, key.c_str(), "UUID");
       break;
+    case StepKind::ShowOnly: {
+      const Json& list = *object.Array(key.c_str(), true);
+      step.uuids.reserve(list.size());
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string where = At(step.where, i);
+        if (!list[i].is_string()) Fail(where, "expected a UUID, found " + TypeOf(list[i]));
+        const std::string& uuid = list[i].get_ref<const std::string&>();
+        const std::string control = FirstControl(uuid);
+        if (!control.empty()) Fail(where, "a control character (" + control + ") in a UUID");
+        step.uuids.push_back(uuid);
+      }
+      break;
+    }
     case StepKind::AddAnnotation: {
       const Object edit(value, step.where, {"set", "list", "uuid", "alias", "shown"});
       step.set = Identifier(edit, "set", "UUID");

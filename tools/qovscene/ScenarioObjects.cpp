@@ -9,10 +9,10 @@ namespace qovscene {
 char ListName(int iList) { return static_cast<char>('A' + iList); }
 
 const char* StepKey(StepKind iKind) {
-  static const char* const kKeys[] = {"enumerate",      "capture", "apply",        "display",
-                                      "hide",           "show",    "enable",       "disable",
-                                      "add-annotation", "add-set", "add-instance", "remove",
-                                      "remove-instance"};
+  static const char* const kKeys[] = {"enumerate", "capture",        "apply",     "display",
+                                      "hide",      "show",           "show-only", "enable",
+                                      "disable",   "add-annotation", "add-set",   "add-instance",
+                                      "remove",    "remove-instance"};
   return kKeys[static_cast<int>(iKind)];
 }
 

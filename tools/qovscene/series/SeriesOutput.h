@@ -68,7 +68,7 @@ std::string SecondsText(double iSeconds);
 void WriteLines(const std::vector<FileOutcome>& iOutcomes, const Total& iTotal, unsigned iTimeout,
                 std::ostream& oOut);
 
-// {"format": 4, "files": [{"file", "report", "status", "exitCode", "signal", "timedOut",
+// {"format": 5, "files": [{"file", "report", "status", "exitCode", "signal", "timedOut",
 // "seconds", "document"}, ...], "total": {...}}, each document as its child wrote it (null when
 // it gave none).
 void WriteSeriesJson(const std::vector<FileOutcome>& iOutcomes, const Total& iTotal,

@@ -107,8 +107,9 @@ std::string Uuid(const std::string& iStem, int iEntity) {
   return iStem + "#" + std::to_string(iEntity);
 }
 
-// The usage that closes a cycle of the product structure, or -1.
-long FindCycle(const StepModel& iModel) {
+// The usage that closes a cycle of the product structure, or -1. oDone receives the
+// definitions in the order the search is done with them, each after every one it places.
+long FindCycle(const StepModel& iModel, std::vector<std::size_t>& oDone) {
   const std::size_t count = iModel.definitions.size();
   std::vector<std::vector<std::size_t>> below(count);
   for (std::size_t u = 0; u < iModel.usages.size(); ++u)
@@ -124,6 +125,7 @@ long FindCycle(const StepModel& iModel) {
       auto& [def, next] = stack.back();
       if (next == below[def].size()) {
         state[def] = kDone;
+        oDone.push_back(def);
         stack.pop_back();
         continue;
       }
@@ -137,6 +139,87 @@ long FindCycle(const StepModel& iModel) {
     }
   }
   return -1;
+}
+
+// What a play can hold. The runner's scenario takes a product tree of kDeepestStructure levels
+// and kMostOccurrences occurrences below its root; each scene keeps a record of every
+// annotation, so the records are the views times the annotations.
+constexpr std::size_t kDeepestStructure = 64;
+constexpr std::size_t kMostOccurrences = 100000;
+constexpr std::size_t kMostViews = 10000;
+constexpr std::size_t kMostAnnotations = 1000000;
+constexpr std::size_t kMostSceneRecords = 10000000;
+
+// Why the model is more than a play can hold, or empty: its views, its annotations, the records
+// its scenes would keep, the depth of its product structure (naming the usage that goes below
+// the deepest level) or its occurrences. iDone is FindCycle's order.
+std::string BeyondAPlay(const StepModel& iModel, const std::vector<std::size_t>& iDone,
+                        const std::vector<bool>& iPlaced) {
+  const std::size_t views = iModel.views.size();
+  const std::size_t annotations = iModel.annotations.size();
+  if (views > kMostViews)
+    return "the file saves " + std::to_string(views) + " views; a play takes at most " +
+           std::to_string(kMostViews);
+  if (annotations > kMostAnnotations)
+    return "the file holds " + std::to_string(annotations) + " annotations; a play takes at most " +
+           std::to_string(kMostAnnotations);
+  if (views * annotations > kMostSceneRecords)
+    return "the file's " + std::to_string(views) + " views of " + std::to_string(annotations) +
+           " annotations would keep " + std::to_string(views * annotations) +
+           " records in their scenes; a play keeps at most " + std::to_string(kMostSceneRecords);
+
+  // Levels and occurrences of each definition, the ones it places first; counts stop past the
+  // limit.
+  const std::size_t count = iModel.definitions.size();
+  std::vector<std::vector<std::size_t>> below(count);
+  for (std::size_t u = 0; u < iModel.usages.size(); ++u)
+    below[iModel.usages[u].parent].push_back(u);
+  std::vector<std::size_t> levels(count, 0);
+  std::vector<std::size_t> occurrences(count, 0);
+  for (const std::size_t d : iDone) {
+    occurrences[d] = below[d].empty() ? 1 : 0;  // a part's representation instance
+    for (const std::size_t u : below[d]) {
+      const std::size_t child = iModel.usages[u].child;
+      levels[d] = std::max(levels[d], levels[child] + 1);
+      occurrences[d] = std::min(occurrences[d] + 1 + occurrences[child], kMostOccurrences + 1);
+    }
+  }
+  std::vector<std::size_t> tops;
+  for (std::size_t d = 0; d < count; ++d)
+    if (!iPlaced[d]) tops.push_back(d);
+  // Several tops are placed once each in a root of the file's own: one level more.
+  std::size_t rootLevels = levels[tops.front()];
+  std::size_t rootOccurrences = occurrences[tops.front()];
+  std::size_t deepest = tops.front();
+  if (tops.size() > 1) {
+    rootOccurrences = 0;
+    for (const std::size_t top : tops) {
+      if (levels[top] > levels[deepest]) deepest = top;
+      rootOccurrences = std::min(rootOccurrences + 1 + occurrences[top], kMostOccurrences + 1);
+    }
+    rootLevels = levels[deepest] + 1;
+  }
+  if (rootLevels > kDeepestStructure) {
+    // Down the deepest chain to the usage one level below the deepest the play takes.
+    std::size_t level = tops.size() > 1 ? 1 : 0;
+    std::size_t def = deepest;
+    for (;;) {
+      for (const std::size_t u : below[def]) {
+        const std::size_t child = iModel.usages[u].child;
+        if (levels[child] + 1 != levels[def]) continue;
+        if (++level > kDeepestStructure)
+          return "entity #" + std::to_string(iModel.usages[u].entity) +
+                 ": the product structure goes more than " + std::to_string(kDeepestStructure) +
+                 " levels deep here";
+        def = child;
+        break;
+      }
+    }
+  }
+  if (rootOccurrences > kMostOccurrences)
+    return "the product structure gives more than " + std::to_string(kMostOccurrences) +
+           " occurrences (each placement of a part or an assembly, along every usage above it)";
+  return std::string();
 }
 
 // The lines about what the import leaves out: each camera that saves no view (their count and
@@ -178,19 +261,21 @@ bool BuildImport(const StepModel& iModel, const std::string& iStem, const std::s
     oError = "the model holds no product definition";
     return false;
   }
-  if (const long usage = FindCycle(iModel); usage >= 0) {
+  std::vector<std::size_t> done;
+  if (const long usage = FindCycle(iModel, done); usage >= 0) {
     oError = "entity #" + std::to_string(iModel.usages[usage].entity) +
              ": the product structure contains itself";
     return false;
   }
-  const std::string stem = CleanName(iStem, true);
-
   std::vector<bool> assembly(defs.size(), false);
   std::vector<bool> placed(defs.size(), false);
   for (const Usage& usage : iModel.usages) {
     assembly[usage.parent] = true;
     placed[usage.child] = true;
   }
+  oError = BeyondAPlay(iModel, done, placed);
+  if (!oError.empty()) return false;
+  const std::string stem = CleanName(iStem, true);
 
   // Names: products and representations each unique in their own list.
   UniqueNames productNames;
@@ -227,7 +312,6 @@ bool BuildImport(const StepModel& iModel, const std::string& iStem, const std::s
 
   Json products = Json::array();
   Json representations = Json::array();
-  std::vector<std::string> setUuids;
   std::vector<std::string> noteUuids;  // in the order of the sets and their lists
   // Each assembly's usages, in file order.
   std::vector<std::vector<std::size_t>> usagesOf(defs.size());
@@ -267,7 +351,6 @@ bool BuildImport(const StepModel& iModel, const std::string& iStem, const std::s
         if (!lists[l].empty()) members[names[l]] = lists[l];
       }
       const std::string setUuid = Uuid(stem, defs[d].entity);
-      setUuids.push_back(setUuid);
       rep["sets"].push_back({{"uuid", setUuid}, {"members", members}});
     }
     representations.push_back(rep);
@@ -303,13 +386,12 @@ bool BuildImport(const StepModel& iModel, const std::string& iStem, const std::s
     truth.push_back(std::move(entry));
   }
 
-  // The runner enumerates the root before the first step.
+  // The runner enumerates the root before the first step. Each view is one step of its own
+  // annotations (the sets are enabled as they load, and nothing disables them), so that the
+  // play grows with the views and what they present, never with their product.
   Json play = Json::array();
   for (const ViewTruth& view : truth) {
-    const std::set<std::string> shown(view.presented.begin(), view.presented.end());
-    for (const std::string& set : setUuids) play.push_back({{"enable", set}});
-    for (const std::string& uuid : noteUuids)
-      play.push_back({{shown.count(uuid) != 0 ? "show" : "hide", uuid}});
+    play.push_back({{"show-only", view.presented}});
     play.push_back({{"capture", view.name}});
   }
   for (const ViewTruth& view : truth) play.push_back({{"apply", view.name}});
