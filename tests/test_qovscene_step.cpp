@@ -270,45 +270,89 @@ TEST(StepCommandLine, CountsTheFileGivesAreCheckedAndAFileOfCamerasWithoutViewsI
   }
 }
 
-TEST(StepCommandLine, BadModelGivesOneLineAndStatusTwo) {
-  char dir[] = "/tmp/qov_bad_model_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/cut.step";
-  const std::string text = ReadText(TextPath("part_ap242.stp"));
-  std::ofstream(path, std::ios::binary) << text.substr(0, text.find("#45=FLATNESS") + 12);
-  const Outcome run = RunScene(path);
-  EXPECT_EQ(run.status, 2);
+// Hostile files through the whole runner, each a small edit of part_ap242.stp: each ends on its
+// own well within 60 s, playing with no mismatch (status 0, nothing on standard error) or with
+// status 2 and exactly one line naming the file, escaped as the tables print a text, and what
+// is wrong at its line. A file the library's read crashes on ends the import's own process.
+struct HostileFile {
+  const char* name;
+  const char* fileName;
+  const char* from;  // replaced in the part's text ("" puts `to` in front of it)
+  std::string to;
+  int status;
+  std::string line;  // after "qovscene: FILE: "; empty for a file that plays
+  bool cut = false;  // the text ends after `to`
+};
+void PrintTo(const HostileFile& iFile, std::ostream* oOut) { *oOut << iFile.name; }
+
+class HostileFiles : public ::testing::TestWithParam<HostileFile> {};
+
+TEST_P(HostileFiles, EndWithinAMinuteInOneLineOrPlay) {
+  const HostileFile& file = GetParam();
+  std::string text = ReadText(TextPath("part_ap242.stp"));
+  const std::size_t at = *file.from == '\0' ? 0 : text.find(file.from);
+  ASSERT_NE(at, std::string::npos) << file.from;
+  text.replace(at, std::string(file.from).size(), file.to);
+  if (file.cut) text.resize(at + file.to.size());
+  const qovtest::Folder folder;
+  const std::string path = folder.File(file.fileName);
+  std::ofstream(path, std::ios::binary) << text;
+  const Outcome run = RunScene("--quiet '" + path + "'", 60);
+  EXPECT_EQ(run.status, file.status) << run.err;
+  if (file.line.empty()) {
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find(", 0 mismatches, 0 failure reports\n"), std::string::npos) << run.out;
+    return;
+  }
+  std::string shown = path;
+  for (const auto& [raw, escaped] :
+       std::vector<std::pair<std::string, std::string>>{{"\n", "\\x0A"}, {"\x1b", "\\x1B"}})
+    for (std::size_t from = shown.find(raw); from != std::string::npos; from = shown.find(raw))
+      shown.replace(from, raw.size(), escaped);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "qovscene: " + path +
-                         ": not a STEP model: ERR StepFile : Undefined Parsing: Line 48: "
-                         "Incorrect syntax: unexpected end of file, expecting '('\n");
-  std::remove(path.c_str());
-  std::remove(dir);
+  EXPECT_EQ(run.err, "qovscene: " + shown + ": " + file.line + "\n");
 }
 
-// The library's read crashes on some files; the import runs in a process of its own, so the
-// runner ends with one line naming the file, escaped, and status 2.
-TEST(StepCommandLine, ReaderThatCrashesOnAFileGivesOneLineAndStatusTwo) {
-  const qovtest::Folder folder;
-  std::string text = ReadText(TextPath("part_ap242.stp"));
-  const std::string direction = "#12=DIRECTION('',(1.,0.,0.));";
-  ASSERT_NE(text.find(direction), std::string::npos);
-  text.replace(text.find(direction), direction.size(), "#12=DIRECTION('',X());");
-  for (const std::string name : {"crash.stp", "a\nline\x1b[31m.stp"}) {
-    SCOPED_TRACE(name);
-    const std::string path = folder.File(name);
-    std::ofstream(path, std::ios::binary) << text;
-    const Outcome run = RunScene("'" + path + "'");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "");
-    std::string shown = path;
-    for (const auto& [raw, escaped] :
-         std::vector<std::pair<std::string, std::string>>{{"\n", "\\x0A"}, {"\x1b", "\\x1B"}})
-      for (std::size_t at = shown.find(raw); at != std::string::npos; at = shown.find(raw, at))
-        shown.replace(at, raw.size(), escaped);
-    EXPECT_EQ(run.err, "qovscene: " + shown + ": the STEP reader crashed (SIGSEGV)\n");
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HostileFiles,
+    ::testing::Values(
+        // Kept by the read, and left unread by the mapping: each plays as the file's views say.
+        HostileFile{"TypoInAPointsKeyword", "typo.stp", "#14=CARTESIAN_POINT(",
+                    "#14=CARTESIAN_POINX(", 0, ""},
+        HostileFile{"TypoInAViewVolumesKeyword", "typo.stp", "#108=VIEW_VOLUME(",
+                    "#108=VIEW_VOLUMX(", 0, ""},
+        HostileFile{"PlacementThatNamesItself", "self.stp",
+                    "#13=AXIS2_PLACEMENT_3D('',#10,#11,#12);",
+                    "#13=AXIS2_PLACEMENT_3D('',#13,#11,#12);", 0, ""},
+        HostileFile{"CurveSetThatHoldsItself", "self.stp", "#25=GEOMETRIC_CURVE_SET('',(#26));",
+                    "#25=GEOMETRIC_CURVE_SET('',(#25,#26));", 0, ""},
+        HostileFile{"CameraWithoutArguments", "camera.stp",
+                    "#90=CAMERA_MODEL_D3('front',#13,#108);", "#90=CAMERA_MODEL_D3($,$,$);", 0, ""},
+        HostileFile{"ByteOrderMark", "bom.stp", "", "\xEF\xBB\xBF", 0, ""},
+        HostileFile{"MagicInLowerCase", "lower.stp", "ISO-10303-21;", "iso-10303-21;", 0, ""},
+        // Refused before the read, at its line.
+        HostileFile{"EntityNumberTooLarge", "number.stp", "#98=AN_ENTITY", "#99999999999=AN_ENTITY",
+                    2,
+                    "entity number #99999999999 is above 2147483647, the largest the reader "
+                    "takes (line 75)"},
+        HostileFile{"NestedTooDeep", "deep.stp", "#26=POLYLINE('',(#10,#14));",
+                    "#26=POLYLINE(''," + std::string(100000, '(') + std::string(100000, ')') + ");",
+                    2, "a list nested deeper than 100 levels (line 31)"},
+        HostileFile{"StringTooLong", "long.stp", "'general note: break edges'",
+                    "'" + std::string(16381, 'x') + "'", 2,
+                    "a string of 16381 bytes, longer than the 16380 the reader takes (line 60)"},
+        // Refused by the read, in the runner's words; the file's name escaped.
+        HostileFile{"CutShort", "cut.stp", "'general note", "'gen", 2,
+                    "a syntax error at line 60, in entity #67: the text ends too soon", true},
+        HostileFile{"NameWithANewlineAndAnEscape", "a\nline\x1b[31m.stp", "'general note", "'gen",
+                    2, "a syntax error at line 60, in entity #67: the text ends too soon", true},
+        // The library's read crashes: the import's process ends, the runner says so.
+        HostileFile{"ReaderCrashes", "crash.stp", "#12=DIRECTION('',(1.,0.,0.));",
+                    "#12=DIRECTION('',X());", 2, "the STEP reader crashed (SIGSEGV)"},
+        HostileFile{"ReaderCrashesOnANameWithANewline", "a\nline\x1b[31m.stp",
+                    "#12=DIRECTION('',(1.,0.,0.));", "#12=DIRECTION('',X());", 2,
+                    "the STEP reader crashed (SIGSEGV)"}),
+    [](const ::testing::TestParamInfo<HostileFile>& iInfo) { return iInfo.param.name; });
 
 TEST(StepCommandLine, ScenarioOutWithoutAModelIsRefused) {
   const Outcome run = RunScene("--scenario-out=/tmp/never-written.json");

@@ -21,6 +21,7 @@
 
 #include "Scenario.h"
 #include "StepImport.h"
+#include "StepReasons.h"
 #include "StepModel.h"
 #include "StepText.h"
 #include "step/StepTestFiles.h"
@@ -768,6 +769,38 @@ TEST(StepRealModel, EveryViewOfCtc02PresentsItsAnnotationsNoteIncluded) {
 
 // ---- Bad input --------------------------------------------------------------------------------
 
+// The reader's words turned into the runner's, on texts that place the entities around a line:
+// strings and comments that hold "#N=", ";" or newlines are read as the format reads them.
+TEST(StepReaderReasons, NameWhatIsWrongWithItsLineAndEntity) {
+  const std::string text =
+      "ISO-10303-21;\nHEADER;\nFILE_NAME('#1=;');\nENDSEC;\nDATA;\n"  // lines 1 to 5
+      "#10=A('x;\n#11=B(;');\n"                                        // 6, 7: one entity
+      "/* #12=C(#99);\n */#13=D(#10,\n#99);\n"                         // 8, 9, 10
+      "#13=E();\n";                                                   // 11
+  const struct {
+    const char* said;
+    const char* reason;
+  } kCases[] = {
+      {"ERR StepFile : Undefined Parsing: Line 4: Incorrect syntax: unexpected TYPE, expecting "
+       "HEADER",
+       "a syntax error at line 3: a keyword where HEADER; belongs"},
+      {"Undefined Parsing: Line 8: Incorrect syntax: unexpected QUID, expecting ')' or ','",
+       "a syntax error at line 7, in entity #10: a value where ')' or ',' belongs"},
+      {"Undefined Parsing: Line 9: Incorrect syntax: unexpected ENDSEC",
+       "a syntax error at line 8, after entity #10: ENDSEC; out of place"},
+      {"Undefined Parsing: Line 11: Incorrect syntax: unexpected end of file",
+       "a syntax error at line 10, in entity #13: the text ends too soon"},
+      {"Ident defined SEVERAL TIMES : #13", "entity #13 is defined more than once (lines 9 and 11)"},
+      {"Unresolved Reference, Ent.Id.#-2 Param.n0 1 (Id.#99)",
+       "entity #13 (line 9) names #99, which the file does not hold"},
+      {"Unresolved Reference, Ent.Id.#-2 Param.n0 1 (Id.#98)",
+       "the file names #98, which it does not hold"},
+      {"ERR StepFile : Something else", "the reader says: Something else"},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(qovscene::step::ReaderReason(c.said, text), c.reason) << c.said;
+}
+
 struct BadFile {
   const char* name;
   std::string text;      // written to the file (unless missing)
@@ -811,26 +844,29 @@ std::vector<BadFile> BadFiles() {
   const std::string longList = LongCoordinatesList(part);
   const std::string cutAfterList = Cut(longList, "'general note", 5);
   static const std::string lineAfterList =
-      "not a STEP model: ERR StepFile : Undefined Parsing: Line " +
-      std::to_string(61 + std::count(longList.begin(), longList.end(), '\n') -
+      "a syntax error at line " +
+      std::to_string(60 + std::count(longList.begin(), longList.end(), '\n') -
                      std::count(part.begin(), part.end(), '\n')) +
-      ": Incorrect syntax: unexpected end of file";
+      ", in entity #67: the text ends too soon";
   return {
+      // The reader's reasons, in the runner's words: what is wrong, at which line and entity.
       {"not_step.stp", "ISO-10303-21;\nthis is no exchange structure {}\n",
-       "not a STEP model: ERR StepFile : Undefined Parsing: Line 3: Incorrect syntax: unexpected "
-       "TYPE, expecting HEADER"},
+       "a syntax error at line 2: a keyword where HEADER; belongs"},
       {"cut_in_header.stp", Cut(part, "FILE_SCHEMA", 20),
-       "not a STEP model: ERR StepFile : Undefined Parsing: Line 6: Incorrect syntax: unexpected "
-       "end of file"},
+       "a syntax error at line 5: the text ends too soon"},
       {"cut_in_entity.stp", Cut(part, "#45=FLATNESS", 12),
-       "not a STEP model: ERR StepFile : Undefined Parsing: Line 48: Incorrect syntax: unexpected "
-       "end of file, expecting '('"},
+       "a syntax error at line 47, in entity #45: the text ends where '(' belongs"},
       {"cut_in_string.stp", Cut(part, "'general note", 5),
-       "not a STEP model: ERR StepFile : Undefined Parsing: Line 61: Incorrect syntax: unexpected "
-       "end of file"},
+       "a syntax error at line 60, in entity #67: the text ends too soon"},
       {"cut_before_endsec.stp", Cut(part, "ENDSEC;\nEND-ISO", 0),
-       "not a STEP model: ERR StepFile : Undefined Parsing: Line 84: Incorrect syntax: unexpected "
-       "end of file, expecting ENDSEC or ENTITY"},
+       "a syntax error at line 83, after entity #116: the text ends where ENDSEC; or an entity "
+       "(#N=) belongs"},
+      {"entity_without_its_end.stp", Replaced(part, "(#3));\n#21=", "(#3))\n#21="),
+       "a syntax error at line 26, in entity #20: an entity (#N=) where ';' belongs"},
+      {"list_without_its_end.stp", Replaced(part, "(#10,#14));\n#27=", "(#10,#14);\n#27="),
+       "a syntax error at line 31, in entity #26: ';' where ')' or ',' belongs"},
+      {"keyword_after_an_entity.stp", Replaced(part, "(#10,#14));\n#27=", "(#10,#14)) X;\n#27="),
+       "a syntax error at line 31, in entity #26: a keyword where ';' belongs"},
       // The reader is handed the list emptied, its lines kept: it names the line of the file.
       {"cut_after_a_long_list.stp", cutAfterList, lineAfterList.c_str()},
       // What breaks the reader is refused before it reads, at its line.
@@ -847,9 +883,10 @@ std::vector<BadFile> BadFiles() {
                 "#26=POLYLINE(''," + std::string(100000, '(') + std::string(100000, ')') + ");"),
        "a list nested deeper than 100 levels (line 31)"},
       {"empty_data.stp", header + "DATA;\nENDSEC;\nEND-ISO-10303-21;\n",
-       "Undefined Parsing: Line 9: Incorrect syntax: unexpected ENDSEC, expecting ENTITY"},
-      {"view_names_nothing.stp", missing, "the file names #999, which it does not hold"},
-      {"entity_twice.stp", twice, "Ident defined SEVERAL TIMES : #45"},
+       "a syntax error at line 8: ENDSEC; where an entity (#N=) belongs"},
+      {"view_names_nothing.stp", missing,
+       "entity #91 (line 70) names #999, which the file does not hold"},
+      {"entity_twice.stp", twice, "entity #45 is defined more than once (lines 47 and 48)"},
       {"assembly_in_itself.stp", cycle, "entity #70: the product structure contains itself"},
       {"not_iso.stp", "ISO-10303-22;\n",
        "not a STEP file (its text does not begin with ISO-10303-21;)"},

@@ -46,15 +46,18 @@ struct Outcome {
 };
 
 // Runs the scene runner with the arguments, standard input empty; the arguments are the test's
-// own paths and options, which need no quoting.
-inline Outcome RunScene(const std::string& iArgs) {
+// own paths and options, which need no quoting. Given iSeconds, a run still going after that
+// long is killed (status 137).
+inline Outcome RunScene(const std::string& iArgs, int iSeconds = 0) {
   const char* program = std::getenv("QOV_TEST_QOVSCENE_PATH");
   EXPECT_NE(program, nullptr);
   const Folder folder;
   const std::string out = folder.File("out");
   const std::string err = folder.File("err");
-  const std::string command = std::string(program != nullptr ? program : "false") + " " + iArgs +
-                              " </dev/null >" + out + " 2>" + err;
+  const std::string command =
+      (iSeconds > 0 ? "timeout -s KILL " + std::to_string(iSeconds) + " " : std::string()) +
+      std::string(program != nullptr ? program : "false") + " " + iArgs + " </dev/null >" + out +
+      " 2>" + err;
   const int status = std::system(command.c_str());
   Outcome outcome;
   if (status != -1 && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);

@@ -78,6 +78,7 @@
 #include "StepLabels.h"
 #include "StepModel.h"
 #include "StepParts.h"
+#include "StepReasons.h"
 #include "StepText.h"
 
 namespace qovscene::step {
@@ -836,16 +837,7 @@ class Walk {
 std::string ModelFailure(const Handle(StepData_StepModel) & iModel) {
   const Handle(Interface_Check)& global = iModel->GlobalCheck(true);
   if (global.IsNull() || !global->HasFailed()) return std::string();
-  std::string failure = global->CFail(1);
-  // The reader says "Unresolved Reference, Ent.Id.#-3 Param.n0 3 (Id.#999)", its own count of
-  // the referring entity first: the entity the file lacks is what a reader of the file needs.
-  static constexpr char kMissing[] = "(Id.#";
-  const std::size_t at = failure.find(kMissing);
-  if (failure.rfind("Unresolved Reference", 0) != 0 || at == std::string::npos) return failure;
-  const std::size_t digits = at + sizeof kMissing - 1;
-  const std::size_t end = failure.find_first_not_of("0123456789", digits);
-  if (end == digits) return failure;
-  return "the file names #" + failure.substr(digits, end - digits) + ", which it does not hold";
+  return global->CFail(1);
 }
 
 std::string Stem(const std::string& iPath) {
@@ -903,7 +895,7 @@ bool ReadModel(const std::string& iPath, const std::function<void()>& iDuringRea
   TextStream stream(scanned.forReading);
   if (reader.ReadStream(iPath.c_str(), stream) != IFSelect_RetDone) {
     oError = quiet.FirstFailure().empty() ? "not a STEP model that can be read"
-                                          : "not a STEP model: " + quiet.FirstFailure();
+                                          : ReaderReason(quiet.FirstFailure(), scanned.forReading);
     return false;
   }
   const auto model = Handle(StepData_StepModel)::DownCast(reader.WS()->Model());
@@ -912,7 +904,7 @@ bool ReadModel(const std::string& iPath, const std::function<void()>& iDuringRea
     return false;
   }
   if (const std::string failure = ModelFailure(model); !failure.empty()) {
-    oError = failure;
+    oError = ReaderReason(failure, scanned.forReading);
     return false;
   }
   if (iDuringRead) iDuringRead();
