@@ -21,8 +21,8 @@
 
 #include "Scenario.h"
 #include "StepImport.h"
-#include "StepReasons.h"
 #include "StepModel.h"
+#include "StepReasons.h"
 #include "StepText.h"
 #include "step/StepTestFiles.h"
 
@@ -478,14 +478,14 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"MoreOccurrences", 0, 1, 50001, 1, 1,
                   "the product structure gives more than 100000 occurrences (each placement of a "
                   "part or an assembly, along every usage above it)"},
-        LimitCase{"TenThousandViewsOfAThousand", 1, 1, 0, 1000, 10000, ""},
+        LimitCase{"FiveThousandViewsOfAThousand", 1, 1, 0, 1000, 5000, ""},
         LimitCase{"MoreViews", 1, 1, 0, 1, 10001,
                   "the file saves 10001 views; a play takes at most 10000"},
         LimitCase{"MoreAnnotations", 1, 1, 0, 1000001, 0,
                   "the file holds 1000001 annotations; a play takes at most 1000000"},
-        LimitCase{"MoreRecords", 1, 1, 0, 10001, 1000,
-                  "the file's 1000 views of 10001 annotations would keep 10001000 records in "
-                  "their scenes; a play keeps at most 10000000"}),
+        LimitCase{"MoreRecords", 1, 1, 0, 10000, 501,
+                  "the file's 501 views of 10000 annotations would keep 5010000 records in "
+                  "their scenes; a play keeps at most 5000000"}),
     [](const ::testing::TestParamInfo<LimitCase>& iInfo) { return iInfo.param.name; });
 
 // A few cameras that save no view are named one by one, more in one line with their count.
@@ -774,8 +774,8 @@ TEST(StepRealModel, EveryViewOfCtc02PresentsItsAnnotationsNoteIncluded) {
 TEST(StepReaderReasons, NameWhatIsWrongWithItsLineAndEntity) {
   const std::string text =
       "ISO-10303-21;\nHEADER;\nFILE_NAME('#1=;');\nENDSEC;\nDATA;\n"  // lines 1 to 5
-      "#10=A('x;\n#11=B(;');\n"                                        // 6, 7: one entity
-      "/* #12=C(#99);\n */#13=D(#10,\n#99);\n"                         // 8, 9, 10
+      "#10=A('x;\n#11=B(;');\n"                                       // 6, 7: one entity
+      "/* #12=C(#99);\n */#13=D(#10,\n#99);\n"                        // 8, 9, 10
       "#13=E();\n";                                                   // 11
   const struct {
     const char* said;
@@ -790,7 +790,8 @@ TEST(StepReaderReasons, NameWhatIsWrongWithItsLineAndEntity) {
        "a syntax error at line 8, after entity #10: ENDSEC; out of place"},
       {"Undefined Parsing: Line 11: Incorrect syntax: unexpected end of file",
        "a syntax error at line 10, in entity #13: the text ends too soon"},
-      {"Ident defined SEVERAL TIMES : #13", "entity #13 is defined more than once (lines 9 and 11)"},
+      {"Ident defined SEVERAL TIMES : #13",
+       "entity #13 is defined more than once (lines 9 and 11)"},
       {"Unresolved Reference, Ent.Id.#-2 Param.n0 1 (Id.#99)",
        "entity #13 (line 9) names #99, which the file does not hold"},
       {"Unresolved Reference, Ent.Id.#-2 Param.n0 1 (Id.#98)",
