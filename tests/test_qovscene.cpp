@@ -761,6 +761,27 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string("qovscene: --generate writes a product and plays none, but "
                                 "--report was given") +
                         kTry},
+        CommandCase{"JsonWithGenerate",
+                    {"--json", "--generate=10"},
+                    2,
+                    "",
+                    std::string("qovscene: --generate writes a product and plays none, but "
+                                "--json was given") +
+                        kTry},
+        CommandCase{"FaultWithGenerate",
+                    {"--generate=10", "--fault=QOVUSMProperty::SetValue@3"},
+                    2,
+                    "",
+                    std::string("qovscene: --generate writes a product and plays none, but "
+                                "--fault was given") +
+                        kTry},
+        CommandCase{"PlayOptionsWithGenerateTheFirstNamed",
+                    {"--generate=10", "--scenario-out=s.json", "--quiet", "--trace"},
+                    2,
+                    "",
+                    std::string("qovscene: --generate writes a product and plays none, but "
+                                "--quiet was given") +
+                        kTry},
         CommandCase{"GenerateWithAScenarioFile",
                     {"--generate=10", "a.json"},
                     2,

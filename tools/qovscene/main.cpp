@@ -127,6 +127,33 @@ bool ParseFault(const std::string& iText, qovsim::FaultRule& oRule, std::string&
   return true;
 }
 
+// What --generate cannot have: it writes a product and plays none, so an option of the play
+// would be ignored.
+bool GenerateAllowed(const Options& iOptions, std::string& oError) {
+  const std::pair<bool, const char*> kPlayOptions[] = {
+      {!iOptions.report.empty(), "--report"},
+      {iOptions.timeout != 0, "--timeout"},
+      {iOptions.json, "--json"},
+      {iOptions.quiet, "--quiet"},
+      {iOptions.trace, "--trace"},
+      {!iOptions.faults.empty(), "--fault"},
+      {!iOptions.module.empty(), "--module"},
+      {!iOptions.scenarioOut.empty(), "--scenario-out"},
+  };
+  for (const auto& [given, option] : kPlayOptions)
+    if (given) {
+      oError =
+          std::string("--generate writes a product and plays none, but ") + option + " was given";
+      return false;
+    }
+  if (!iOptions.files.empty()) {
+    oError = "--generate writes a product and plays none, but a scenario file was given: \"" +
+             Printable(Excerpt(iOptions.files.front())) + "\"";
+    return false;
+  }
+  return true;
+}
+
 // What several files in one command cannot have: each plays in a process of its own.
 bool SeveralFilesAllowed(const Options& iOptions, std::string& oError) {
   const std::string several = std::to_string(iOptions.files.size()) + " files were given";
@@ -301,20 +328,7 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
   }
   if (oOptions.files.size() == 1) oOptions.scenario = oOptions.files.front();
   if (oOptions.files.size() > 1 && !SeveralFilesAllowed(oOptions, oError)) return false;
-  if (oOptions.generate && !oOptions.report.empty()) {
-    oError = "--generate writes a product and plays none, but --report was given";
-    return false;
-  }
-  if (oOptions.generate && !oOptions.files.empty()) {
-    oError = "--generate writes a product and plays none, but a scenario file was given: \"" +
-             Printable(Excerpt(oOptions.files.front())) + "\"";
-    return false;
-  }
-  if (oOptions.generate && oOptions.timeout != 0) {
-    oError = "--generate writes a product and plays none, but --timeout was given";
-    return false;
-  }
-  return true;
+  return !oOptions.generate || GenerateAllowed(oOptions, oError);
 }
 
 bool WriteText(const std::string& iPath, const std::string& iText) {
