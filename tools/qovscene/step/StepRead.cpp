@@ -78,6 +78,9 @@
 #include "StepLabels.h"
 #include "StepModel.h"
 #include "StepParts.h"
+#if defined(QOV_STEP_LEAK_SUPPRESSIONS)
+#include "StepLeaks.h"
+#endif
 #include "StepReasons.h"
 #include "StepText.h"
 
@@ -922,6 +925,14 @@ bool ReadModel(const std::string& iPath, const std::function<void()>& iDuringRea
 }
 
 }  // namespace
+
+#if defined(QOV_STEP_LEAK_SUPPRESSIONS)
+// LeakSanitizer asks the program for suppressions of its own at exit: the library's global
+// tables, which it never gives back (lsan-occt.supp).
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return QOV_STEP_LEAKS;
+}
+#endif
 
 bool BeginsAsStep(const std::string& iPath) {
   static constexpr char kMagic[] = "ISO-10303-21;";
