@@ -5,6 +5,7 @@
 // a handed buffer left unfreed at the end of the call.
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "QOVSim.h"
@@ -35,6 +36,11 @@ struct BufferState {
   // Set while the registry itself allocates or frees: those frees are its own.
   bool busy = false;
   std::unordered_map<void*, Followed>* followed = nullptr;
+  // Of the followed: the given buffers not freed yet, and the kept ones a caller freed. The end
+  // of a call looks at these alone, not at every buffer an object keeps, so that it costs what
+  // the call handed over.
+  std::unordered_set<void*>* given = nullptr;
+  std::unordered_set<void*>* freedWhileKept = nullptr;
   // Given buffers freed, until their memory is allocated again: a second free is the caller's
   // double free.
   std::unordered_map<void*, Followed>* freed = nullptr;
@@ -43,8 +49,11 @@ struct BufferState {
 BufferState g_buffers;
 
 std::unordered_map<void*, Followed>& TheFollowed() {
-  if (g_buffers.followed == nullptr)
-    g_buffers.followed = new std::unordered_map<void*, Followed>();  // kept to the very end
+  if (g_buffers.followed == nullptr) {  // kept to the very end
+    g_buffers.followed = new std::unordered_map<void*, Followed>();
+    g_buffers.given = new std::unordered_set<void*>();
+    g_buffers.freedWhileKept = new std::unordered_set<void*>();
+  }
   return *g_buffers.followed;
 }
 
@@ -78,6 +87,8 @@ void Buffers::Give(void* iBuffer, FreeForm iForm, const std::string& iOp,
   if (!g_buffers.watched || iBuffer == nullptr) return;
   const Busy busy;
   TheFollowed()[iBuffer] = {true, iForm, iOp, iTarget};
+  g_buffers.given->insert(iBuffer);
+  g_buffers.freedWhileKept->erase(iBuffer);
 }
 
 void Buffers::Keep(void* iBuffer, void* const* iPlace, const std::string& iOp,
@@ -85,6 +96,8 @@ void Buffers::Keep(void* iBuffer, void* const* iPlace, const std::string& iOp,
   if (!g_buffers.watched || iBuffer == nullptr) return;
   const Busy busy;
   TheFollowed()[iBuffer] = {false, FreeForm::Scalar, iOp, iTarget, iPlace, false};
+  g_buffers.given->erase(iBuffer);
+  g_buffers.freedWhileKept->erase(iBuffer);
 }
 
 namespace {
@@ -103,13 +116,12 @@ void Buffers::Drop(void* iBuffer) {
   // The object frees what it kept: a caller freed it before, while it was the object's.
   if (found->second.freedByCaller) RecordFreedWhileKept(found->second);
   g_buffers.followed->erase(found);
+  g_buffers.given->erase(iBuffer);
+  g_buffers.freedWhileKept->erase(iBuffer);
 }
 
 std::size_t Buffers::Outstanding() {
-  if (g_buffers.followed == nullptr) return 0;
-  std::size_t given = 0;
-  for (const auto& entry : *g_buffers.followed) given += entry.second.given ? 1 : 0;
-  return given;
+  return g_buffers.given == nullptr ? 0 : g_buffers.given->size();
 }
 
 void Buffers::Allocated(void* iMemory) {
@@ -137,9 +149,11 @@ bool Buffers::Freeing(void* iBuffer, FreeForm iForm) {
   if (!followed.given) {
     // Its owner frees it in its own time: freed now, it would leave the owner a freed buffer.
     found->second.freedByCaller = true;
+    g_buffers.freedWhileKept->insert(iBuffer);
     return false;
   }
   g_buffers.followed->erase(found);
+  g_buffers.given->erase(iBuffer);
   if (g_buffers.freed == nullptr) g_buffers.freed = new std::unordered_map<void*, Followed>();
   (*g_buffers.freed)[iBuffer] = followed;
   if (iForm != followed.form)
@@ -155,23 +169,24 @@ void Buffers::EndOfCall() {
     std::vector<void*> letGo;  // freed by the host once its object no longer kept them
     {
       const Busy busy;
-      for (auto it = g_buffers.followed->begin(); it != g_buffers.followed->end();) {
-        Followed& followed = it->second;
-        if (followed.given) {
-          left.insert(*it);
-          it = g_buffers.followed->erase(it);
-          continue;
-        }
-        if (followed.freedByCaller && *followed.place == it->first) {
+      for (void* buffer : *g_buffers.given) {
+        auto found = g_buffers.followed->find(buffer);
+        left.insert(*found);
+        g_buffers.followed->erase(found);
+      }
+      g_buffers.given->clear();
+      for (void* buffer : *g_buffers.freedWhileKept) {
+        auto found = g_buffers.followed->find(buffer);
+        Followed& followed = found->second;
+        if (*followed.place == buffer) {
           RecordFreedWhileKept(followed);
           followed.freedByCaller = false;
-        } else if (followed.freedByCaller) {
-          letGo.push_back(it->first);
-          it = g_buffers.followed->erase(it);
-          continue;
+        } else {
+          letGo.push_back(buffer);
+          g_buffers.followed->erase(found);
         }
-        ++it;
       }
+      g_buffers.freedWhileKept->clear();
     }
     for (void* buffer : letGo) ::operator delete(buffer);
     for (const auto& entry : left) {

@@ -33,6 +33,7 @@ extern char** environ;
 namespace {
 
 using ::testing::ContainsRegex;
+using ::testing::Each;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -885,6 +886,43 @@ INSTANTIATE_TEST_SUITE_P(
         ModuleCase{"WithoutDisplayFilter", HostLibrary(),
                    "undefined symbol: _ZN16QOVTPSUSMToolbox16GetPropertiesAtt"}),
     [](const ::testing::TestParamInfo<ModuleCase>& iInfo) { return iInfo.param.name; });
+
+// A module with one planted mistake plays the built-in scenario to its end: the mistake is a
+// named violation on the contract line, with exit 1, in every build; never a crash, nor a pass.
+struct PlantedModule {
+  const char* name;
+  const char* module;
+  const char* violation;  // every violation line holds it
+};
+void PrintTo(const PlantedModule& iCase, std::ostream* oOut) { *oOut << iCase.name; }
+
+class PlantedModules : public SceneRunner, public ::testing::WithParamInterface<PlantedModule> {};
+
+TEST_P(PlantedModules, AreNamedOnTheContractLine) {
+  const Outcome run = RunScene({"--module", GetParam().module});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::vector<std::string> violations;
+  std::string contract;
+  for (const std::string& line : Lines(run.out)) {
+    if (line.rfind("  contract violation: ", 0) == 0) violations.push_back(line);
+    if (line.rfind("contract: ", 0) == 0) contract = line;
+  }
+  ASSERT_FALSE(violations.empty()) << run.out;
+  EXPECT_THAT(violations, Each(HasSubstr(GetParam().violation)));
+  EXPECT_EQ(contract, "contract: " + std::to_string(violations.size()) +
+                          " violations (listed under the mismatches)");
+  EXPECT_EQ(run.LastLine().find("summary: "), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, PlantedModules,
+    ::testing::Values(
+        PlantedModule{"UuidFreedWithScalarDelete", QOV_PLANTED_UUID_SCALAR_DELETE,
+                      "is freed with scalar delete; the contract expects array delete"},
+        PlantedModule{"UuidNeverFreed", QOV_PLANTED_UUID_NEVER_FREED,
+                      "QOVITPSLightObj::GetUUID: the buffer it gave ("}),
+    [](const ::testing::TestParamInfo<PlantedModule>& iInfo) { return iInfo.param.name; });
 
 struct BadFile {
   std::string name;

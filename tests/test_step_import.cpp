@@ -478,14 +478,14 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"MoreOccurrences", 0, 1, 50001, 1, 1,
                   "the product structure gives more than 100000 occurrences (each placement of a "
                   "part or an assembly, along every usage above it)"},
-        LimitCase{"FiveThousandViewsOfAThousand", 1, 1, 0, 1000, 5000, ""},
+        LimitCase{"TwoThousandViewsOfAThousand", 1, 1, 0, 1000, 2000, ""},
         LimitCase{"MoreViews", 1, 1, 0, 1, 10001,
                   "the file saves 10001 views; a play takes at most 10000"},
         LimitCase{"MoreAnnotations", 1, 1, 0, 1000001, 0,
                   "the file holds 1000001 annotations; a play takes at most 1000000"},
-        LimitCase{"MoreRecords", 1, 1, 0, 10000, 501,
-                  "the file's 501 views of 10000 annotations would keep 5010000 records in "
-                  "their scenes; a play keeps at most 5000000"}),
+        LimitCase{"MoreRecords", 1, 1, 0, 10000, 201,
+                  "the file's 201 views of 10000 annotations would keep 2010000 records in "
+                  "their scenes; a play keeps at most 2000000"}),
     [](const ::testing::TestParamInfo<LimitCase>& iInfo) { return iInfo.param.name; });
 
 // A few cameras that save no view are named one by one, more in one line with their count.

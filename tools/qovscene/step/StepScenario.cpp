@@ -143,14 +143,14 @@ long FindCycle(const StepModel& iModel, std::vector<std::size_t>& oDone) {
 
 // What a play can hold. The runner's scenario takes a product tree of kDeepestStructure levels
 // and kMostOccurrences occurrences below its root; each scene keeps a record of every
-// annotation, so the records are the views times the annotations: the stand-in host keeps about
-// 0.8 KB a record, and a play takes about 6 us a record, so kMostSceneRecords play in about 4 GB
-// and well within a minute.
+// annotation, so the records are the views times the annotations: the stand-in host, which
+// follows every value buffer a record keeps, holds about 1 KB a record, and a play takes about
+// 10 us a record, so kMostSceneRecords play in about 2 GB and well within a minute.
 constexpr std::size_t kDeepestStructure = 64;
 constexpr std::size_t kMostOccurrences = 100000;
 constexpr std::size_t kMostViews = 10000;
 constexpr std::size_t kMostAnnotations = 1000000;
-constexpr std::size_t kMostSceneRecords = 5000000;
+constexpr std::size_t kMostSceneRecords = 2000000;
 
 // Why the model is more than a play can hold, or empty: its views, its annotations, the records
 // its scenes would keep, the depth of its product structure (naming the usage that goes below

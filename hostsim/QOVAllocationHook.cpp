@@ -1,4 +1,5 @@
-// The test programs' allocation hook: the global operators new and delete of the process,
+// The allocation hook of the programs that play the module (the test programs, the scene runner,
+// the fuzz target over random structures): the global operators new and delete of the process,
 // replaced for every library the program loads. Each non-throwing new is counted by the
 // stand-in's fault plan, which can make one of them give null (FaultPlan::FailNothrowNew); each
 // delete is shown to the stand-in first, which follows the buffers that pass between the host
