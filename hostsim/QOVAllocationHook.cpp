@@ -6,6 +6,11 @@
 // and its caller (qovsim::Buffers) and can leave one to the object that keeps it. All memory
 // comes from malloc and goes back to free, so that every form pairs with every other, under the
 // sanitizers too: a delete of the wrong form is the stand-in's to catch, not a crash.
+//
+// Each allocation carries its size in a header before the memory it gives, so that the
+// stand-in can hold a buffer the module hands it against what the call needs (a value of 4
+// bytes in a buffer of 2 is a violation at the call, not a read past its end).
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -13,27 +18,48 @@
 
 namespace {
 
-void* Allocate(std::size_t iSize) {
-  void* memory = std::malloc(iSize != 0 ? iSize : 1);
-  if (memory == nullptr) throw std::bad_alloc();
+// The header: the size asked for, and the same mixed with a mark, which memory that did not
+// come from here does not carry. Its 16 bytes keep the memory after it as aligned as malloc's.
+struct Header {
+  std::uint64_t size;
+  std::uint64_t check;
+};
+static_assert(sizeof(Header) == 16, "the header keeps malloc's alignment");
+constexpr std::uint64_t kMark = 0x51F0A11C0CA7E5EDULL;
+
+void* Mark(void* iBlock, std::size_t iSize) {
+  Header* header = static_cast<Header*>(iBlock);
+  header->size = iSize;
+  header->check = iSize ^ kMark;
+  void* memory = header + 1;
   qovsim::Buffers::Allocated(memory);
   return memory;
 }
 
+void* Allocate(std::size_t iSize) {
+  void* block = std::malloc(sizeof(Header) + iSize);
+  if (block == nullptr) throw std::bad_alloc();
+  return Mark(block, iSize);
+}
+
 void* AllocateOrNull(std::size_t iSize) noexcept {
   if (qovsim::FaultPlan::NothrowNewFails()) return nullptr;
-  void* memory = std::malloc(iSize != 0 ? iSize : 1);
-  if (memory != nullptr) qovsim::Buffers::Allocated(memory);
-  return memory;
+  void* block = std::malloc(sizeof(Header) + iSize);
+  return block != nullptr ? Mark(block, iSize) : nullptr;
 }
 
 void Free(void* iMemory, qovsim::FreeForm iForm) noexcept {
   if (iMemory == nullptr) return;
-  if (qovsim::Buffers::Freeing(iMemory, iForm)) std::free(iMemory);
+  if (qovsim::Buffers::Freeing(iMemory, iForm)) std::free(static_cast<Header*>(iMemory) - 1);
+}
+
+std::size_t SizeOf(const void* iMemory) {
+  const Header* header = static_cast<const Header*>(iMemory) - 1;
+  return (header->size ^ kMark) == header->check ? header->size : SIZE_MAX;
 }
 
 // The stand-in sees the frees from the program's start.
-const bool g_watching = (qovsim::Buffers::WatchFrees(), true);
+const bool g_watching = (qovsim::Buffers::WatchFrees(&SizeOf), true);
 
 }  // namespace
 

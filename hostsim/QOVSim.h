@@ -170,9 +170,14 @@ enum class FreeForm { Scalar, Array };
 // only in a program whose allocation hook shows it every free (the test programs' does).
 class QOVHostExport Buffers {
  public:
-  // Called once by the allocation hook, at the program's start.
-  static void WatchFrees();
+  // Called once by the allocation hook, at the program's start, with how to learn the size of
+  // an allocation of its own (SIZE_MAX for memory it did not give).
+  using SizeOfAllocation = std::size_t (*)(const void* iMemory);
+  static void WatchFrees(SizeOfAllocation iSizeOf = nullptr);
   static bool Watched();
+  // The size the program's new gave the buffer, or SIZE_MAX when unknown (no allocation hook, or
+  // memory that did not come from it).
+  static std::size_t SizeOf(const void* iBuffer);
   // iOp of iTarget hands the buffer to its caller, who frees it with iForm.
   static void Give(void* iBuffer, FreeForm iForm, const std::string& iOp,
                    const std::string& iTarget);

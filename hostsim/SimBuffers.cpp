@@ -33,6 +33,7 @@ struct Followed {
 
 struct BufferState {
   bool watched = false;
+  Buffers::SizeOfAllocation sizeOf = nullptr;
   // Set while the registry itself allocates or frees: those frees are its own.
   bool busy = false;
   std::unordered_map<void*, Followed>* followed = nullptr;
@@ -79,8 +80,15 @@ std::size_t g_liveNotifications = 0;
 
 std::size_t& LiveNotifications() { return g_liveNotifications; }
 
-void Buffers::WatchFrees() { g_buffers.watched = true; }
+void Buffers::WatchFrees(SizeOfAllocation iSizeOf) {
+  g_buffers.watched = true;
+  g_buffers.sizeOf = iSizeOf;
+}
 bool Buffers::Watched() { return g_buffers.watched; }
+
+std::size_t Buffers::SizeOf(const void* iBuffer) {
+  return g_buffers.sizeOf != nullptr && iBuffer != nullptr ? g_buffers.sizeOf(iBuffer) : SIZE_MAX;
+}
 
 void Buffers::Give(void* iBuffer, FreeForm iForm, const std::string& iOp,
                    const std::string& iTarget) {

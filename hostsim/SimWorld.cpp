@@ -810,13 +810,26 @@ Property::~Property() {
 
 HRESULT Property::SetValue(void* iValue, int iNumber) {
   Use(*this, "SetValue");
+  // The buffer holds iNumber codes of 4 bytes; a shorter one is never read.
+  const std::size_t needed = iNumber > 0 ? static_cast<std::size_t>(iNumber) * sizeof(int32_t) : 0;
+  const std::size_t size = Buffers::SizeOf(iValue);
+  const bool readable = iValue != nullptr && (size == SIZE_MAX || size >= needed);
   const Fault fault =
       EnterDescribed("QOVUSMProperty::SetValue", [&](std::string& oTarget, std::string& oArgs) {
         oTarget = Label();
         oArgs = "n=" + std::to_string(iNumber);
-        if (iValue != nullptr)
+        if (readable && needed > 0)
           oArgs = "code=" + std::to_string(*static_cast<int32_t*>(iValue)) + " " + oArgs;
       });
+  if (iValue != nullptr && !readable) {
+    Violations::Record("QOVUSMProperty::SetValue", "the value buffer (" + Label() + ")",
+                       std::to_string(size) + " bytes long",
+                       std::to_string(needed) + " bytes long, 4 for each of its iNumber (" +
+                           std::to_string(iNumber) + ") codes");
+    // A host would read past its end; this stand-in refuses the buffer, and frees it.
+    ::operator delete(iValue);
+    return E_FAIL;
+  }
   QOVSIM_EXPECT("QOVUSMProperty::SetValue", "iValue", iValue != nullptr, "null",
                 "the value buffer, which the property keeps");
   ExpectValue("QOVUSMProperty::SetValue", "iNumber", iNumber, 1, "one value");

@@ -156,6 +156,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ioScene.CaptureAndApply();
                     },
                     "GetImpl: the interface pointer \\(Rep.1\\) is dead"},
+        PlantedCase{
+            "ValueBufferTooShort",
+            "WriteOverloadRecord allocates 2 bytes for the value and writes its code in them",
+            [](PlantedScene& ioScene) { ioScene.Capture(); },
+            "QOVUSMProperty::SetValue: the value buffer \\(uuid-(set|shown|hidden)\\) is "
+            "2 bytes long; the contract expects 4 bytes long, 4 for each of its iNumber \\(1\\) "
+            "codes"},
         PlantedCase{"ValueBufferFreedByItsReader",
                     "GetLightObjUSMVis frees the value buffer it read, which the property keeps",
                     [](PlantedScene& ioScene) { ioScene.CaptureAndApply(); },

@@ -921,7 +921,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedModule{"UuidFreedWithScalarDelete", QOV_PLANTED_UUID_SCALAR_DELETE,
                       "is freed with scalar delete; the contract expects array delete"},
         PlantedModule{"UuidNeverFreed", QOV_PLANTED_UUID_NEVER_FREED,
-                      "QOVITPSLightObj::GetUUID: the buffer it gave ("}),
+                      "QOVITPSLightObj::GetUUID: the buffer it gave ("},
+        PlantedModule{"ValueBufferTooShort", QOV_PLANTED_SHORT_VALUE,
+                      ") is 2 bytes long; the contract expects 4 bytes long, 4 for each of its "
+                      "iNumber (1) codes"}),
     [](const ::testing::TestParamInfo<PlantedModule>& iInfo) { return iInfo.param.name; });
 
 struct BadFile {
