@@ -236,7 +236,13 @@ void AddDictionary(const IID& iIID, const CLSID& iMetaClassId, const char* iName
   ExpectValue(op, "iFlagC", iFlagC, 2, "the third flag of an interface entry");
   QOVSIM_EXPECT(op, "iReserved3", iReserved3 == nullptr, "not null", "null");
   if (qovsim::Enter(op, "", iName != nullptr ? iName : "") != qovsim::Fault::None) return;
-  TheDictionary().descriptions[iName != nullptr ? iName : ""] = {iIID, iDescription};
+  // An interface is entered once: a second entry would shadow the first.
+  const auto entered = TheDictionary().descriptions.emplace(iName != nullptr ? iName : "",
+                                                            std::make_pair(iIID, iDescription));
+  if (!entered.second)
+    qovsim::Violations::Record(op, "iName",
+                               "\"" + entered.first->first + "\", entered a second time",
+                               "each interface entered once");
 }
 
 QOVFillDictionary::QOVFillDictionary(const IID& iIID, const CLSID& iMetaClassId,
@@ -252,6 +258,12 @@ QOVFillDictionary::QOVFillDictionary(const IID& iIID, const CLSID& iMetaClassId,
   const QOVMetaClass* meta = iDescription;
   if (qovsim::Enter(op, "", meta != nullptr ? meta->GetName() : "") != qovsim::Fault::None) return;
   DictionaryState& dictionary = TheDictionary();
+  for (const Entry& entry : dictionary.entries)
+    if (!entry.extension && entry.description == iDescription)
+      qovsim::Violations::Record(
+          op, "iDescription",
+          std::string(meta != nullptr ? meta->GetName() : "") + ", entered a second time",
+          "each interface entered once");
   m_Entry = ++dictionary.next;
   dictionary.entries.push_back({m_Entry, false, iIID, iDescription, nullptr, nullptr});
 }
@@ -274,6 +286,14 @@ QOVFillDictionary::QOVFillDictionary(QOVMetaClass* iImplementation, QOVMetaClass
   const QOVMetaClass* meta = iImplementation;
   if (qovsim::Enter(op, "", meta != nullptr ? meta->GetName() : "") != qovsim::Fault::None) return;
   DictionaryState& dictionary = TheDictionary();
+  for (const Entry& entry : dictionary.entries)
+    if (entry.extension && entry.description == iImplementation &&
+        entry.interfaceMeta == iInterface)
+      qovsim::Violations::Record(op, "iImplementation",
+                                 std::string(meta != nullptr ? meta->GetName() : "") + " for " +
+                                     (iInterface != nullptr ? iInterface->GetName() : "") +
+                                     ", entered a second time",
+                                 "each extension entered once for each interface it implements");
   m_Entry = ++dictionary.next;
   const IID iid = iInterface != nullptr ? iInterface->GetClassId() : IID{};
   dictionary.entries.push_back({m_Entry, true, iid, iImplementation, iInterface, iCreate});

@@ -56,6 +56,10 @@ inline void ExpectValue(const char* iOp, const char* iArgument, long long iRecei
     Violations::Record(iOp, iArgument, std::to_string(iReceived),
                        std::to_string(iDue) + " (" + iWhy + ")");
 }
+// A flag byte the contract fixes to 0 or 1.
+inline void ExpectFlag(const char* iOp, const char* iArgument, unsigned char iFlag) {
+  if (iFlag > 1) Violations::Record(iOp, iArgument, std::to_string(iFlag), "0 or 1, a flag");
+}
 inline void ExpectText(const char* iOp, const char* iArgument, const char* iReceived,
                        const char* iDue) {
   const std::string received = iReceived != nullptr ? iReceived : "";

@@ -705,6 +705,7 @@ HRESULT LightSet::VisuFacet::SetVisuForDisplay(unsigned char iVisu) {
                        oArgs = std::to_string(iVisu);
                      }) != Fault::None)
     return E_FAIL;
+  ExpectFlag("QOVIKORSetVisuForDisplay::SetVisuForDisplay", "iVisu", iVisu);
   static_cast<LightSet&>(m_Owner).visu = iVisu;
   return S_OK;
 }
@@ -727,6 +728,7 @@ HRESULT LightSet::EnableFacet::SetEnable(unsigned char iEnable) {
         oArgs = std::to_string(iEnable);
       }) != Fault::None)
     return E_FAIL;
+  ExpectFlag("QOVITPSSetEnable::SetEnable", "iEnable", iEnable);
   set.enable = iEnable;
   return S_OK;
 }
@@ -739,6 +741,7 @@ HRESULT LightSet::EnableFacet::ApplyEnable(unsigned char iEnable) {
                        oArgs = std::to_string(iEnable);
                      }) != Fault::None)
     return E_FAIL;
+  ExpectFlag("QOVITPSSetEnable::ApplyEnable", "iEnable", iEnable);
   // Applying follows setting, with the same value.
   LightSet& set = static_cast<LightSet&>(m_Owner);
   ExpectValue("QOVITPSSetEnable::ApplyEnable", "iEnable", iEnable, set.m_EnableToApply,

@@ -410,6 +410,26 @@ TEST_F(TieExtension, TieWithoutImplementationIsStillCounted) {
   EXPECT_TRUE(Ledger::BalancedSince(local)) << Ledger::TableSince(local);
 }
 
+// An extension is entered once for an interface: a second entry, which would shadow the first
+// for every lookup, is a violation at the entry; once the first is gone, entering it is fine.
+TEST_F(TieExtension, SecondEntryOfTheSameExtensionIsAViolation) {
+  {
+    QOVFillDictionary first(SimTestEnumImpl::MetaObject(), QOVIUSMEnumerator::MetaObject(),
+                            &TIESimTestEnum::Create, nullptr, 1);
+    EXPECT_THAT(qovsim::Violations::TakeSince(violations), ElementsAre());
+    QOVFillDictionary second(SimTestEnumImpl::MetaObject(), QOVIUSMEnumerator::MetaObject(),
+                             &TIESimTestEnum::Create, nullptr, 1);
+    EXPECT_THAT(qovsim::Violations::TakeSince(violations),
+                ElementsAre(HasSubstr("QOVFillDictionary: iImplementation is SimTestEnumImpl for "
+                                      "QOVIUSMEnumerator, entered a second time; the contract "
+                                      "expects each extension entered once for each interface it "
+                                      "implements")));
+  }
+  QOVFillDictionary again(SimTestEnumImpl::MetaObject(), QOVIUSMEnumerator::MetaObject(),
+                          &TIESimTestEnum::Create, nullptr, 1);
+  EXPECT_THAT(qovsim::Violations::TakeSince(violations), ElementsAre());
+}
+
 // ---------------------------------------------------------------------------------------------
 // BOA
 // ---------------------------------------------------------------------------------------------

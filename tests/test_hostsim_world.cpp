@@ -609,6 +609,41 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "QOVIKORSetVisuForDisplay::GetVisuForDisplay: oVisu is 1; the contract "
                      "expects 0"},
+        ArgumentCase{"EnableOfTwo",
+                     [](qovsim::World& ioWorld) {
+                       As<QOVITPSSetEnable>(ioWorld.AddSet("Set", "uuid-set"), IID_QOVITPSSetEnable)
+                           ->SetEnable(2);
+                     },
+                     "QOVITPSSetEnable::SetEnable: iEnable is 2; the contract expects 0 or 1, a "
+                     "flag"},
+        ArgumentCase{"VisuOfTwo",
+                     [](qovsim::World& ioWorld) {
+                       auto* facet = As<QOVIKORSetVisuForDisplay>(ioWorld.AddSet("Set", "uuid-set"),
+                                                                  IID_QOVIKORSetVisuForDisplay);
+                       qovsim::LendOut(facet);
+                       facet->SetVisuForDisplay(2);
+                     },
+                     "QOVIKORSetVisuForDisplay::SetVisuForDisplay: iVisu is 2; the contract "
+                     "expects 0 or 1, a flag"},
+        // A value buffer shorter than its codes is refused, and never read.
+        ArgumentCase{
+            "ValueBufferShorterThanItsCode",
+            [](qovsim::World& ioWorld) {
+              qovsim::Property& property =
+                  ioWorld.AddState("Scene").OverloadFor(ioWorld.AddThing("Thing")).Put("uuid-1", 2);
+              EXPECT_EQ(property.SetValue(::operator new(2), 1), E_FAIL);
+              EXPECT_EQ(property.Code(), 2);
+            },
+            "QOVUSMProperty::SetValue: the value buffer (uuid-1) is 2 bytes long; the "
+            "contract expects 4 bytes long, 4 for each of its iNumber (1) codes"},
+        ArgumentCase{
+            "ValueBufferShorterThanItsTwoCodes",
+            [](qovsim::World& ioWorld) {
+              qovsim::Property& property =
+                  ioWorld.AddState("Scene").OverloadFor(ioWorld.AddThing("Thing")).Put("uuid-1", 2);
+              property.SetValue(::operator new(4), 2);
+            },
+            "the value buffer (uuid-1) is 4 bytes long; the contract expects 8 bytes"},
         ArgumentCase{"OccurrenceWayListNotEmpty",
                      [](qovsim::World& ioWorld) {
                        qovsim::Product& product = ioWorld.AddProduct("Root");

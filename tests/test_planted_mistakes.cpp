@@ -163,6 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
             "QOVUSMProperty::SetValue: the value buffer \\(uuid-(set|shown|hidden)\\) is "
             "2 bytes long; the contract expects 4 bytes long, 4 for each of its iNumber \\(1\\) "
             "codes"},
+        PlantedCase{"DisplayFlagOfTwo",
+                    "SetLightSetEnableStatus writes the display flag shifted, 2 for 1",
+                    [](PlantedScene& ioScene) { ioScene.CaptureAndApply(); },
+                    "QOVIKORSetVisuForDisplay::SetVisuForDisplay: iVisu is 2; the contract expects "
+                    "0 or 1, a flag"},
         PlantedCase{"ValueBufferFreedByItsReader",
                     "GetLightObjUSMVis frees the value buffer it read, which the property keeps",
                     [](PlantedScene& ioScene) { ioScene.CaptureAndApply(); },

@@ -924,7 +924,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "QOVITPSLightObj::GetUUID: the buffer it gave ("},
         PlantedModule{"ValueBufferTooShort", QOV_PLANTED_SHORT_VALUE,
                       ") is 2 bytes long; the contract expects 4 bytes long, 4 for each of its "
-                      "iNumber (1) codes"}),
+                      "iNumber (1) codes"},
+        PlantedModule{"InterfaceEnteredTwice", QOV_PLANTED_ENTERED_TWICE,
+                      "QOVFillDictionary: iDescription is QOVITPSLightSet, entered a second time; "
+                      "the contract expects each interface entered once"},
+        PlantedModule{"FlagOfTwo", QOV_PLANTED_FLAG_OF_TWO,
+                      "QOVIKORSetVisuForDisplay::SetVisuForDisplay: iVisu is 2; the contract "
+                      "expects 0 or 1, a flag"}),
     [](const ::testing::TestParamInfo<PlantedModule>& iInfo) { return iInfo.param.name; });
 
 struct BadFile {
