@@ -161,6 +161,12 @@ class QOVHostExport Node {
   // GetImpl on one of the node's interfaces: journaled, checked, faulted.
   QOVBaseUnknown* GiveImplementation(int iFlag);
 
+  // A component of the host (a service the factories make for a caller) outlives its last
+  // reference as a dead shell, until the end of the run: the ledger counts it destroyed, and a
+  // call through any of its pointers is a violation at that call, never a use of freed memory.
+  void KeepAsShell() { m_KeepsShell = true; }
+  bool IsShell() const { return m_IsShell; }
+
   // Where annotation sets are found and loaded: at a representation instance or occurrence.
   LightSet* storedSet = nullptr;
   LightSet* loadableSet = nullptr;
@@ -172,9 +178,16 @@ class QOVHostExport Node {
   QOVBaseUnknown* m_Root = nullptr;
   const uint32_t* m_RootCount = nullptr;
 
+ protected:
+  // The last reference of a node kept as a shell is given back: it becomes one (true), and its
+  // memory stays. A node not kept as a shell gives false, and is destroyed as usual.
+  bool BecomeShell();
+
  private:
   ULONG ReleaseThroughSlowly(SimIdentity& ioPointer);
   void UseDead(SimIdentity& iPointer, const char* iOp);
+  bool m_KeepsShell = false;
+  bool m_IsShell = false;
 
  protected:
   // Offers a facet for an interface id; the pointer is of that interface's type, the identity
@@ -228,6 +241,10 @@ class QOVHostExport SimRoot : public Base, public Node, public SimIdentity {
   SimIdentity* RootIdentity() override { return this; }
   ULONG SharedAddRef() override { return Base::AddRef(); }
   ULONG SharedRelease() override {
+    // A shell counts what a call through a dead pointer took, and gives it back; it is not
+    // destroyed again.
+    if (IsShell()) return Base::m_RefCount > 0 ? --Base::m_RefCount : 0;
+    if (Base::m_RefCount == 1 && BecomeShell()) return 0;
     // The last reference: the pointers' memory is whole again before it is freed.
     if (Base::m_RefCount == 1) Revive();
     return Base::Release();

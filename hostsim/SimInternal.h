@@ -13,6 +13,12 @@ struct QOVLedgerAccess {
   static QOVBaseUnknown** ImplPlace(QOVBaseUnknown* iObject) { return &iObject->m_Impl; }
   static QOVBaseUnknown** ExtendedPlace(QOVBaseUnknown* iObject) { return &iObject->m_Extended; }
   static uint32_t* CountPlace(QOVBaseUnknown* iObject) { return &iObject->m_RefCount; }
+  // The object's life ends for the ledger, its memory staying (a shell).
+  static void EndCount(QOVBaseUnknown* iObject) {
+    if (!iObject->m_Counted) return;
+    qovsim::Ledger::Leave(iObject);
+    iObject->m_Counted = false;
+  }
 };
 
 namespace qovsim {

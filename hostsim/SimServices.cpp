@@ -136,6 +136,7 @@ class StreamService : public SimRoot<QOVBaseUnknown> {
  public:
   ~StreamService() override { EndLoans(); }
   StreamService() : SimRoot<QOVBaseUnknown>("StreamService", "stream service") {
+    KeepAsShell();
     Offer(IID_QOVITPSStreamUnstreamServices,
           static_cast<QOVITPSStreamUnstreamServices*>(&m_Service), &m_Service);
   }
@@ -185,6 +186,7 @@ class StreamService : public SimRoot<QOVBaseUnknown> {
 class LightSetServices : public SimRoot<QOVBaseUnknown> {
  public:
   LightSetServices() : SimRoot<QOVBaseUnknown>("LightSetServices", "set loading services") {
+    KeepAsShell();
     Track(static_cast<QOVITPSLightSetServices*>(&m_Service), &m_Service);
   }
   QOVITPSLightSetServices* Interface() { return &m_Service; }
@@ -236,6 +238,7 @@ class LightSetServices : public SimRoot<QOVBaseUnknown> {
 class RepRefFilter : public SimRoot<QOVBaseUnknown> {
  public:
   RepRefFilter() : SimRoot<QOVBaseUnknown>("RepRefFilter", "representation filter") {
+    KeepAsShell();
     Track(static_cast<QOVIKORRepRefFilter*>(&m_Filter), &m_Filter);
   }
   QOVIKORRepRefFilter* Interface() { return &m_Filter; }

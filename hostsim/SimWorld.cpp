@@ -185,6 +185,14 @@ void Node::Lend(SimIdentity& ioPointer) {
 }
 
 void Node::LendUntil(SimIdentity& ioPointer, Node& ioGiver) {
+  // A shell, reached through a dead pointer (a violation already), keeps no loan that could
+  // outlive the object lent: what it hands out is live for the call, and lives on only through
+  // the references taken on it.
+  if (ioGiver.IsShell()) {
+    if (ioPointer.m_Dead) Unpoison(ioPointer.InterfacePointer());
+    ioPointer.m_Dead = false;
+    return;
+  }
   Lend(ioPointer);
   ioGiver.m_Loans.push_back(&ioPointer);
 }
@@ -205,8 +213,9 @@ void Node::UseDead(SimIdentity& iPointer, const char* iOp) {
   RecordBeforeCall(iOp, "the interface pointer (" + m_Label + ")",
                    "dead: the references taken through it were given back",
                    "a pointer that holds a reference, or one the host lent");
-  // Recorded once: the pointer is taken as live again.
-  iPointer.m_Dead = false;
+  // Recorded once: the pointer is taken as live again; a shell's stay dead, each call through
+  // them a violation of its own.
+  if (!m_IsShell) iPointer.m_Dead = false;
 }
 
 void Node::ReachRoot() { RootIdentity()->m_Dead = false; }
@@ -261,6 +270,41 @@ int NodeImplementation::IsEqual(QOVBaseUnknown* iOther) {
 }
 
 Node::~Node() = default;
+
+namespace {
+// The shells, freed when the program ends.
+class Shells {
+ public:
+  ~Shells() {
+    for (Node* shell : m_Shells) delete shell;
+  }
+  void Keep(Node* iShell) { m_Shells.push_back(iShell); }
+
+ private:
+  std::vector<Node*> m_Shells;
+};
+Shells& TheShells() {
+  static Shells shells;
+  return shells;
+}
+}  // namespace
+
+bool Node::BecomeShell() {
+  if (!m_KeepsShell) return false;
+  QOVBaseUnknown* root = RootPointer();
+  *QOVLedgerAccess::CountPlace(root) = 0;
+  QOVLedgerAccess::EndCount(root);
+  // What it lent dies with it; so does every pointer of its own, without poisoning its memory:
+  // a call through one is the stand-in's to name.
+  EndLoans();
+  for (const OfferedFacet& facet : m_Facets) facet.identity->m_Dead = true;
+  for (const OfferedFacet& facet : m_Tracked) facet.identity->m_Dead = true;
+  m_Implementation.m_Dead = true;
+  RootIdentity()->m_Dead = true;
+  m_IsShell = true;
+  TheShells().Keep(this);
+  return true;
+}
 
 void Node::Offer(const IID& iIID, void* iFacet, SimIdentity* iIdentity) {
   m_Facets.push_back({iIID, iFacet, iIdentity});

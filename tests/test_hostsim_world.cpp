@@ -239,6 +239,33 @@ TEST_F(Components, StreamServiceFindsTheStoredSetWithoutAReference) {
   static_cast<QOVIAlias*>(alias)->Release();
 }
 
+// A service outlives its last reference as a dead shell: the ledger counts it destroyed, and
+// each call through its pointer is a violation at that call, in every build, never a use of
+// freed memory; what it hands out then is live for the call only.
+TEST_F(Components, ReleasedServiceIsAShellThatNamesEveryCallThroughIt) {
+  const Ledger::Checkpoint local = Ledger::Mark();
+  void* found = nullptr;
+  ASSERT_EQ(QOVInstantiateComponent("QOVETPSStreamUnstreamServices",
+                                    IID_QOVITPSStreamUnstreamServices, &found),
+            S_OK);
+  auto* service = static_cast<QOVITPSStreamUnstreamServices*>(found);
+  EXPECT_EQ(service->Release(), 0u);
+  EXPECT_TRUE(Ledger::BalancedSince(local)) << Ledger::TableSince(local);
+  for (int call = 0; call < 2; ++call) {
+    QOVBaseUnknown* lightSet = nullptr;
+    unsigned char isFound = 0;
+    EXPECT_EQ(service->FindLightSet(QOVBaseUnknown_var(repInst->RootObject()), lightSet, isFound),
+              S_OK);
+    EXPECT_EQ(qovsim::NodeOf(lightSet), set);
+    const QOVBaseUnknown_var kept(lightSet);  // a reference through what the shell gave
+  }
+  EXPECT_THAT(
+      Violations::TakeSince(violations),
+      ElementsAre(HasSubstr("FindLightSet: the interface pointer (stream service) is dead"),
+                  HasSubstr("FindLightSet: the interface pointer (stream service) is dead")));
+  EXPECT_TRUE(Ledger::BalancedSince(local)) << Ledger::TableSince(local);
+}
+
 // An answer that nobody took a reference on dies with the service that gave it.
 TEST_F(Components, FoundSetDiesWithTheServiceUnlessReferenced) {
   void* found = nullptr;

@@ -163,6 +163,14 @@ INSTANTIATE_TEST_SUITE_P(
             "QOVUSMProperty::SetValue: the value buffer \\(uuid-(set|shown|hidden)\\) is "
             "2 bytes long; the contract expects 4 bytes long, 4 for each of its iNumber \\(1\\) "
             "codes"},
+        PlantedCase{"ServiceUsedAfterItsRelease",
+                    "GetLightSetOfRepRef keeps the stream service of its first call in a static, "
+                    "without a reference, and asks it again in the later calls",
+                    [](PlantedScene& ioScene) {
+                      ioScene.Capture();
+                      ioScene.Capture();
+                    },
+                    "FindLightSet: the interface pointer \\(stream service\\) is dead"},
         PlantedCase{"DisplayFlagOfTwo",
                     "SetLightSetEnableStatus writes the display flag shifted, 2 for 1",
                     [](PlantedScene& ioScene) { ioScene.CaptureAndApply(); },

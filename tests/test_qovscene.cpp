@@ -893,6 +893,7 @@ struct PlantedModule {
   const char* name;
   const char* module;
   const char* violation;  // every violation line holds it
+  const char* first;      // the first one holds it too
 };
 void PrintTo(const PlantedModule& iCase, std::ostream* oOut) { *oOut << iCase.name; }
 
@@ -910,6 +911,7 @@ TEST_P(PlantedModules, AreNamedOnTheContractLine) {
   }
   ASSERT_FALSE(violations.empty()) << run.out;
   EXPECT_THAT(violations, Each(HasSubstr(GetParam().violation)));
+  EXPECT_THAT(violations.front(), HasSubstr(GetParam().first));
   EXPECT_EQ(contract, "contract: " + std::to_string(violations.size()) +
                           " violations (listed under the mismatches)");
   EXPECT_EQ(run.LastLine().find("summary: "), 0u);
@@ -919,18 +921,27 @@ INSTANTIATE_TEST_SUITE_P(
     Mistakes, PlantedModules,
     ::testing::Values(
         PlantedModule{"UuidFreedWithScalarDelete", QOV_PLANTED_UUID_SCALAR_DELETE,
-                      "is freed with scalar delete; the contract expects array delete"},
+                      "is freed with scalar delete; the contract expects array delete",
+                      "operator delete: the buffer QOVITPSLightObj::GetUUID gave ("},
         PlantedModule{"UuidNeverFreed", QOV_PLANTED_UUID_NEVER_FREED,
-                      "QOVITPSLightObj::GetUUID: the buffer it gave ("},
+                      "QOVITPSLightObj::GetUUID: the buffer it gave (",
+                      "is not freed at the end of the call"},
         PlantedModule{"ValueBufferTooShort", QOV_PLANTED_SHORT_VALUE,
                       ") is 2 bytes long; the contract expects 4 bytes long, 4 for each of its "
-                      "iNumber (1) codes"},
+                      "iNumber (1) codes",
+                      "QOVUSMProperty::SetValue: the value buffer ("},
+        // Every call through the service's shell, then through what it no longer lends.
+        PlantedModule{"ServiceUsedAfterItsRelease", QOV_PLANTED_SERVICE_AFTER_RELEASE,
+                      "is dead: the references taken through it were given back",
+                      "FindLightSet: the interface pointer (stream service) is dead"},
         PlantedModule{"InterfaceEnteredTwice", QOV_PLANTED_ENTERED_TWICE,
                       "QOVFillDictionary: iDescription is QOVITPSLightSet, entered a second time; "
-                      "the contract expects each interface entered once"},
+                      "the contract expects each interface entered once",
+                      "QOVFillDictionary: iDescription is QOVITPSLightSet"},
         PlantedModule{"FlagOfTwo", QOV_PLANTED_FLAG_OF_TWO,
                       "QOVIKORSetVisuForDisplay::SetVisuForDisplay: iVisu is 2; the contract "
-                      "expects 0 or 1, a flag"}),
+                      "expects 0 or 1, a flag",
+                      "iVisu is 2"}),
     [](const ::testing::TestParamInfo<PlantedModule>& iInfo) { return iInfo.param.name; });
 
 struct BadFile {
