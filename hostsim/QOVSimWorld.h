@@ -142,6 +142,10 @@ class QOVHostExport Node {
   void LendUntil(SimIdentity& ioPointer, Node& ioGiver);
   // The giver is going: what it lent and nobody took a reference through dies.
   void EndLoans();
+  // Lent unreferenced for the call under way: at the end of the call (Buffers::EndOfCall) it
+  // dies, unless a reference was taken through it or it is lent otherwise too.
+  void LendForTheCall(SimIdentity& ioPointer);
+  static void EndLoansOfTheCall();
   // Every call on an interface pointer: a dead one is a violation at that call.
   void Use(SimIdentity& iPointer, const char* iOp) {
     if (iPointer.m_Dead) UseDead(iPointer, iOp);
@@ -222,6 +226,11 @@ QOVHostExport void LendOutWhile(QOVBaseUnknown* iPointer, Node& ioGiver);
 QOVHostExport void HandOut(QOVBaseUnknown* iPointer);
 QOVHostExport void HandOut(IUnknown* iPointer);
 QOVHostExport void LendOut(QOVBaseUnknown* iPointer);
+// The host lends one of its pointers unreferenced for the call under way only (the overload a
+// grabber or an updater is given, the scene state the monitor gives): used after the call, it is
+// a violation at that use.
+QOVHostExport void LendForTheCall(QOVBaseUnknown* iPointer);
+QOVHostExport void LendForTheCall(IUnknown* iPointer);
 
 // The root object of a node, on a given root-class base.
 template <class Base>

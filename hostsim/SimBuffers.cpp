@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QOVSim.h"
+#include "QOVSimWorld.h"
 #include "SimInternal.h"
 
 namespace qovsim {
@@ -172,6 +173,7 @@ bool Buffers::Freeing(void* iBuffer, FreeForm iForm) {
 }
 
 void Buffers::EndOfCall() {
+  Node::EndLoansOfTheCall();
   if (g_buffers.followed != nullptr) {
     std::unordered_map<void*, Followed> left;
     std::vector<void*> letGo;  // freed by the host once its object no longer kept them

@@ -10,9 +10,10 @@ const std::size_t kMostFailingNexts = 1000;
 const std::size_t kMostObjects = 1000000;
 
 // The overload the framework hands to a grabber or an updater for the call: live to it,
-// whatever it let go of before.
+// whatever it let go of before, and dead after it unless it took a reference.
 QOVUSMOverload* HandedForTheCall(Overload& iOverload) {
   iOverload.ReachRoot();
+  LendForTheCall(static_cast<QOVUSMOverload*>(&iOverload));
   return &iOverload;
 }
 }  // namespace

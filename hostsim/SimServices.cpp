@@ -26,9 +26,10 @@ HRESULT QOVUSMMonitor::GetCurrentState(QOVBaseUnknown* iContext, QOVIUSMState*& 
   qovsim::World* world = qovsim::World::Current();
   qovsim::SceneState* state = world != nullptr ? world->CurrentState() : nullptr;
   if (state == nullptr) return E_FAIL;
-  // The monitor keeps the state; the caller gets no reference of its own.
+  // The monitor keeps the state; the caller gets no reference of its own, and a pointer that
+  // is valid for the call under way.
   oState = static_cast<QOVIUSMState*>(state->FacetFor(IID_QOVIUSMState));
-  qovsim::LendOut(oState);
+  qovsim::LendForTheCall(oState);
   return S_OK;
 }
 

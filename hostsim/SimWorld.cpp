@@ -184,6 +184,35 @@ void Node::Lend(SimIdentity& ioPointer) {
   ++ioPointer.m_Lenders;
 }
 
+namespace {
+std::vector<SimIdentity*>& LoansOfTheCall() {
+  static std::vector<SimIdentity*> loans;
+  return loans;
+}
+}  // namespace
+
+void LendForTheCall(QOVBaseUnknown* iPointer) {
+  SimIdentity& identity = IdentityOfFacet(iPointer);
+  identity.SimNode()->LendForTheCall(identity);
+}
+void LendForTheCall(IUnknown* iPointer) {
+  SimIdentity& identity = IdentityOfFacet(iPointer);
+  identity.SimNode()->LendForTheCall(identity);
+}
+
+void Node::LendForTheCall(SimIdentity& ioPointer) {
+  if (ioPointer.m_Dead) Unpoison(ioPointer.InterfacePointer());
+  ioPointer.m_Dead = false;
+  LoansOfTheCall().push_back(&ioPointer);
+}
+
+void Node::EndLoansOfTheCall() {
+  // Dead, not poisoned: a call through it is the stand-in's to name, in every build.
+  for (SimIdentity* lent : LoansOfTheCall())
+    if (lent->m_HeldThrough == 0 && lent->m_Lenders == 0) lent->m_Dead = true;
+  LoansOfTheCall().clear();
+}
+
 void Node::LendUntil(SimIdentity& ioPointer, Node& ioGiver) {
   // A shell, reached through a dead pointer (a violation already), keeps no loan that could
   // outlive the object lent: what it hands out is live for the call, and lives on only through
@@ -211,7 +240,8 @@ void Node::EndLoans() {
 
 void Node::UseDead(SimIdentity& iPointer, const char* iOp) {
   RecordBeforeCall(iOp, "the interface pointer (" + m_Label + ")",
-                   "dead: the references taken through it were given back",
+                   "dead: the references taken through it were given back, or what lent it "
+                   "ended (its giver, or the call it was lent for)",
                    "a pointer that holds a reference, or one the host lent");
   // Recorded once: the pointer is taken as live again; a shell's stay dead, each call through
   // them a violation of its own.

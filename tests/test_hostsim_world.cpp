@@ -736,6 +736,28 @@ TEST_F(SceneStates, StateGivesOverloadsReferencedAndTheMonitorGivesTheStateUnref
               ElementsAre(HasSubstr("GetOverload: iMode is 0; the contract expects 1")));
 }
 
+// The state the monitor gives is lent for the call under way: kept past its end and used, it is
+// a violation at that use; asked for again, it is lent again.
+TEST_F(SceneStates, TheMonitorsStateIsLentForTheCallOnly) {
+  qovsim::SceneState& state = world->AddState("Scene");
+  qovsim::PlainNode& thing = world->AddThing("Thing");
+  world->SetCurrentState(&state);
+  QOVIUSMState* current = nullptr;
+  ASSERT_EQ(QOVUSMMonitor::GetCurrentState(nullptr, current), S_OK);
+  QOVUSMOverload* overload = nullptr;
+  EXPECT_EQ(current->GetOverload(thing.RootObject(), overload, 1), E_FAIL);
+  EXPECT_THAT(Violations::TakeSince(violations), ElementsAre());
+  qovsim::Buffers::EndOfCall();
+
+  EXPECT_EQ(current->GetOverload(thing.RootObject(), overload, 1), E_FAIL);
+  EXPECT_THAT(Violations::TakeSince(violations),
+              ElementsAre(HasSubstr("GetOverload: the interface pointer (Scene) is dead")));
+  QOVIUSMState* again = nullptr;
+  ASSERT_EQ(QOVUSMMonitor::GetCurrentState(nullptr, again), S_OK);
+  EXPECT_EQ(again->GetOverload(thing.RootObject(), overload, 1), E_FAIL);
+  EXPECT_THAT(Violations::TakeSince(violations), ElementsAre());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Model events
 // ---------------------------------------------------------------------------------------------

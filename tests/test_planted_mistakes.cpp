@@ -171,6 +171,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ioScene.Capture();
                     },
                     "FindLightSet: the interface pointer \\(stream service\\) is dead"},
+        PlantedCase{"OverloadKeptPastItsCall",
+                    "Grab keeps the overload of its first call in a static and captures into it "
+                    "in the later calls",
+                    [](PlantedScene& ioScene) {
+                      ioScene.Capture();
+                      ioScene.TheWorld().SetCurrentState(&ioScene.TheWorld().AddState("Other"));
+                      qovsim::SceneFramework::Capture(*ioScene.TheWorld().CurrentState(),
+                                                      {ioScene.rep});
+                    },
+                    "the interface pointer \\(Scene:Rep\\) is dead"},
         PlantedCase{"DisplayFlagOfTwo",
                     "SetLightSetEnableStatus writes the display flag shifted, 2 for 1",
                     [](PlantedScene& ioScene) { ioScene.CaptureAndApply(); },

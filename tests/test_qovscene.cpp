@@ -932,8 +932,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "QOVUSMProperty::SetValue: the value buffer ("},
         // Every call through the service's shell, then through what it no longer lends.
         PlantedModule{"ServiceUsedAfterItsRelease", QOV_PLANTED_SERVICE_AFTER_RELEASE,
-                      "is dead: the references taken through it were given back",
+                      "is dead: the references taken through it were given back, or what lent it "
+                      "ended",
                       "FindLightSet: the interface pointer (stream service) is dead"},
+        PlantedModule{"OverloadKeptPastItsCall", QOV_PLANTED_OVERLOAD_KEPT,
+                      "is dead: the references taken through it were given back, or what lent it "
+                      "ended",
+                      "GetPhysicalObject: the interface pointer (A:Body) is dead"},
         PlantedModule{"InterfaceEnteredTwice", QOV_PLANTED_ENTERED_TWICE,
                       "QOVFillDictionary: iDescription is QOVITPSLightSet, entered a second time; "
                       "the contract expects each interface entered once",
