@@ -324,11 +324,16 @@ bool Node::BecomeShell() {
   QOVBaseUnknown* root = RootPointer();
   *QOVLedgerAccess::CountPlace(root) = 0;
   QOVLedgerAccess::EndCount(root);
-  // What it lent dies with it; so does every pointer of its own, without poisoning its memory:
-  // a call through one is the stand-in's to name.
+  // What it lent dies with it; so does every pointer of its own, its memory whole (a pointer
+  // given back before was poisoned): a call through one is the stand-in's to name, in every
+  // build.
   EndLoans();
-  for (const OfferedFacet& facet : m_Facets) facet.identity->m_Dead = true;
-  for (const OfferedFacet& facet : m_Tracked) facet.identity->m_Dead = true;
+  for (const std::vector<OfferedFacet>* facets : {&m_Facets, &m_Tracked})
+    for (const OfferedFacet& facet : *facets) {
+      Unpoison(facet.facet);
+      facet.identity->m_Dead = true;
+    }
+  Unpoison(&m_Implementation);
   m_Implementation.m_Dead = true;
   RootIdentity()->m_Dead = true;
   m_IsShell = true;
