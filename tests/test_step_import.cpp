@@ -124,10 +124,11 @@ TEST(StepImport, AssemblyPlacesAPartTwiceAsTwoInstancesOfOneProduct) {
 // Each annotation is named by what it presents: a tolerance by its kind, magnitude and datums
 // (a complex instance the reader knows, one it does not, with a measure it does not know either;
 // datum compartments, a common datum, datum references in their precedence; an association with
-// a placeholder), a dimension by its kind, value and bounds (plus/minus, a fit, limits), a datum,
-// a target or a feature by its letter. The callout's name follows unless it is empty or the
-// label says it already. A tolerance whose magnitude is no measure and a dimension without a
-// value keep their names. The tolerance the reader has no class for goes to B, as the others do.
+// a placeholder), a dimension by its kind, value and bounds (plus/minus, a fit, limits; the angle
+// linked by an association with a placeholder written as a complex instance), a datum, a target
+// or a feature by its letter. The callout's name follows unless it is empty or the label says it
+// already. A tolerance whose magnitude is no measure and a dimension without a value keep their
+// names. The tolerance the reader has no class for goes to B, as the others do.
 TEST(StepImport, AnnotationIsLabelledByWhatItPresentsWithTheCalloutsName) {
   const Import import = ImportOrFail(TextPath("labels_ap242.stp"));
   EXPECT_EQ(Document(import)["representations"], R"j([ { "name": "block shape", "sets": [ {

@@ -640,7 +640,7 @@ class Walk {
         }
       });
     }
-    for (const StepLabels::Link& link : mLabels.PlaceholderLinks())
+    for (const StepLabels::Link& link : mLabels.LinksWithoutClass())
       definitionsOf[Presented(link.item)].push_back(link.element);
     for (const Entity& candidate : mCandidates) {
       if (mCalloutOf.count(candidate.get()) != 0 || IsPlaceholder(candidate)) continue;
