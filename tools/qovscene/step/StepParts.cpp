@@ -72,6 +72,19 @@ std::optional<std::string> ParamText(const Undefined& iPart, int iNumber) {
   return StringOf(written, text) ? text : written;
 }
 
+bool IsToleranceType(const char* iType) {
+  static constexpr char kEnd[] = "_TOLERANCE";
+  const std::size_t length = std::strlen(iType);
+  return length > sizeof kEnd - 1 && std::strcmp(iType + length - (sizeof kEnd - 1), kEnd) == 0 &&
+         std::strcmp(iType, "PLUS_MINUS_TOLERANCE") != 0;
+}
+
+bool IsDatumType(const char* iType) {
+  return std::strcmp(iType, "DATUM") == 0 || std::strcmp(iType, "DATUM_FEATURE") == 0 ||
+         std::strcmp(iType, "DATUM_TARGET") == 0 ||
+         std::strcmp(iType, "PLACED_DATUM_TARGET_FEATURE") == 0;
+}
+
 Entity RecordOf(const Handle(StepData_StepModel) & iModel, const Entity& iEntity) {
   if (iEntity.IsNull()) return Entity();
   if (iEntity->IsKind(STANDARD_TYPE(StepData_UndefinedEntity))) return iEntity;

@@ -30,6 +30,11 @@ Undefined PartStartingWith(const Entity& iEntity, const char* iStart);
 // True when a part of the entity has a type that iLike accepts.
 bool HasPartLike(const Entity& iEntity, bool (*iLike)(const char*));
 
+// The types of a geometric tolerance (any "..._TOLERANCE" but a plus/minus tolerance), and of a
+// datum, datum feature or datum target.
+bool IsToleranceType(const char* iType);
+bool IsDatumType(const char* iType);
+
 // Parameter n (from 1) of a part: the entity it names (null when it names none); the entities
 // that it gives (the one it names, or those of the list it holds); its text, quotes undone.
 Entity ParamEntity(const Undefined& iPart, int iNumber);
