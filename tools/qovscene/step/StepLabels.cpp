@@ -290,7 +290,7 @@ struct DimensionValues {
 // instance of an association's types, whose item identified representation usage part holds
 // the link's attributes. The reader's own class of the plain association is read elsewhere.
 Undefined LinkUsage(const Entity& iEntity) {
-  const Undefined link = PartStartingWith(iEntity, "DRAUGHTING_MODEL_ITEM_ASSOCIATION");
+  Undefined link = PartStartingWith(iEntity, "DRAUGHTING_MODEL_ITEM_ASSOCIATION");
   if (link.IsNull()) return Undefined();
   if (!Handle(StepData_UndefinedEntity)::DownCast(iEntity)->IsComplex()) return link;
   return PartOf(iEntity, "ITEM_IDENTIFIED_REPRESENTATION_USAGE");

@@ -95,7 +95,7 @@ Entity RecordOf(const Handle(StepData_StepModel) & iModel, const Entity& iEntity
 }
 
 Undefined PlainOrPart(const Entity& iRecord, const char* iType) {
-  const Undefined record = Handle(StepData_UndefinedEntity)::DownCast(iRecord);
+  Undefined record = Handle(StepData_UndefinedEntity)::DownCast(iRecord);
   if (!record.IsNull() && !record->IsComplex()) return record;
   return PartOf(iRecord, iType);
 }

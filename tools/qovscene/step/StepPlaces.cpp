@@ -169,8 +169,8 @@ Place StepPlaces::Element(const Entity& iElement, int iDepth) const {
     // Measured between two aspects: where both belong, else the assembly that one of them is in
     // (a distance between two placed instances belongs to the assembly that places them).
     const auto [relating, related] = RelatedAspects(mModel, iElement);
-    const Place a = Aspect(relating, iDepth + 1);
-    const Place b = Aspect(related, iDepth + 1);
+    Place a = Aspect(relating, iDepth + 1);
+    Place b = Aspect(related, iDepth + 1);
     if (a.definition < 0) return b;
     if (b.definition < 0 || a == b) return a;
     if (!a.path.empty() || IsAssembly(a.definition)) return {a.definition, {}};
@@ -228,7 +228,7 @@ Place StepPlaces::Aspect(const Entity& iAspect, int iDepth) const {
 
   // An aspect of an assembly's shape belongs where the aspects tied to it all do (a composite
   // of the aspects of one placed instance belongs to that instance); else to the assembly.
-  const Place own{definition, {}};
+  Place own{definition, {}};
   const auto tied = mTied.find(iAspect.get());
   if (tied == mTied.end()) return own;
   // Each such aspect is worked out once; one met again while it is being worked out (the tie
@@ -249,7 +249,7 @@ Place StepPlaces::Aspect(const Entity& iAspect, int iDepth) const {
     }
   }
   mOpen.erase(iAspect.get());
-  const Place place = agree && agreed.definition >= 0 ? agreed : own;
+  Place place = agree && agreed.definition >= 0 ? agreed : own;
   mTiedPlaces.emplace(iAspect.get(), place);
   return place;
 }
@@ -264,7 +264,7 @@ Place StepPlaces::ComponentPath(const Entity& iAspect, const Undefined& iPath, i
   const Entity shape = ParamEntity(plain ? iPath : PartOf(iAspect, "SHAPE_ASPECT"), 3);
   const Entity location = ParamEntity(iPath, plain ? 5 : 1);
   const Entity component = ParamEntity(iPath, plain ? 6 : 2);
-  const Place inner = Aspect(component, iDepth + 1);
+  Place inner = Aspect(component, iDepth + 1);
   const long start = DefinitionOfShape(shape);
   const std::vector<std::size_t> chain = UsagesOf(location);
   if (start < 0 || chain.empty() ||

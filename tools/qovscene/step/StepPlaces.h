@@ -32,7 +32,7 @@
 namespace qovscene::step {
 
 struct Place {
-  long definition = -1;           // index into the definitions; -1 when the file does not say
+  long definition = -1;             // index into the definitions; -1 when the file does not say
   std::vector<std::size_t> path{};  // as Annotation::path
   bool operator==(const Place& iOther) const {
     return definition == iOther.definition && path == iOther.path;
