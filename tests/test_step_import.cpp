@@ -185,6 +185,93 @@ TEST(StepImport, AssemblyKeepsEachAnnotationInTheSetOfThePartTheInstanceOrTheAss
                               "representation: it joins the set of part \"plate\""}));
 }
 
+// The set that holds an annotation: its UUID, with the occurrence it is kept at, if any.
+std::string SetHolding(const json& iDocument, const std::string& iAnnotation) {
+  for (const json& rep : iDocument["representations"])
+    for (const json& set : rep["sets"])
+      for (const auto& list : set["members"].items())
+        for (const json& member : list.value())
+          if (member["uuid"] == iAnnotation)
+            return set["uuid"].get<std::string>() +
+                   (set.contains("at") ? " at " + set["at"].get<std::string>() : "");
+  return "none";
+}
+
+// Edits of the assembly's text, each of one thing a component path or an assembly's aspect
+// can get wrong or write otherwise, and where the annotation it concerns then goes.
+struct PathEdit {
+  const char* name;
+  const char* from;
+  const char* to;
+  const char* annotation;  // after "assembly_pmi_ap242#"
+  const char* set;         // what SetHolding gives, the stem left out
+};
+void PrintTo(const PathEdit& iEdit, std::ostream* oOut) { *oOut << iEdit.name; }
+
+class StepPaths : public ::testing::TestWithParam<PathEdit> {};
+
+TEST_P(StepPaths, AnnotationGoesWhereItsAspectLeads) {
+  const PathEdit& edit = GetParam();
+  std::string text = ReadText(TextPath("assembly_pmi_ap242.stp"));
+  const std::size_t at = text.find(edit.from);
+  ASSERT_NE(at, std::string::npos) << edit.from;
+  text.replace(at, std::string(edit.from).size(), edit.to);
+  const qovtest::Folder folder;
+  const std::string path = folder.File("assembly_pmi_ap242.stp");
+  std::ofstream(path, std::ios::binary) << text;
+  const Import import = ImportOrFail(path);
+  std::string set =
+      SetHolding(Document(import), std::string("assembly_pmi_ap242#") + edit.annotation);
+  for (std::size_t stem = set.find("assembly_pmi_ap242"); stem != std::string::npos;
+       stem = set.find("assembly_pmi_ap242"))
+    set.erase(stem, std::string("assembly_pmi_ap242").size());
+  EXPECT_EQ(set, edit.set);
+  // The document stays one the runner reads.
+  qovscene::Scenario scenario;
+  std::string error;
+  EXPECT_TRUE(qovscene::LoadScenarioText(import.scenario, path, scenario, error)) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, StepPaths,
+    ::testing::Values(
+        PathEdit{"AsWritten", "", "", "141", "#61 at cell/plate.2/plate shape (placed)"},
+        PathEdit{
+            "PathAsAComplexInstance",
+            "#122=COMPONENT_PATH_SHAPE_ASPECT('plate.2 top','',#23,.T.,#61,#120);",
+            "#122=(COMPONENT_PATH_SHAPE_ASPECT(#61,#120)SHAPE_ASPECT('plate.2 top','',#23,.T.));",
+            "141", "#61 at cell/plate.2/plate shape (placed)"},
+        // The usage is the fixture's, not the cell's: the path is the component aspect's.
+        PathEdit{"UsageNotOfThePathsAssembly",
+                 "#122=COMPONENT_PATH_SHAPE_ASPECT('plate.2 top','',#23,.T.,#61,#120);",
+                 "#122=COMPONENT_PATH_SHAPE_ASPECT('plate.2 top','',#23,.T.,#64,#120);", "141",
+                 "#42"},
+        // The usage places the plate, the component aspect is the block's.
+        PathEdit{"ComponentAspectOfAnotherPart",
+                 "#122=COMPONENT_PATH_SHAPE_ASPECT('plate.2 top','',#23,.T.,#61,#120);",
+                 "#122=COMPONENT_PATH_SHAPE_ASPECT('plate.2 top','',#23,.T.,#61,#121);", "141",
+                 "#52"},
+        // The designator's second usage is not of the part its first one places.
+        PathEdit{"ChainThatBreaks", "'fixture.1/plate.3',(#62,#64));",
+                 "'fixture.1/plate.3',(#61,#64));", "142", "#42"},
+        // The composite's aspects belong to two instances: it is the assembly's.
+        PathEdit{"CompositeOfTwoInstances", "#127=SHAPE_ASPECT_RELATIONSHIP('','',#126,#122);",
+                 "#127=SHAPE_ASPECT_RELATIONSHIP('','',#126,#122);\n"
+                 "#190=SHAPE_ASPECT_RELATIONSHIP('','',#126,#125);",
+                 "146", "#22"},
+        // Aspects of the assembly tied in a circle end, where the one path they lead to is.
+        PathEdit{"TiesInACircle", "#127=SHAPE_ASPECT_RELATIONSHIP('','',#126,#122);",
+                 "#127=SHAPE_ASPECT_RELATIONSHIP('','',#126,#122);\n"
+                 "#190=SHAPE_ASPECT('ring','',#23,.T.);\n"
+                 "#191=SHAPE_ASPECT_RELATIONSHIP('','',#190,#126);\n"
+                 "#192=SHAPE_ASPECT_RELATIONSHIP('','',#126,#190);\n"
+                 "#193=SHAPE_ASPECT_RELATIONSHIP('','',#190,#190);",
+                 "146", "#61 at cell/plate.2/plate shape (placed)"},
+        // A datum of the cell's shape, the cell without a shape representation of its own.
+        PathEdit{"AssemblyWithoutAShape", "#25=SHAPE_DEFINITION_REPRESENTATION(#23,#24);", "",
+                 "148", "#42"}),
+    [](const ::testing::TestParamInfo<PathEdit>& iInfo) { return iInfo.param.name; });
+
 // Each annotation is named by what it presents: a tolerance by its kind, magnitude and datums
 // (a complex instance the reader knows, one it does not, with a measure it does not know either;
 // datum compartments, a common datum, datum references in their precedence; an association with

@@ -231,14 +231,18 @@ Place StepPlaces::Aspect(const Entity& iAspect, int iDepth) const {
   Place own{definition, {}};
   const auto tied = mTied.find(iAspect.get());
   if (tied == mTied.end()) return own;
-  // Each such aspect is worked out once; one met again while it is being worked out (the tie
-  // back to it, a circle of ties) says nothing.
+  // Each such aspect is worked out once. A tie back to one being worked out (a circle of ties)
+  // says nothing; an aspect whose every tie leads back so says nothing either, and is worked out
+  // again where it is met outside the circle.
   if (const auto known = mTiedPlaces.find(iAspect.get()); known != mTiedPlaces.end())
     return known->second;
-  if (!mOpen.insert(iAspect.get()).second) return Place();
+  mOpen.insert(iAspect.get());
   Place agreed;
   bool agree = true;
+  bool followed = false;
   for (const Entity& other : tied->second) {
+    if (mOpen.count(other.get()) != 0) continue;
+    followed = true;
     const Place place = Aspect(other, iDepth + 1);
     if (place.definition < 0) continue;
     if (agreed.definition < 0) {
@@ -249,6 +253,7 @@ Place StepPlaces::Aspect(const Entity& iAspect, int iDepth) const {
     }
   }
   mOpen.erase(iAspect.get());
+  if (!followed) return Place();
   Place place = agree && agreed.definition >= 0 ? agreed : own;
   mTiedPlaces.emplace(iAspect.get(), place);
   return place;
