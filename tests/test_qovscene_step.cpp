@@ -217,6 +217,21 @@ TEST(StepCommandLine, CameraThatSavesNoViewIsNamed) {
   EXPECT_EQ(model["camerasWithoutView"], json::array({89}));
 }
 
+// An annotation of an assembly that has no shape of its own joins a part's set, and standard
+// error names it; the play, whose views each present annotations of several sets (a part's, a
+// placed instance's, the assembly's), shows each view exactly.
+TEST(StepCommandLine, AnnotationOfAnAssemblyWithoutAShapeIsNamed) {
+  const std::string path = TextPath("assembly_pmi_ap242.stp");
+  const Outcome run = RunScene("--quiet " + path);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "qovscene: " + path +
+                         ": annotation #147 annotates assembly \"fixture\", which has no shape "
+                         "representation: it joins the set of part \"plate\"\n");
+  EXPECT_EQ(run.out,
+            "summary: 4 representations enumerated, 5 sets, 9 annotations, 42 properties "
+            "captured, 0 mismatches, 0 failure reports\n");
+}
+
 // The text with every camera taken out of the draughting models that held one.
 std::string WithoutCameras(std::string iText) {
   for (const auto& [from, to] :

@@ -121,13 +121,165 @@ TEST(StepImport, AssemblyPlacesAPartTwiceAsTwoInstancesOfOneProduct) {
   EXPECT_EQ(Truth(import), expected);
 }
 
+// Each annotation is in the set of what its element annotates: the plate's own flatness in the
+// plate's set, wherever the plate is placed; the second plate's flatness (linked with a
+// placeholder) and a position of a composite aspect of the second plate's faces at that placed
+// instance; a thickness through two levels (a multi-level reference designator, linked by a
+// complex instance with a placeholder) at the third plate, inside the fixture; the block's
+// flatness, by a path from the fixture, at its one instance; a distance between the second plate
+// and the block, and a datum of the cell's own shape, in the cell's set. The fixture has no
+// shape of its own: its flatness joins the plate's set, which standard error says. The note,
+// linked to nothing, joins the plate's set too.
+TEST(StepImport, AssemblyKeepsEachAnnotationInTheSetOfThePartTheInstanceOrTheAssembly) {
+  const Import import = ImportOrFail(TextPath("assembly_pmi_ap242.stp"));
+  json document = json::parse(import.scenario);
+  document.erase("play");
+  EXPECT_EQ(document, R"j({
+    "name": "assembly_pmi_ap242.stp",
+    "root": "cell",
+    "products": [
+      { "name": "cell",
+        "instances": [ { "name": "plate.1", "of": "plate" }, { "name": "plate.2", "of": "plate" },
+                       { "name": "fixture.1", "of": "fixture" } ],
+        "representations": [ { "name": "cell shape", "of": "cell shape" } ] },
+      { "name": "fixture",
+        "instances": [ { "name": "block.1", "of": "block" }, { "name": "plate.3", "of": "plate" } ] },
+      { "name": "plate",
+        "representations": [ { "name": "plate shape", "of": "plate shape" },
+                             { "name": "plate shape (placed)", "of": "plate shape (placed)" } ] },
+      { "name": "block",
+        "representations": [ { "name": "block shape", "of": "block shape" },
+                             { "name": "block shape (placed)", "of": "block shape (placed)" } ] } ],
+    "representations": [
+      { "name": "cell shape", "sets": [ { "uuid": "assembly_pmi_ap242#22", "members": {
+          "A": [ { "uuid": "assembly_pmi_ap242#145", "alias": "distance" } ],
+          "C": [ { "uuid": "assembly_pmi_ap242#148", "alias": "datum A" } ] } } ] },
+      { "name": "plate shape", "sets": [ { "uuid": "assembly_pmi_ap242#42", "members": {
+          "B": [ { "uuid": "assembly_pmi_ap242#140", "alias": "flatness 0.05 (plate flatness)" },
+                 { "uuid": "assembly_pmi_ap242#147",
+                   "alias": "flatness 0.1 (fixture base flatness)" } ],
+          "D": [ { "uuid": "assembly_pmi_ap242#149", "alias": "note: deburr" } ] } } ] },
+      { "name": "plate shape (placed)", "way": "occurrence", "sets": [
+          { "uuid": "assembly_pmi_ap242#61", "at": "cell/plate.2/plate shape (placed)", "members": {
+              "B": [ { "uuid": "assembly_pmi_ap242#141", "alias": "flatness 0.04 (plate.2 flatness)" },
+                     { "uuid": "assembly_pmi_ap242#146", "alias": "position 0.2 (faces position)" } ] } },
+          { "uuid": "assembly_pmi_ap242#62/#64", "at": "cell/fixture.1/plate.3/plate shape (placed)",
+            "members": { "A": [ { "uuid": "assembly_pmi_ap242#142", "alias": "plate.3 thickness" } ] } } ] },
+      { "name": "block shape", "sets": [] },
+      { "name": "block shape (placed)", "way": "occurrence", "sets": [
+          { "uuid": "assembly_pmi_ap242#62/#63", "at": "cell/fixture.1/block.1/block shape (placed)",
+            "members": { "B": [ { "uuid": "assembly_pmi_ap242#143",
+                                  "alias": "flatness 0.03 (block callout)" } ] } } ] } ]
+  })j"_json)
+      << document.dump(2);
+  // Each view presents annotations of several sets.
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"cell",
+       {"assembly_pmi_ap242#140", "assembly_pmi_ap242#141", "assembly_pmi_ap242#145",
+        "assembly_pmi_ap242#148", "assembly_pmi_ap242#147"}},
+      {"fixture", {"assembly_pmi_ap242#142", "assembly_pmi_ap242#143", "assembly_pmi_ap242#149"}},
+      {"plate.2", {"assembly_pmi_ap242#141", "assembly_pmi_ap242#146"}}};
+  EXPECT_EQ(Truth(import), expected);
+  EXPECT_EQ(import.notes, (std::vector<std::string>{
+                              "annotation #147 annotates assembly \"fixture\", which has no shape "
+                              "representation: it joins the set of part \"plate\""}));
+}
+
+// The set that holds an annotation: its UUID, with the occurrence it is kept at, if any.
+std::string SetHolding(const json& iDocument, const std::string& iAnnotation) {
+  for (const json& rep : iDocument["representations"])
+    for (const json& set : rep["sets"])
+      for (const auto& list : set["members"].items())
+        for (const json& member : list.value())
+          if (member["uuid"] == iAnnotation)
+            return set["uuid"].get<std::string>() +
+                   (set.contains("at") ? " at " + set["at"].get<std::string>() : "");
+  return "none";
+}
+
+// Edits of the assembly's text, each of one thing a component path or an assembly's aspect
+// can get wrong or write otherwise, and where the annotation it concerns then goes.
+struct PathEdit {
+  const char* name;
+  const char* from;
+  const char* to;
+  const char* annotation;  // after "assembly_pmi_ap242#"
+  const char* set;         // what SetHolding gives, the stem left out
+};
+void PrintTo(const PathEdit& iEdit, std::ostream* oOut) { *oOut << iEdit.name; }
+
+class StepPaths : public ::testing::TestWithParam<PathEdit> {};
+
+TEST_P(StepPaths, AnnotationGoesWhereItsAspectLeads) {
+  const PathEdit& edit = GetParam();
+  std::string text = ReadText(TextPath("assembly_pmi_ap242.stp"));
+  const std::size_t at = text.find(edit.from);
+  ASSERT_NE(at, std::string::npos) << edit.from;
+  text.replace(at, std::string(edit.from).size(), edit.to);
+  const qovtest::Folder folder;
+  const std::string path = folder.File("assembly_pmi_ap242.stp");
+  std::ofstream(path, std::ios::binary) << text;
+  const Import import = ImportOrFail(path);
+  std::string set =
+      SetHolding(Document(import), std::string("assembly_pmi_ap242#") + edit.annotation);
+  for (std::size_t stem = set.find("assembly_pmi_ap242"); stem != std::string::npos;
+       stem = set.find("assembly_pmi_ap242"))
+    set.erase(stem, std::string("assembly_pmi_ap242").size());
+  EXPECT_EQ(set, edit.set);
+  // The document stays one the runner reads.
+  qovscene::Scenario scenario;
+  std::string error;
+  EXPECT_TRUE(qovscene::LoadScenarioText(import.scenario, path, scenario, error)) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, StepPaths,
+    ::testing::Values(
+        PathEdit{"AsWritten", "", "", "141", "#61 at cell/plate.2/plate shape (placed)"},
+        PathEdit{
+            "PathAsAComplexInstance",
+            "#122=COMPONENT_PATH_SHAPE_ASPECT('plate.2 top','',#23,.T.,#61,#120);",
+            "#122=(COMPONENT_PATH_SHAPE_ASPECT(#61,#120)SHAPE_ASPECT('plate.2 top','',#23,.T.));",
+            "141", "#61 at cell/plate.2/plate shape (placed)"},
+        // The usage is the fixture's, not the cell's: the path is the component aspect's.
+        PathEdit{"UsageNotOfThePathsAssembly",
+                 "#122=COMPONENT_PATH_SHAPE_ASPECT('plate.2 top','',#23,.T.,#61,#120);",
+                 "#122=COMPONENT_PATH_SHAPE_ASPECT('plate.2 top','',#23,.T.,#64,#120);", "141",
+                 "#42"},
+        // The usage places the plate, the component aspect is the block's.
+        PathEdit{"ComponentAspectOfAnotherPart",
+                 "#122=COMPONENT_PATH_SHAPE_ASPECT('plate.2 top','',#23,.T.,#61,#120);",
+                 "#122=COMPONENT_PATH_SHAPE_ASPECT('plate.2 top','',#23,.T.,#61,#121);", "141",
+                 "#52"},
+        // The designator's second usage is not of the part its first one places.
+        PathEdit{"ChainThatBreaks", "'fixture.1/plate.3',(#62,#64));",
+                 "'fixture.1/plate.3',(#61,#64));", "142", "#42"},
+        // The composite's aspects belong to two instances: it is the assembly's.
+        PathEdit{"CompositeOfTwoInstances", "#127=SHAPE_ASPECT_RELATIONSHIP('','',#126,#122);",
+                 "#127=SHAPE_ASPECT_RELATIONSHIP('','',#126,#122);\n"
+                 "#190=SHAPE_ASPECT_RELATIONSHIP('','',#126,#125);",
+                 "146", "#22"},
+        // Aspects of the assembly tied in a circle end, where the one path they lead to is.
+        PathEdit{"TiesInACircle", "#127=SHAPE_ASPECT_RELATIONSHIP('','',#126,#122);",
+                 "#127=SHAPE_ASPECT_RELATIONSHIP('','',#126,#122);\n"
+                 "#190=SHAPE_ASPECT('ring','',#23,.T.);\n"
+                 "#191=SHAPE_ASPECT_RELATIONSHIP('','',#190,#126);\n"
+                 "#192=SHAPE_ASPECT_RELATIONSHIP('','',#126,#190);\n"
+                 "#193=SHAPE_ASPECT_RELATIONSHIP('','',#190,#190);",
+                 "146", "#61 at cell/plate.2/plate shape (placed)"},
+        // A datum of the cell's shape, the cell without a shape representation of its own.
+        PathEdit{"AssemblyWithoutAShape", "#25=SHAPE_DEFINITION_REPRESENTATION(#23,#24);", "",
+                 "148", "#42"}),
+    [](const ::testing::TestParamInfo<PathEdit>& iInfo) { return iInfo.param.name; });
+
 // Each annotation is named by what it presents: a tolerance by its kind, magnitude and datums
 // (a complex instance the reader knows, one it does not, with a measure it does not know either;
 // datum compartments, a common datum, datum references in their precedence; an association with
-// a placeholder), a dimension by its kind, value and bounds (plus/minus, a fit, limits), a datum,
-// a target or a feature by its letter. The callout's name follows unless it is empty or the
-// label says it already. A tolerance whose magnitude is no measure and a dimension without a
-// value keep their names. The tolerance the reader has no class for goes to B, as the others do.
+// a placeholder), a dimension by its kind, value and bounds (plus/minus, a fit, limits; the angle
+// linked by an association with a placeholder written as a complex instance), a datum, a target
+// or a feature by its letter. The callout's name follows unless it is empty or the label says it
+// already. A tolerance whose magnitude is no measure and a dimension without a value keep their
+// names. The tolerance the reader has no class for goes to B, as the others do.
 TEST(StepImport, AnnotationIsLabelledByWhatItPresentsWithTheCalloutsName) {
   const Import import = ImportOrFail(TextPath("labels_ap242.stp"));
   EXPECT_EQ(Document(import)["representations"], R"j([ { "name": "block shape", "sets": [ {
@@ -370,6 +522,10 @@ TEST(StepMapping, AnnotationWithoutAPartOrOnAnAssemblyJoinsTheFirstPart) {
         "C": [ { "uuid": "m#21", "alias": "nowhere" } ],
         "D": [ { "uuid": "m#20", "alias": "on the assembly" } ] } } ] } ])j"_json);
   EXPECT_EQ(Document(import)["root"], "top");
+  // The assembly has no shape representation of its own to keep a set: standard error says so.
+  EXPECT_EQ(import.notes, (std::vector<std::string>{
+                              "annotation #20 annotates assembly \"top\", which has no shape "
+                              "representation: it joins the set of part \"right\""}));
 
   // When no annotation names a part, they all join the first part.
   model.annotations = {{20, "nowhere", qovscene::step::Kind::Other, -1}};
@@ -378,6 +534,63 @@ TEST(StepMapping, AnnotationWithoutAPartOrOnAnAssemblyJoinsTheFirstPart) {
     { "name": "left", "sets": [ { "uuid": "m#2", "members": {
         "D": [ { "uuid": "m#20", "alias": "nowhere" } ] } } ] },
     { "name": "right", "sets": [] } ])j"_json);
+}
+
+// Sets at placed instances and at an assembly, on a model given directly, with two tops (so the
+// occurrences' labels begin at a root of the file's own): a path below an assembly placed twice
+// is kept at its first placement, and standard error says so; two paths to one placement share
+// its set; a path that does not lead down from its definition is none (the definition's own
+// shape); a path to an assembly without a shape joins the first part, as an annotation of it
+// does. The assembly's representation instance is named apart from its instance of that name.
+TEST(StepMapping, PlacedInstancesAndAssembliesKeepSetsOfTheirOwn) {
+  using qovscene::step::Kind;
+  qovscene::step::StepModel model;
+  model.definitions = {{1, "top", "s1", true},
+                       {2, "sub", "", false},
+                       {3, "leaf", "leaf shape", true},
+                       {4, "spare", "", true}};
+  model.usages = {{10, 0, 1, "s1"}, {11, 0, 1, "s2"}, {12, 1, 2, "l"}};
+  model.annotations = {{20, "below the sub placed twice", Kind::Tolerance, 1, {2}},
+                       {21, "path not from its definition", Kind::Dimension, 0, {2}},
+                       {22, "on the shapeless sub", Kind::Datum, 0, {0}},
+                       {23, "on the leaf", Kind::Other, 2},
+                       {24, "the same placement from the top", Kind::Dimension, 0, {0, 2}}};
+  Import import;
+  std::string error;
+  ASSERT_TRUE(qovscene::step::BuildImport(model, "m", "m.stp", import, error)) << error;
+  const json document = Document(import);
+  EXPECT_EQ(document["root"], "m");
+  EXPECT_EQ(document["products"], R"j([
+    { "name": "top", "instances": [ { "name": "s1", "of": "sub" }, { "name": "s2", "of": "sub" } ],
+      "representations": [ { "name": "s1 (2)", "of": "s1" } ] },
+    { "name": "sub", "instances": [ { "name": "l", "of": "leaf" } ] },
+    { "name": "leaf", "representations": [
+        { "name": "leaf shape", "of": "leaf shape" },
+        { "name": "leaf shape (placed)", "of": "leaf shape (placed)" } ] },
+    { "name": "spare", "representations": [ { "name": "spare", "of": "spare" } ] },
+    { "name": "m", "instances": [ { "name": "top", "of": "top" },
+                                  { "name": "spare", "of": "spare" } ] } ])j"_json)
+      << document["products"].dump(2);
+  EXPECT_EQ(document["representations"], R"j([
+    { "name": "s1", "sets": [ { "uuid": "m#1", "members": {
+        "A": [ { "uuid": "m#21", "alias": "path not from its definition" } ] } } ] },
+    { "name": "leaf shape", "sets": [ { "uuid": "m#3", "members": {
+        "C": [ { "uuid": "m#22", "alias": "on the shapeless sub" } ],
+        "D": [ { "uuid": "m#23", "alias": "on the leaf" } ] } } ] },
+    { "name": "leaf shape (placed)", "way": "occurrence", "sets": [
+        { "uuid": "m#10/#12", "at": "m/top/s1/l/leaf shape (placed)", "members": {
+            "A": [ { "uuid": "m#24", "alias": "the same placement from the top" } ],
+            "B": [ { "uuid": "m#20", "alias": "below the sub placed twice" } ] } } ] },
+    { "name": "spare", "sets": [] } ])j"_json)
+      << document["representations"].dump(2);
+  EXPECT_EQ(import.notes,
+            (std::vector<std::string>{
+                "annotation #22 annotates assembly \"sub\", which has no shape representation: it "
+                "joins the set of part \"leaf\"",
+                "annotation #20 annotates one placed instance below assembly \"sub\", which is "
+                "placed 2 times: it is kept at the first, m/top/s1/l/leaf shape (placed)"}));
+  qovscene::Scenario scenario;
+  EXPECT_TRUE(qovscene::LoadScenarioText(import.scenario, "m.stp", scenario, error)) << error;
 }
 
 TEST(StepMapping, NestedAssemblyListsEachUsageUnderItsParentWhereverTheRootComes) {

@@ -20,9 +20,9 @@ inline std::string ModelsDir() {
 }
 
 // The project's own STEP texts, and the test name each gives ("part_ap242.stp": part_ap242_stp).
-inline const char* const kStepTexts[] = {"part_ap242.stp",     "part_ap203.stp",
-                                         "assembly_ap242.stp", "no_annotations.stp",
-                                         "views_ap242.stp",    "labels_ap242.stp"};
+inline const char* const kStepTexts[] = {
+    "part_ap242.stp",  "part_ap203.stp",   "assembly_ap242.stp",    "no_annotations.stp",
+    "views_ap242.stp", "labels_ap242.stp", "assembly_pmi_ap242.stp"};
 
 inline std::string StepTextTestName(const char* iText) {
   std::string name = iText;

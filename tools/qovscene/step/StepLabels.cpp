@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include <Interface_ReportEntity.hxx>
 #include <Interface_UndefinedContent.hxx>
 #include <Standard_Failure.hxx>
 #include <StepBasic_MeasureValueMember.hxx>
@@ -286,6 +285,17 @@ struct DimensionValues {
   }
 };
 
+// The usage that links a presentation to its element, in a form the reader gives undefined: a
+// plain association with a placeholder (or of another subtype of the association), or a complex
+// instance of an association's types, whose item identified representation usage part holds
+// the link's attributes. The reader's own class of the plain association is read elsewhere.
+Undefined LinkUsage(const Entity& iEntity) {
+  Undefined link = PartStartingWith(iEntity, "DRAUGHTING_MODEL_ITEM_ASSOCIATION");
+  if (link.IsNull()) return Undefined();
+  if (!Handle(StepData_UndefinedEntity)::DownCast(iEntity)->IsComplex()) return link;
+  return PartOf(iEntity, "ITEM_IDENTIFIED_REPRESENTATION_USAGE");
+}
+
 }  // namespace
 
 StepLabels::StepLabels(const Handle(StepData_StepModel) & iModel)
@@ -327,13 +337,11 @@ void StepLabels::Enter(const Entity& iEntity) {
     const bool aIsDatum = a->IsKind(STANDARD_TYPE(StepDimTol_Datum));
     const bool bIsDatum = b->IsKind(STANDARD_TYPE(StepDimTol_Datum));
     if (aIsDatum != bIsDatum) mDatumOf.emplace(aIsDatum ? b.get() : a.get(), aIsDatum ? a : b);
-  } else if (const Undefined link =
-                 PartOf(iEntity, "DRAUGHTING_MODEL_ITEM_ASSOCIATION_WITH_PLACEHOLDER");
-             !link.IsNull() && !link->IsComplex()) {
-    // (name, description, definition, used representation, identified item, placeholder)
+  } else if (const Undefined link = LinkUsage(iEntity); !link.IsNull()) {
+    // (name, description, definition, used representation, identified item[, placeholder])
     const Entity element = ParamEntity(link, 3);
     if (element.IsNull()) return;
-    for (const Entity& item : ParamEntities(link, 5)) mPlaceholderLinks.push_back({item, element});
+    for (const Entity& item : ParamEntities(link, 5)) mLinksWithoutClass.push_back({item, element});
   }
 }
 
@@ -436,7 +444,7 @@ std::string StepLabels::ToleranceLabel(const Entity& iTolerance) const {
   // where it expects a measure with unit) is only in the record: (name, description, magnitude,
   // toleranced shape aspect), the first attributes of a simple entity, those of the
   // GEOMETRIC_TOLERANCE part of a complex one.
-  const Entity record = RecordOf(iTolerance);
+  const Entity record = RecordOf(mModel, iTolerance);
   if (magnitude.IsNull()) {
     Undefined part = PartOf(record, "GEOMETRIC_TOLERANCE");
     if (const auto simple = Handle(StepData_UndefinedEntity)::DownCast(record);
@@ -452,15 +460,6 @@ std::string StepLabels::ToleranceLabel(const Entity& iTolerance) const {
     datums = ParamEntities(PartOf(record, "GEOMETRIC_TOLERANCE_WITH_DATUM_REFERENCE"), 1);
   for (const std::string& letter : DatumLetters(datums)) label += " " + letter;
   return label;
-}
-
-Handle(Standard_Transient) StepLabels::RecordOf(const Entity& iEntity) const {
-  if (iEntity->IsKind(STANDARD_TYPE(StepData_UndefinedEntity))) return iEntity;
-  // The reader keeps the record of an entity it could not read in full, as an undefined entity.
-  const Standard_Integer number = mModel.IsNull() ? 0 : mModel->Number(iEntity);
-  if (number == 0 || !mModel->IsErrorEntity(number)) return Entity();
-  const Handle(Interface_ReportEntity) report = mModel->ReportEntity(number);
-  return report.IsNull() || !report->HasContent() ? Entity() : report->Content();
 }
 
 std::string StepLabels::DimensionLabel(const Entity& iDimension, const std::string& iKind) const {

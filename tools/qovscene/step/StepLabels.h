@@ -5,7 +5,7 @@
 //
 // Built once from the loaded model: one pass over its entities indexes what the labels need
 // (each dimension's value representation and its plus/minus tolerance, the datum of each datum
-// feature and target, the associations with a placeholder that the reader keeps as entities of
+// feature and target, the links with a placeholder that the reader keeps as entities of
 // no known type); each label then follows the references of one element. A label that cannot be
 // read (an entity of the wrong type, a value missing) is empty: no exception of Open CASCADE's
 // leaves this class.
@@ -34,13 +34,15 @@ class StepLabels {
   // given, joined by "; " (the two frames of a composite callout); empty when none has one.
   std::string LabelOf(const std::vector<Handle(Standard_Transient)>& iSemanticElements) const;
 
-  // An association with a placeholder (DRAUGHTING_MODEL_ITEM_ASSOCIATION_WITH_PLACEHOLDER, which
-  // the reader does not know): an item it identifies and the element it links the item to.
+  // A link of a presentation to its element in a form the reader has no class for: an
+  // association with a placeholder (DRAUGHTING_MODEL_ITEM_ASSOCIATION_WITH_PLACEHOLDER) or of
+  // another subtype, written plainly or as a complex instance. An item it identifies and the
+  // element it links the item to.
   struct Link {
     Handle(Standard_Transient) item;
     Handle(Standard_Transient) element;
   };
-  const std::vector<Link>& PlaceholderLinks() const { return mPlaceholderLinks; }
+  const std::vector<Link>& LinksWithoutClass() const { return mLinksWithoutClass; }
 
  private:
   using Entity = Handle(Standard_Transient);
@@ -53,13 +55,12 @@ class StepLabels {
   std::string DimensionLabel(const Entity& iDimension, const std::string& iKind) const;
   std::string DatumOf(const Entity& iFeature) const;
   std::vector<std::string> TypeNames(const Entity& iEntity) const;
-  Entity RecordOf(const Entity& iEntity) const;
 
   Handle(StepData_StepModel) mModel;
   Index mValues;   // dimension -> its dimensional characteristic representation
   Index mBounds;   // dimension -> its plus/minus tolerance
   Index mDatumOf;  // datum feature or datum target -> the datum it is related to
-  std::vector<Link> mPlaceholderLinks;
+  std::vector<Link> mLinksWithoutClass;
   // Whether an entity's type is one that Enter reads.
   ByType<bool> mEntered;
 };

@@ -14,6 +14,7 @@ struct Definition {
   int entity = 0;
   std::string name;       // the product's name
   std::string shapeName;  // the name of its shape representation, if it has one
+  bool shaped = false;    // the file gives it a shape representation (named or not)
 };
 
 // A usage of one product definition in another (a component of an assembly).
@@ -35,6 +36,10 @@ struct Annotation {
   std::string alias;  // the name of what it presents, else its own name
   Kind kind = Kind::Other;
   long definition = -1;  // the product definition it annotates, when the file says; else -1
+  // The usages (indexes into usages) from that definition, an assembly, down to the one placed
+  // instance it annotates, each placing the next one's parent; empty when it annotates the
+  // definition's own shape, wherever that is placed.
+  std::vector<std::size_t> path{};
 };
 
 // A saved view: a draughting model that holds a camera model.

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include <Interface_ReportEntity.hxx>
 #include <Interface_UndefinedContent.hxx>
 #include <TCollection_HAsciiString.hxx>
 
@@ -69,6 +70,34 @@ std::optional<std::string> ParamText(const Undefined& iPart, int iNumber) {
   const std::string written = Text(content->ParamValue(iNumber));
   std::string text;
   return StringOf(written, text) ? text : written;
+}
+
+bool IsToleranceType(const char* iType) {
+  static constexpr char kEnd[] = "_TOLERANCE";
+  const std::size_t length = std::strlen(iType);
+  return length > sizeof kEnd - 1 && std::strcmp(iType + length - (sizeof kEnd - 1), kEnd) == 0 &&
+         std::strcmp(iType, "PLUS_MINUS_TOLERANCE") != 0;
+}
+
+bool IsDatumType(const char* iType) {
+  return std::strcmp(iType, "DATUM") == 0 || std::strcmp(iType, "DATUM_FEATURE") == 0 ||
+         std::strcmp(iType, "DATUM_TARGET") == 0 ||
+         std::strcmp(iType, "PLACED_DATUM_TARGET_FEATURE") == 0;
+}
+
+Entity RecordOf(const Handle(StepData_StepModel) & iModel, const Entity& iEntity) {
+  if (iEntity.IsNull()) return Entity();
+  if (iEntity->IsKind(STANDARD_TYPE(StepData_UndefinedEntity))) return iEntity;
+  const Standard_Integer number = iModel.IsNull() ? 0 : iModel->Number(iEntity);
+  if (number == 0 || !iModel->IsErrorEntity(number)) return Entity();
+  const Handle(Interface_ReportEntity) report = iModel->ReportEntity(number);
+  return report.IsNull() || !report->HasContent() ? Entity() : report->Content();
+}
+
+Undefined PlainOrPart(const Entity& iRecord, const char* iType) {
+  Undefined record = Handle(StepData_UndefinedEntity)::DownCast(iRecord);
+  if (!record.IsNull() && !record->IsComplex()) return record;
+  return PartOf(iRecord, iType);
 }
 
 bool HasPartLike(const Entity& iEntity, bool (*iLike)(const char*)) {

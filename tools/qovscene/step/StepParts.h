@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <Standard_Type.hxx>
+#include <StepData_StepModel.hxx>
 #include <StepData_UndefinedEntity.hxx>
 #include <TCollection_HAsciiString.hxx>
 
@@ -29,11 +30,25 @@ Undefined PartStartingWith(const Entity& iEntity, const char* iStart);
 // True when a part of the entity has a type that iLike accepts.
 bool HasPartLike(const Entity& iEntity, bool (*iLike)(const char*));
 
+// The types of a geometric tolerance (any "..._TOLERANCE" but a plus/minus tolerance), and of a
+// datum, datum feature or datum target.
+bool IsToleranceType(const char* iType);
+bool IsDatumType(const char* iType);
+
 // Parameter n (from 1) of a part: the entity it names (null when it names none); the entities
 // that it gives (the one it names, or those of the list it holds); its text, quotes undone.
 Entity ParamEntity(const Undefined& iPart, int iNumber);
 std::vector<Entity> ParamEntities(const Undefined& iPart, int iNumber);
 std::optional<std::string> ParamText(const Undefined& iPart, int iNumber);
+
+// The record of an entity as the text writes it, where the reader's class of it lost some of
+// its parameters (one of a type the class does not take): an undefined entity, kept in the
+// model's report; the entity itself when it is undefined already; else null.
+Entity RecordOf(const Handle(StepData_StepModel) & iModel, const Entity& iEntity);
+
+// The parameters of a record of type iType: the record itself when it is a plain instance (of
+// iType or of a subtype, all its attributes in order), else its part of that type.
+Undefined PlainOrPart(const Entity& iRecord, const char* iType);
 
 // What an entity is, where its dynamic type alone says it: worked out once per type and kept,
 // since a model holds a few hundred types over its hundreds of thousands of entities, and each

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -78,6 +79,7 @@
 #include "StepLabels.h"
 #include "StepModel.h"
 #include "StepParts.h"
+#include "StepPlaces.h"
 #if defined(QOV_STEP_LEAK_SUPPRESSIONS)
 #include "StepLeaks.h"
 #endif
@@ -248,19 +250,6 @@ class ProgressLine {
   std::thread mThread;
 };
 
-bool IsToleranceType(const char* iType) {
-  static constexpr char kEnd[] = "_TOLERANCE";
-  const std::size_t length = std::strlen(iType);
-  return length > sizeof kEnd - 1 && std::strcmp(iType + length - (sizeof kEnd - 1), kEnd) == 0 &&
-         std::strcmp(iType, "PLUS_MINUS_TOLERANCE") != 0;
-}
-
-bool IsDatumType(const char* iType) {
-  return std::strcmp(iType, "DATUM") == 0 || std::strcmp(iType, "DATUM_FEATURE") == 0 ||
-         std::strcmp(iType, "DATUM_TARGET") == 0 ||
-         std::strcmp(iType, "PLACED_DATUM_TARGET_FEATURE") == 0;
-}
-
 bool IsCameraType(const char* iType) { return std::strncmp(iType, "CAMERA_MODEL_D3", 15) == 0; }
 
 bool IsOccurrenceType(const char* iType) {
@@ -298,6 +287,7 @@ class Walk {
     for (int i = 1; i <= count; ++i) Index(mModel->Value(i));
     Definitions(oModel);
     if (!Usages(oModel, oError)) return false;
+    mPlaces = std::make_unique<StepPlaces>(mModel, mDefinitionIndex, mUsageIndex, oModel);
     Annotations(oModel);
     Counts(oModel);
     Views(oModel);
@@ -444,8 +434,10 @@ class Walk {
         if (property.IsNull() || sdr->UsedRepresentation().IsNull()) return;
         const auto found = mDefinitionIndex.find(property->Definition().ProductDefinition().get());
         if (found == mDefinitionIndex.end()) return;
-        std::string& name = oModel.definitions[found->second].shapeName;
-        if (name.empty()) name = Text(sdr->UsedRepresentation()->Name());
+        Definition& definition = oModel.definitions[found->second];
+        definition.shaped = true;
+        if (definition.shapeName.empty())
+          definition.shapeName = Text(sdr->UsedRepresentation()->Name());
       });
     }
   }
@@ -465,30 +457,10 @@ class Walk {
       usage.child = child->second;
       usage.name = Text(nauo->Name());
       if (usage.name.empty()) usage.name = Text(nauo->Id());
+      mUsageIndex.emplace(nauo.get(), oModel.usages.size());
       oModel.usages.push_back(usage);
     }
     return true;
-  }
-
-  // The product definition a shape aspect belongs to, or -1.
-  long DefinitionOf(const Handle(StepRepr_ShapeAspect) & iAspect) const {
-    if (iAspect.IsNull() || iAspect->OfShape().IsNull()) return -1;
-    const auto found =
-        mDefinitionIndex.find(iAspect->OfShape()->Definition().ProductDefinition().get());
-    return found == mDefinitionIndex.end() ? -1 : static_cast<long>(found->second);
-  }
-
-  // The same of a shape aspect in any form: a class of the reader's, or a chain of parts whose
-  // SHAPE_ASPECT part names its shape (name, description, of_shape, product_definitional).
-  long DefinitionOfAspect(const Entity& iAspect) const {
-    if (iAspect.IsNull()) return -1;
-    if (const auto aspect = Handle(StepRepr_ShapeAspect)::DownCast(iAspect); !aspect.IsNull())
-      return DefinitionOf(aspect);
-    const auto shape = Handle(StepRepr_ProductDefinitionShape)::DownCast(
-        ParamEntity(PartOf(iAspect, "SHAPE_ASPECT"), 3));
-    if (shape.IsNull()) return -1;
-    const auto found = mDefinitionIndex.find(shape->Definition().ProductDefinition().get());
-    return found == mDefinitionIndex.end() ? -1 : static_cast<long>(found->second);
   }
 
   // The element's name, a text parameter of one of its parts, when it has one.
@@ -505,26 +477,22 @@ class Walk {
     if (HasPartLike(iDefinition, IsToleranceType)) {
       const Handle(StepData_UndefinedEntity) tolerance = PartOf(iDefinition, "GEOMETRIC_TOLERANCE");
       ioNote.kind = Kind::Tolerance;
-      ioNote.definition = DefinitionOfAspect(ParamEntity(tolerance, 4));
       AliasFrom(tolerance, 1, ioNote);
       return true;
     }
     if (HasPartLike(iDefinition, IsDatumType)) {
       const Handle(StepData_UndefinedEntity) aspect = PartOf(iDefinition, "SHAPE_ASPECT");
       ioNote.kind = Kind::Datum;
-      ioNote.definition = DefinitionOfAspect(iDefinition);
       AliasFrom(aspect, 1, ioNote);
       return true;
     }
     if (const auto size = PartOf(iDefinition, "DIMENSIONAL_SIZE"); !size.IsNull()) {
       ioNote.kind = Kind::Dimension;
-      ioNote.definition = DefinitionOfAspect(ParamEntity(size, 1));
       AliasFrom(size, 2, ioNote);
       return true;
     }
     if (const auto location = PartOf(iDefinition, "DIMENSIONAL_LOCATION"); !location.IsNull()) {
       ioNote.kind = Kind::Dimension;
-      ioNote.definition = DefinitionOfAspect(ParamEntity(location, 3));
       AliasFrom(location, 1, ioNote);
       return true;
     }
@@ -540,29 +508,20 @@ class Walk {
         !size.IsNull()) {
       ioNote.kind = Kind::Dimension;
       name = Text(size->Name());
-      ioNote.definition = DefinitionOf(size->AppliesTo());
     } else if (const auto location = Handle(StepShape_DimensionalLocation)::DownCast(iDefinition);
                !location.IsNull()) {
       ioNote.kind = Kind::Dimension;
       name = Text(location->Name());
-      ioNote.definition = DefinitionOf(location->RelatingShapeAspect());
     } else if (const auto tolerance = Handle(StepDimTol_GeometricTolerance)::DownCast(iDefinition);
                !tolerance.IsNull()) {
       ioNote.kind = Kind::Tolerance;
       name = Text(tolerance->Name());
-      const StepDimTol_GeometricToleranceTarget target = tolerance->TolerancedShapeAspect();
-      ioNote.definition = DefinitionOf(Handle(StepRepr_ShapeAspect)::DownCast(target.Value()));
-      if (ioNote.definition < 0 && !target.DimensionalSize().IsNull())
-        ioNote.definition = DefinitionOf(target.DimensionalSize()->AppliesTo());
-      if (ioNote.definition < 0 && !target.DimensionalLocation().IsNull())
-        ioNote.definition = DefinitionOf(target.DimensionalLocation()->RelatingShapeAspect());
     } else if (iDefinition->IsKind(STANDARD_TYPE(StepDimTol_Datum)) ||
                iDefinition->IsKind(STANDARD_TYPE(StepDimTol_DatumTarget)) ||
                iDefinition->IsKind(STANDARD_TYPE(StepDimTol_DatumFeature))) {
       const auto aspect = Handle(StepRepr_ShapeAspect)::DownCast(iDefinition);
       ioNote.kind = Kind::Datum;
       name = Text(aspect->Name());
-      ioNote.definition = DefinitionOf(aspect);
     } else {
       return SemanticParts(iDefinition, ioNote);
     }
@@ -640,7 +599,7 @@ class Walk {
         }
       });
     }
-    for (const StepLabels::Link& link : mLabels.PlaceholderLinks())
+    for (const StepLabels::Link& link : mLabels.LinksWithoutClass())
       definitionsOf[Presented(link.item)].push_back(link.element);
     for (const Entity& candidate : mCandidates) {
       if (mCalloutOf.count(candidate.get()) != 0 || IsPlaceholder(candidate)) continue;
@@ -649,18 +608,25 @@ class Walk {
       const bool read = Guarded(candidate, oModel, "its presentation", [&] {
         const std::string own = OwnName(candidate);
         note.alias = own;
-        bool semantic = false;
-        long shapeOnly = -1;  // the part that an association to a plain shape aspect gives
+        // The annotation belongs where its first semantic element does, else where the first
+        // plain shape aspect it is linked to does.
+        Place place;
+        Place shapeOnly;
         const std::vector<Entity>& definitions = definitionsOf[candidate.get()];
+        bool semantic = false;
         for (const Entity& definition : definitions) {
-          if (!semantic) semantic = Semantic(definition, note);
-          if (shapeOnly < 0)
-            shapeOnly = DefinitionOf(Handle(StepRepr_ShapeAspect)::DownCast(definition));
+          if (!semantic && Semantic(definition, note)) {
+            semantic = true;
+            place = mPlaces->OfElement(definition);
+          }
+          if (shapeOnly.definition < 0) shapeOnly = mPlaces->OfAspect(definition);
         }
         if (!semantic) note.kind = KindOfName(own);
         if (const std::string label = mLabels.LabelOf(definitions); !label.empty())
           note.alias = LabelWithName(label, own);
-        if (note.definition < 0) note.definition = shapeOnly;
+        if (place.definition < 0) place = shapeOnly;
+        note.definition = place.definition;
+        note.path = std::move(place.path);
       });
       if (!read) continue;
       mAnnotationIndex[candidate.get()] = oModel.annotations.size();
@@ -829,7 +795,9 @@ class Walk {
   std::unordered_map<int, int> mValidationOf;    // a validation property: the entity it counts
   std::unordered_map<int, int> mModelOfView;     // a model geometric view: its draughting model
   std::unordered_map<int, long> mIntegerCounts;  // an integer item of "number of annotations"
-  std::map<const Standard_Transient*, std::size_t> mDefinitionIndex;
+  std::unordered_map<const Standard_Transient*, std::size_t> mDefinitionIndex;
+  std::unordered_map<const Standard_Transient*, std::size_t> mUsageIndex;
+  std::unique_ptr<StepPlaces> mPlaces;  // once the definitions and usages are known
   std::map<const Standard_Transient*, const Standard_Transient*> mCalloutOf;
   std::map<const Standard_Transient*, std::size_t> mAnnotationIndex;
 };

@@ -2,6 +2,8 @@
 // annotated part, and a play that captures a scene per saved view and applies each one.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -154,9 +156,11 @@ constexpr std::size_t kMostSceneRecords = 2000000;
 
 // Why the model is more than a play can hold, or empty: its views, its annotations, the records
 // its scenes would keep, the depth of its product structure (naming the usage that goes below
-// the deepest level) or its occurrences. iDone is FindCycle's order.
+// the deepest level) or its occurrences. iDone is FindCycle's order; iRepresentations the
+// representation instances of each definition.
 std::string BeyondAPlay(const StepModel& iModel, const std::vector<std::size_t>& iDone,
-                        const std::vector<bool>& iPlaced) {
+                        const std::vector<bool>& iPlaced,
+                        const std::vector<std::size_t>& iRepresentations) {
   const std::size_t views = iModel.views.size();
   const std::size_t annotations = iModel.annotations.size();
   if (views > kMostViews)
@@ -179,7 +183,7 @@ std::string BeyondAPlay(const StepModel& iModel, const std::vector<std::size_t>&
   std::vector<std::size_t> levels(count, 0);
   std::vector<std::size_t> occurrences(count, 0);
   for (const std::size_t d : iDone) {
-    occurrences[d] = below[d].empty() ? 1 : 0;  // a part's representation instance
+    occurrences[d] = iRepresentations[d];
     for (const std::size_t u : below[d]) {
       const std::size_t child = iModel.usages[u].child;
       levels[d] = std::max(levels[d], levels[child] + 1);
@@ -223,6 +227,127 @@ std::string BeyondAPlay(const StepModel& iModel, const std::vector<std::size_t>&
            " occurrences (each placement of a part or an assembly, along every usage above it)";
   return std::string();
 }
+
+// Where each annotation's set is kept, by the place the file gives it.
+struct Holders {
+  // By definition: the annotations of the set of its own shape, and of its placed instances.
+  std::vector<std::vector<std::size_t>> own;
+  std::vector<std::vector<std::size_t>> placedOf;
+  // The annotations the file gives no place that has a representation; of those, each that
+  // annotates an assembly without a shape representation, with that assembly.
+  std::vector<std::size_t> unplaced;
+  std::vector<std::pair<std::size_t, std::size_t>> onShapeless;
+};
+
+// The definition at the end of a component path: the one the last usage places, when the path
+// leads down from iDefinition usage by usage; else -1.
+long EndOfPath(const StepModel& iModel, long iDefinition, const std::vector<std::size_t>& iPath) {
+  if (iDefinition < 0 || iPath.empty()) return -1;
+  std::size_t at = static_cast<std::size_t>(iDefinition);
+  for (const std::size_t u : iPath) {
+    if (u >= iModel.usages.size() || iModel.usages[u].parent != at) return -1;
+    at = iModel.usages[u].child;
+  }
+  return static_cast<long>(at);
+}
+
+Holders HoldersOf(const StepModel& iModel, const std::vector<bool>& iAssembly) {
+  const std::size_t count = iModel.definitions.size();
+  Holders holders{std::vector<std::vector<std::size_t>>(count),
+                  std::vector<std::vector<std::size_t>>(count),
+                  {},
+                  {}};
+  const auto represented = [&](std::size_t d) {
+    return !iAssembly[d] || iModel.definitions[d].shaped;
+  };
+  for (std::size_t a = 0; a < iModel.annotations.size(); ++a) {
+    const Annotation& note = iModel.annotations[a];
+    if (note.definition < 0 || static_cast<std::size_t>(note.definition) >= count) {
+      holders.unplaced.push_back(a);
+      continue;
+    }
+    // A path that does not lead down from the definition is no path: the definition's own.
+    const long end = EndOfPath(iModel, note.definition, note.path);
+    const auto d = static_cast<std::size_t>(end >= 0 ? end : note.definition);
+    if (!represented(d)) {
+      holders.unplaced.push_back(a);
+      holders.onShapeless.emplace_back(a, d);
+    } else {
+      (end >= 0 ? holders.placedOf : holders.own)[d].push_back(a);
+    }
+  }
+  return holders;
+}
+
+// A set kept at one placed instance.
+struct PlacedSet {
+  std::string uuid;
+  std::string at;  // the occurrence label
+  std::vector<std::size_t> notes;
+};
+
+// The placements of each definition below the root: how many, and the first in the order of
+// the product tree (depth first, each assembly's usages in file order), as its usages from a
+// top down to it. Worked out at the first question, over the occurrences (which BeyondAPlay
+// bounds).
+class Placements {
+ public:
+  Placements(const StepModel& iModel, const std::vector<std::size_t>& iTops,
+             const std::vector<std::vector<std::size_t>>& iUsagesOf)
+      : mModel(iModel), mTops(iTops), mUsagesOf(iUsagesOf) {}
+
+  std::size_t Count(std::size_t iDefinition) {
+    Walk();
+    return mCount[iDefinition];
+  }
+
+  std::vector<std::size_t> FirstChain(std::size_t iDefinition) {
+    Walk();
+    std::vector<std::size_t> chain;
+    for (std::size_t node = mFirst[iDefinition]; node != kNone; node = mNodes[node].parent)
+      if (mNodes[node].usage != kNone) chain.push_back(mNodes[node].usage);
+    std::reverse(chain.begin(), chain.end());
+    return chain;
+  }
+
+ private:
+  static constexpr std::size_t kNone = SIZE_MAX;
+  struct Node {
+    std::size_t definition;
+    std::size_t usage;  // kNone for a top
+    std::size_t parent;
+  };
+
+  void Walk() {
+    if (!mNodes.empty()) return;
+    mCount.assign(mModel.definitions.size(), 0);
+    mFirst.assign(mModel.definitions.size(), kNone);
+    std::vector<std::size_t> stack;
+    for (auto top = mTops.rbegin(); top != mTops.rend(); ++top) {
+      mNodes.push_back({*top, kNone, kNone});
+      stack.push_back(mNodes.size() - 1);
+    }
+    while (!stack.empty()) {
+      const std::size_t node = stack.back();
+      stack.pop_back();
+      const std::size_t d = mNodes[node].definition;
+      ++mCount[d];
+      if (mFirst[d] == kNone) mFirst[d] = node;
+      const std::vector<std::size_t>& below = mUsagesOf[d];
+      for (auto u = below.rbegin(); u != below.rend(); ++u) {
+        mNodes.push_back({mModel.usages[*u].child, *u, node});
+        stack.push_back(mNodes.size() - 1);
+      }
+    }
+  }
+
+  const StepModel& mModel;
+  const std::vector<std::size_t>& mTops;
+  const std::vector<std::vector<std::size_t>>& mUsagesOf;
+  std::vector<Node> mNodes;
+  std::vector<std::size_t> mCount;
+  std::vector<std::size_t> mFirst;
+};
 
 // The lines about what the import leaves out: each camera that saves no view (their count and
 // the first few beyond kNamedOneByOne), and each entity the reader could not give.
@@ -275,29 +400,76 @@ bool BuildImport(const StepModel& iModel, const std::string& iStem, const std::s
     assembly[usage.parent] = true;
     placed[usage.child] = true;
   }
-  oError = BeyondAPlay(iModel, done, placed);
+  const Holders holders = HoldersOf(iModel, assembly);
+  std::vector<std::size_t> representationsOf(defs.size(), 0);
+  for (std::size_t d = 0; d < defs.size(); ++d)
+    representationsOf[d] =
+        (!assembly[d] || !holders.own[d].empty() ? 1 : 0) + (holders.placedOf[d].empty() ? 0 : 1);
+  oError = BeyondAPlay(iModel, done, placed, representationsOf);
   if (!oError.empty()) return false;
   const std::string stem = CleanName(iStem, true);
 
-  // Names: products and representations each unique in their own list.
+  // Names: products and representations each unique in their own list; the names that each
+  // product gives its instances and representation instances, unique among them all (they
+  // label its occurrences).
   UniqueNames productNames;
   UniqueNames repNames;
   std::vector<std::string> productName(defs.size());
   std::vector<std::string> repName(defs.size());
+  std::vector<std::string> placedName(defs.size());
   for (std::size_t d = 0; d < defs.size(); ++d) {
     const std::string name = CleanName(defs[d].name, false);
     productName[d] =
         productNames.Take(name.empty() ? "product #" + std::to_string(defs[d].entity) : name);
   }
-  for (std::size_t d = 0; d < defs.size(); ++d) {
-    if (assembly[d]) continue;
+  const auto shapeName = [&](std::size_t d) {
     const std::string name = CleanName(defs[d].shapeName, false);
-    repName[d] = repNames.Take(name.empty() ? productName[d] : name);
+    return name.empty() ? productName[d] : name;
+  };
+  for (std::size_t d = 0; d < defs.size(); ++d)
+    if (!assembly[d]) repName[d] = repNames.Take(shapeName(d));
+  // Those that assemblies and placed instances add come after every part's, so that a part's
+  // name is the one it has in a model without them.
+  for (std::size_t d = 0; d < defs.size(); ++d) {
+    if (assembly[d] && !holders.own[d].empty()) repName[d] = repNames.Take(shapeName(d));
+    if (!holders.placedOf[d].empty())
+      placedName[d] = repNames.Take((repName[d].empty() ? shapeName(d) : repName[d]) + " (placed)");
+  }
+  std::vector<UniqueNames> childNames(defs.size());
+  std::vector<std::string> usageName(iModel.usages.size());
+  std::vector<std::vector<std::size_t>> usagesOf(defs.size());  // each assembly's, in file order
+  for (std::size_t u = 0; u < iModel.usages.size(); ++u)
+    usagesOf[iModel.usages[u].parent].push_back(u);
+  std::vector<std::string> repInstanceName(defs.size());
+  std::vector<std::string> placedInstanceName(defs.size());
+  for (std::size_t d = 0; d < defs.size(); ++d) {
+    for (const std::size_t u : usagesOf[d]) {
+      const Usage& usage = iModel.usages[u];
+      std::string name = CleanName(usage.name, false);
+      if (name.empty()) name = productName[usage.child];
+      usageName[u] = childNames[d].Take(name);
+    }
+    if (!repName[d].empty()) repInstanceName[d] = childNames[d].Take(repName[d]);
+    if (!placedName[d].empty()) placedInstanceName[d] = childNames[d].Take(placedName[d]);
   }
 
-  // Each annotation's part: the one the file names, else the first part that the file names for
-  // any annotation, else the first part. An assembly carries no set: its annotations go the same
-  // way.
+  // The root: the one product placed nowhere, else a product of the file's own that places each.
+  std::vector<std::size_t> tops;
+  for (std::size_t d = 0; d < defs.size(); ++d)
+    if (!placed[d]) tops.push_back(d);
+  std::string root = productName[tops.front()];
+  std::vector<std::string> topName(defs.size());  // the root's instance of each top, if its own
+  if (tops.size() > 1) {
+    // Named after the file's stem, as a product name must be: no "/" in it.
+    const std::string name = CleanName(iStem, false);
+    root = productNames.Take(name.empty() ? "model" : name);
+    UniqueNames instanceNames;
+    for (const std::size_t d : tops) topName[d] = instanceNames.Take(productName[d]);
+  }
+
+  // Each annotation's set: that of the definition whose shape it annotates, or of the placed
+  // instance it annotates; where the file gives neither, or names a definition that has no
+  // representation, the first part that the file names for any annotation, else the first part.
   long firstPart = -1;
   for (std::size_t d = 0; d < defs.size() && firstPart < 0; ++d)
     if (!assembly[d]) firstPart = static_cast<long>(d);
@@ -306,71 +478,106 @@ bool BuildImport(const StepModel& iModel, const std::string& iStem, const std::s
     if (fallback < 0 && note.definition >= 0 && !assembly[note.definition])
       fallback = note.definition;
   if (fallback < 0) fallback = firstPart;
-  std::vector<std::vector<std::size_t>> notesOf(defs.size());
-  for (std::size_t a = 0; a < iModel.annotations.size(); ++a) {
-    const long def = iModel.annotations[a].definition;
-    notesOf[def >= 0 && !assembly[def] ? def : fallback].push_back(a);
+  std::vector<std::vector<std::size_t>> notesOf = holders.own;
+  for (const std::size_t a : holders.unplaced) notesOf[fallback].push_back(a);
+  std::sort(notesOf[fallback].begin(), notesOf[fallback].end());
+  std::vector<std::string> notes;
+  for (const auto& [a, d] : holders.onShapeless)
+    notes.push_back("annotation #" + std::to_string(iModel.annotations[a].entity) +
+                    " annotates assembly \"" + productName[d] +
+                    "\", which has no shape representation: it joins the set of part \"" +
+                    productName[fallback] + "\"");
+
+  // The placed instances' sets, each at the occurrence of its definition's placed
+  // representation below the first placement of the path's assembly.
+  Placements placements(iModel, tops, usagesOf);
+  std::vector<std::vector<PlacedSet>> placedSetsOf(defs.size());
+  {
+    std::map<std::vector<std::size_t>, std::pair<std::size_t, std::size_t>> setAt;
+    for (std::size_t d = 0; d < defs.size(); ++d) {
+      for (const std::size_t a : holders.placedOf[d]) {
+        const Annotation& note = iModel.annotations[a];
+        std::vector<std::size_t> chain = placements.FirstChain(note.definition);
+        chain.insert(chain.end(), note.path.begin(), note.path.end());
+        auto [at, added] = setAt.emplace(chain, std::make_pair(d, placedSetsOf[d].size()));
+        if (added) {
+          PlacedSet set;
+          set.uuid = stem + "#";
+          set.at = root;
+          const std::size_t top = iModel.usages[chain.front()].parent;
+          if (!topName[top].empty()) set.at += "/" + topName[top];
+          for (std::size_t c = 0; c < chain.size(); ++c) {
+            set.uuid += (c == 0 ? "" : "/#") + std::to_string(iModel.usages[chain[c]].entity);
+            set.at += "/" + usageName[chain[c]];
+          }
+          set.at += "/" + placedInstanceName[d];
+          placedSetsOf[d].push_back(std::move(set));
+        }
+        PlacedSet& set = placedSetsOf[at->second.first][at->second.second];
+        set.notes.push_back(a);
+        if (const std::size_t times = placements.Count(note.definition); times > 1)
+          notes.push_back("annotation #" + std::to_string(note.entity) +
+                          " annotates one placed instance below assembly \"" +
+                          productName[note.definition] + "\", which is placed " +
+                          std::to_string(times) + " times: it is kept at the first, " + set.at);
+      }
+    }
   }
 
   Json products = Json::array();
   Json representations = Json::array();
   std::vector<std::string> noteUuids;  // in the order of the sets and their lists
-  // Each assembly's usages, in file order.
-  std::vector<std::vector<std::size_t>> usagesOf(defs.size());
-  for (std::size_t u = 0; u < iModel.usages.size(); ++u)
-    usagesOf[iModel.usages[u].parent].push_back(u);
+  const auto setOf = [&](const std::vector<std::size_t>& iNotes, const std::string& iUuid) {
+    Json lists[4] = {Json::array(), Json::array(), Json::array(), Json::array()};
+    for (const std::size_t a : iNotes) {
+      const Annotation& note = iModel.annotations[a];
+      Json member = {{"uuid", Uuid(stem, note.entity)}};
+      if (!note.alias.empty()) member["alias"] = ValidUtf8(note.alias);
+      lists[static_cast<int>(note.kind)].push_back(member);
+    }
+    Json members = Json::object();
+    const char* const names[4] = {"A", "B", "C", "D"};
+    for (int l = 0; l < 4; ++l) {
+      for (const Json& member : lists[l]) noteUuids.push_back(member["uuid"]);
+      if (!lists[l].empty()) members[names[l]] = lists[l];
+    }
+    return Json{{"uuid", iUuid}, {"members", members}};
+  };
   for (std::size_t d = 0; d < defs.size(); ++d) {
     Json product = {{"name", productName[d]}};
     if (assembly[d]) {
-      UniqueNames instanceNames;
       Json instances = Json::array();
-      for (const std::size_t u : usagesOf[d]) {
-        const Usage& usage = iModel.usages[u];
-        std::string name = CleanName(usage.name, false);
-        if (name.empty()) name = productName[usage.child];
-        instances.push_back({{"name", instanceNames.Take(name)}, {"of", productName[usage.child]}});
-      }
+      for (const std::size_t u : usagesOf[d])
+        instances.push_back({{"name", usageName[u]}, {"of", productName[iModel.usages[u].child]}});
       product["instances"] = instances;
-      products.push_back(product);
-      continue;
     }
-    product["representations"] = Json::array({{{"name", repName[d]}, {"of", repName[d]}}});
+    Json instances = Json::array();
+    if (!repName[d].empty())
+      instances.push_back({{"name", repInstanceName[d]}, {"of", repName[d]}});
+    if (!placedName[d].empty())
+      instances.push_back({{"name", placedInstanceName[d]}, {"of", placedName[d]}});
+    if (!instances.empty()) product["representations"] = instances;
     products.push_back(product);
 
-    Json rep = {{"name", repName[d]}, {"sets", Json::array()}};
-    if (!notesOf[d].empty()) {
-      Json lists[4] = {Json::array(), Json::array(), Json::array(), Json::array()};
-      for (const std::size_t a : notesOf[d]) {
-        const Annotation& note = iModel.annotations[a];
-        Json member = {{"uuid", Uuid(stem, note.entity)}};
-        if (!note.alias.empty()) member["alias"] = ValidUtf8(note.alias);
-        lists[static_cast<int>(note.kind)].push_back(member);
-      }
-      Json members = Json::object();
-      const char* const names[4] = {"A", "B", "C", "D"};
-      for (int l = 0; l < 4; ++l) {
-        for (const Json& member : lists[l]) noteUuids.push_back(member["uuid"]);
-        if (!lists[l].empty()) members[names[l]] = lists[l];
-      }
-      const std::string setUuid = Uuid(stem, defs[d].entity);
-      rep["sets"].push_back({{"uuid", setUuid}, {"members", members}});
+    if (!repName[d].empty()) {
+      Json rep = {{"name", repName[d]}, {"sets", Json::array()}};
+      if (!notesOf[d].empty()) rep["sets"].push_back(setOf(notesOf[d], Uuid(stem, defs[d].entity)));
+      representations.push_back(rep);
     }
-    representations.push_back(rep);
+    if (!placedName[d].empty()) {
+      Json rep = {{"name", placedName[d]}, {"way", "occurrence"}, {"sets", Json::array()}};
+      for (const PlacedSet& set : placedSetsOf[d]) {
+        const Json entry = setOf(set.notes, set.uuid);
+        rep["sets"].push_back(
+            {{"uuid", entry["uuid"]}, {"at", set.at}, {"members", entry["members"]}});
+      }
+      representations.push_back(rep);
+    }
   }
-
-  // The root: the one product placed nowhere, else a product of the file's own that places each.
-  std::vector<std::size_t> tops;
-  for (std::size_t d = 0; d < defs.size(); ++d)
-    if (!placed[d]) tops.push_back(d);
-  std::string root = productName[tops.front()];
   if (tops.size() > 1) {
-    // Named after the file's stem, as a product name must be: no "/" in it.
-    const std::string name = CleanName(iStem, false);
-    root = productNames.Take(name.empty() ? "model" : name);
     Json instances = Json::array();
-    UniqueNames instanceNames;
     for (const std::size_t d : tops)
-      instances.push_back({{"name", instanceNames.Take(productName[d])}, {"of", productName[d]}});
+      instances.push_back({{"name", topName[d]}, {"of", productName[d]}});
     products.push_back({{"name", root}, {"instances", instances}});
   }
 
@@ -412,6 +619,7 @@ bool BuildImport(const StepModel& iModel, const std::string& iStem, const std::s
     oImport.camerasWithoutView.push_back(camera.entity);
   oImport.annotationsCounted = iModel.annotationsCounted;
   oImport.notes = Notes(iModel);
+  oImport.notes.insert(oImport.notes.end(), notes.begin(), notes.end());
   return true;
 }
 
