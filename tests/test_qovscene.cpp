@@ -1145,6 +1145,18 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a\u0085b"}]}}]})"),
             ": at /representations/0/sets/0/members/A/0/uuid: ",
             "a control character (\\xC2\\x85) in a UUID"},
+        // Invisible format characters, which would make a text display as another.
+        BadFile{
+            "RightToLeftOverrideInName",
+            R"({"root": "P", "products": [{"name": "P\u202Egpj.exe"}]})",
+            ": at /products/0/name: ", "an invisible format character (\\xE2\\x80\\xAE) in a name"},
+        BadFile{"ZeroWidthSpaceInUuid",
+                WithRep(R"({"name": "R", "sets": [{"uuid": "s\u200B", "members": {}}]})"),
+                ": at /representations/0/sets/0/uuid: ",
+                "an invisible format character (\\xE2\\x80\\x8B) in a UUID"},
+        BadFile{
+            "ByteOrderMarkInsideAName", R"({"root": "P", "products": [{"name": "P\uFEFF"}]})",
+            ": at /products/0/name: ", "an invisible format character (\\xEF\\xBB\\xBF) in a name"},
         // Plays.
         BadFile{"StepOfNoKnownKind", WithPlay(R"({"capture": "A"}, {"restore": "A"})"),
                 ": at /play/1/restore: ", "unknown key \"restore\""},
@@ -1330,15 +1342,20 @@ TEST_F(SceneRunner, ExhaustedMemoryEndsInOneLine) {
 
 TEST_F(SceneRunner, AliasWithControlCharactersIsPrintedEscaped) {
   const TextFile scenario(WithRep(
-      R"({"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a", "alias": "\u001b[31mred\nline\u009b0m"}]}}]})"));
+      R"({"name": "R", "sets": [{"uuid": "s", "members": {"A": [{"uuid": "a", "alias": "\u001b[31mred\nline\u009b0m \u202Etxt\u200D"}]}}]})"));
   const Outcome tables = RunScene({scenario.Path()});
   const Outcome json = RunScene({"--json", scenario.Path()});
   EXPECT_EQ(tables.status, 0) << tables.out << tables.err;
   // A C1 control (here U+009B, which some terminals take for an escape) as its two bytes.
-  EXPECT_THAT(tables.out, HasSubstr(" \\x1B[31mred\\x0Aline\\xC2\\x9B0m "));
+  // An invisible format character (U+202E, which turns the rest around) as its three; a
+  // zero width joiner, which scripts need, as it is.
+  EXPECT_THAT(tables.out,
+              HasSubstr(" \\x1B[31mred\\x0Aline\\xC2\\x9B0m \\xE2\\x80\\xAEtxt\xE2\x80\x8D "));
   EXPECT_EQ(tables.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(tables.out.find("\xc2\x9b"), std::string::npos);
-  EXPECT_THAT(json.out, HasSubstr(R"("alias": "\u001b[31mred\nline\u009b0m")"));
+  EXPECT_EQ(tables.out.find("\xe2\x80\xae"), std::string::npos);
+  EXPECT_THAT(json.out,
+              HasSubstr("\"alias\": \"\\u001b[31mred\\nline\\u009b0m \\u202etxt\xE2\x80\x8D\""));
 }
 
 TEST_F(SceneRunner, UnreadableFileStopsWithOneLine) {

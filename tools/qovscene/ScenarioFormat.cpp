@@ -103,9 +103,8 @@ class Object {
 std::string Identifier(const Object& iObject, const char* iKey, const char* iWhat,
                        bool iRequired = true) {
   std::string text = iObject.String(iKey, iRequired);
-  const std::string control = FirstControl(text);
-  if (!control.empty())
-    Fail(iObject.PathOf(iKey), "a control character (" + control + ") in a " + iWhat);
+  const std::string hidden = FirstHiddenNamed(text);
+  if (!hidden.empty()) Fail(iObject.PathOf(iKey), hidden + " in a " + iWhat);
   return text;
 }
 
@@ -279,8 +278,8 @@ PlayStep ReadPlayStep(const Json& iValue, const std::string& iPath) {
         const std::string where = At(step.where, i);
         if (!list[i].is_string()) Fail(where, "expected a UUID, found " + TypeOf(list[i]));
         const std::string& uuid = list[i].get_ref<const std::string&>();
-        const std::string control = FirstControl(uuid);
-        if (!control.empty()) Fail(where, "a control character (" + control + ") in a UUID");
+        const std::string hidden = FirstHiddenNamed(uuid);
+        if (!hidden.empty()) Fail(where, hidden + " in a UUID");
         step.uuids.push_back(uuid);
       }
       break;

@@ -1,5 +1,7 @@
 #include "Text.h"
 
+#include "HiddenCharacters.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -21,14 +23,10 @@ std::size_t Utf8Length(const std::string& iText, std::size_t iAt) {
   return length;
 }
 
-// The length of the control character at iText[iAt], or 0 when there is none: C0 and DEL take
-// one byte, and the C1 controls (U+0080 to U+009F) two, which some terminals obey as well.
+// The length of the control or invisible format character at iText[iAt], or 0 when there is
+// none (HiddenCharacters.h).
 std::size_t ControlLength(const std::string& iText, std::size_t iAt) {
-  const unsigned char lead = static_cast<unsigned char>(iText[iAt]);
-  if (lead < 0x20 || lead == 0x7F) return 1;
-  if (lead != 0xC2 || iAt + 1 >= iText.size()) return 0;
-  const unsigned char next = static_cast<unsigned char>(iText[iAt + 1]);
-  return next >= 0x80 && next <= 0x9F ? 2 : 0;
+  return HiddenLength(iText, iAt);
 }
 
 std::string Hex(unsigned char iChar) {
@@ -63,12 +61,21 @@ std::string Printable(const std::string& iText) {
 std::string FirstControl(const std::string& iText) {
   for (std::size_t i = 0; i < iText.size(); ++i) {
     const std::size_t control = ControlLength(iText, i);
-    if (control == 1) return Hex(static_cast<unsigned char>(iText[i]));
-    if (control == 2)
-      return Hex(static_cast<unsigned char>(iText[i])) +
-             Hex(static_cast<unsigned char>(iText[i + 1]));
+    if (control == 0) continue;
+    std::string bytes;
+    for (std::size_t k = 0; k < control; ++k)
+      bytes += Hex(static_cast<unsigned char>(iText[i + k]));
+    return bytes;
   }
   return std::string();
+}
+
+std::string FirstHiddenNamed(const std::string& iText) {
+  const std::string escaped = FirstControl(iText);
+  if (escaped.empty()) return escaped;
+  // A control takes one escape, or two (a C1 control); a format character three.
+  const bool format = escaped.size() > 8;
+  return (format ? "an invisible format character (" : "a control character (") + escaped + ")";
 }
 
 std::string Excerpt(const std::string& iText, std::size_t iMax) {

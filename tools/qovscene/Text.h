@@ -8,13 +8,19 @@
 
 namespace qovscene {
 
-// Control characters and bytes that are not UTF-8 written as \xNN (a C1 control, U+0080 to
-// U+009F, as its two bytes), so a text prints as one line and cannot move the terminal's cursor
-// or change its colours.
+// Control characters, invisible format characters (HiddenCharacters.h) and bytes that are not
+// UTF-8 written as \xNN (a C1 control, U+0080 to U+009F, as its two bytes; U+202E as its three),
+// so a text prints as one line, cannot move the terminal's cursor or change its colours, and
+// displays as what it is.
 std::string Printable(const std::string& iText);
 
-// The first control character of a text as Printable writes it, or empty when it has none.
+// The first control or invisible format character of a text as Printable writes it, or empty
+// when it has none.
 std::string FirstControl(const std::string& iText);
+
+// What a message calls that character: "a control character (\x1B)", "an invisible format
+// character (\xE2\x80\xAE)"; empty when the text has none.
+std::string FirstHiddenNamed(const std::string& iText);
 
 // The text, or its first iMax bytes (whole UTF-8 characters) followed by "...".
 std::string Excerpt(const std::string& iText, std::size_t iMax = 40);

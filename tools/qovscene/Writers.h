@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "HiddenCharacters.h"
 #include "Play.h"
 #include "Results.h"
 #include "Text.h"
@@ -202,6 +203,15 @@ class JsonOut {
         char escaped[8];
         std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(iText[++i]));
         text += escaped;
+      } else if (HiddenLength(iText, i) == 3) {
+        // An invisible format character (U+202E, say), escaped as the controls are.
+        const unsigned code = (c & 0x0Fu) << 12 |
+                              (static_cast<unsigned char>(iText[i + 1]) & 0x3Fu) << 6 |
+                              (static_cast<unsigned char>(iText[i + 2]) & 0x3Fu);
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
+        text += escaped;
+        i += 2;
       } else {
         const std::string one = Printable(iText.substr(i, 4));
         if (one.compare(0, 2, "\\x") == 0) {

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "HiddenCharacters.h"
 #include "StepImport.h"
 #include "StepModel.h"
 
@@ -57,22 +58,19 @@ std::string ValidUtf8(const std::string& iText) {
 }
 
 // A name the runner accepts: valid UTF-8, no "/" (it separates occurrence labels) and no
-// control character (C0, DEL, or a C1 character in UTF-8); each becomes "_".
+// control or invisible format character (HiddenCharacters.h); each becomes "_".
 std::string CleanName(const std::string& iName, bool iSlashAllowed) {
   const std::string valid = ValidUtf8(iName);
   std::string name;
   for (std::size_t i = 0; i < valid.size(); ++i) {
-    const auto c = static_cast<unsigned char>(valid[i]);
-    const bool c1 = c == 0xC2 && i + 1 < valid.size() &&
-                    static_cast<unsigned char>(valid[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(valid[i + 1]) <= 0x9F;
-    if (c1) {
+    const std::size_t hidden = HiddenLength(valid, i);
+    if (hidden > 0) {
       name += '_';
-      ++i;
-    } else if (c < 0x20 || c == 0x7F || (c == '/' && !iSlashAllowed)) {
+      i += hidden - 1;
+    } else if (valid[i] == '/' && !iSlashAllowed) {
       name += '_';
     } else {
-      name += static_cast<char>(c);
+      name += valid[i];
     }
   }
   return name;
