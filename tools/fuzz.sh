@@ -75,18 +75,28 @@ fuzz() {
   fi
 }
 
-# The phase of the import in which ARTIFACT died: the one a death in DEATHS kept for that input,
-# else the one a rerun of it alone stops in (its log in RERUN_LOG), else "did not recur alone".
-phase_of() {
-  local artifact="$1" deaths="$2" rerun_log="$3" death
-  for death in "$deaths"/died-*; do
+# The phases that the deaths in the folder DEATHS kept, by the SHA-1 of their input (as the
+# fuzzer names the input it keeps). A death keeps its phase on the first line, the input after it.
+declare -A death_phase=()
+index_deaths() {
+  local death phase sum
+  for death in "$1"/died-*; do
     [[ -f "$death" ]] || continue
-    # A death keeps its phase on the first line and the input after it.
-    if tail -c +"$(($(head -n 1 "$death" | wc -c) + 1))" "$death" | cmp -s - "$artifact"; then
-      head -n 1 "$death"
-      return
-    fi
+    phase=$(head -n 1 "$death")
+    sum=$(tail -c +"$((${#phase} + 2))" "$death" | sha1sum | cut -d ' ' -f 1)
+    death_phase["$sum"]="$phase"
   done
+}
+
+# The phase of the import in which ARTIFACT died: the one its death kept (index_deaths), else the
+# one a rerun of it alone stops in (its log in RERUN_LOG), else "did not recur alone".
+phase_of() {
+  local artifact="$1" rerun_log="$2" sum
+  sum=$(sha1sum "$artifact" | cut -d ' ' -f 1)
+  if [[ -n "${death_phase[$sum]:-}" ]]; then
+    echo "${death_phase[$sum]}"
+    return
+  fi
   if FUZZ_STEP_READ_PHASES=1 timeout 120 build/fuzz/bin/fuzz_step_read -timeout=10 \
     -rss_limit_mb=2048 "$artifact" >"$rerun_log" 2>&1; then
     echo "did not recur alone"
@@ -128,10 +138,11 @@ fuzz_apart() {
 
   local artifact name phase
   local -a library_finds=() our_finds=() unrecurring=()
+  index_deaths "$deaths"
   for artifact in "$artifacts"/*; do
     [[ -f "$artifact" ]] || continue
     name=$(basename "$artifact")
-    phase=$(LSAN_OPTIONS="$lsan_options" phase_of "$artifact" "$deaths" "${reruns}/${name}.log")
+    phase=$(LSAN_OPTIONS="$lsan_options" phase_of "$artifact" "${reruns}/${name}.log")
     case "${name%%-*}:${phase}" in
       *:"library read")
         mv "$artifact" "$library/"
