@@ -153,7 +153,11 @@ fuzz_apart() {
         ;;
       crash:* | leak:* | timeout:* | oom:*)
         mv "$artifact" "$ours/"
-        our_finds+=("${name} (phase: ${phase}; rerun log: ${reruns}/${name}.log)")
+        # The report of a find of ours, for its reader: the fork mode keeps no log of the run.
+        [[ -f "${reruns}/${name}.log" ]] ||
+          LSAN_OPTIONS="$lsan_options" timeout 120 "build/fuzz/bin/${target}" -timeout=10 \
+            -rss_limit_mb=2048 "${ours}/${name}" >"${reruns}/${name}.log" 2>&1 || true
+        our_finds+=("${name} (phase: ${phase}; its report: ${reruns}/${name}.log)")
         ;;
       *)
         echo "${target}: left ${artifact}, not a finding (slow input)"
