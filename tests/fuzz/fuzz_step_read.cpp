@@ -11,23 +11,26 @@
 //
 // "scan" is the runner's pass over the text; "library read" spans the import from its start to
 // the end of the library's read and its check of the loaded model (the file checks, the same
-// pass again, which has already passed in "scan", and the library's read); "walk/mapping" is the
+// pass again, which has already passed in "scan", the library's read with the runner's keeper of
+// its messages, and the import's look at the model's global check); "walk/mapping" is the
 // runner's walk of the loaded model, with the library calls it makes, and the scenario it
 // builds; "scenario load" is the runner's reader over that scenario; "after the input" is what
 // follows, the fuzzer's leak check among it. Only a death in "library read" is the library's.
 //
 // The death is caught where the sanitizers report (an AddressSanitizer report, its SEGV handler
 // included, and an UndefinedBehaviorSanitizer report) and on SIGABRT, each passed on to the
-// fuzzer's own handling unchanged; the fuzzer's own death callback, which keeps the crashing
-// input, is left in place. With FUZZ_STEP_READ_DEATHS set to a folder, the death is also kept
-// there, in a file of the process ("died-PID"): the line of the phase, then the input. A timeout,
-// running out of memory and a leak report nothing of the kind: with FUZZ_STEP_READ_PHASES set,
-// each phase is written as it begins ("fuzz_step_read: phase: scan"), so that a rerun of one
-// input tells where it stopped.
+// fuzzer's own handling unchanged. The sanitizers hold one death callback, and the fuzzer's,
+// which keeps the crashing input, is left in place. With FUZZ_STEP_READ_DEATHS set to a folder, the
+// death is also kept there, in a file of the process ("died-PID"): the line of the phase, then the
+// input. A timeout, running out of memory and a leak report nothing of the kind: with
+// FUZZ_STEP_READ_PHASES set, each phase is written as it begins ("fuzz_step_read: phase: scan"), so
+// that a rerun of one input tells where it stopped.
 //
 // tools/fuzz.sh runs the target in the fuzzer's fork mode, a crash of a child not ending the run
 // (nor its log kept), and sorts what it leaves by that phase. The seeds in step_read_corpus/ are
-// the project's STEP texts (tests/step/) and small cuts of real models.
+// the project's STEP texts (tests/step/), small cuts of real models (the header and a view, a
+// product, a few semantic annotations and counts with what they name, long lists shortened),
+// and the inputs of a longer run that add the most coverage for their size (named by SHA-1).
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -154,8 +157,8 @@ void Import(const uint8_t* iData, std::size_t iSize) {
            .refusal.empty())
     return;
 
-  Enter(kLibraryRead);
   WriteInput(iData, iSize);
+  Enter(kLibraryRead);
   qovscene::step::Import import;
   std::string error;
   if (!qovscene::step::ImportStep(gPath, import, error, [] { Enter(kWalk); })) return;
