@@ -24,12 +24,15 @@
 # death does not end the run. Each input it left (a crash, a leak, a timeout, running out of
 # memory) is then sorted by the phase of the import it died in, as its death kept it or, where
 # none did, as a rerun of it alone shows: one in the library's read goes to
-# build/fuzz/fuzz_step_read/library/, any other is ours and goes to build/fuzz/fuzz_step_read/ours/,
-# and fails the run. A timeout or a lack of memory that does not recur alone is listed, not
-# counted.
+# build/fuzz/fuzz_step_read/library/, any other is ours, goes to build/fuzz/fuzz_step_read/ours/
+# with its report, and fails the run. A timeout or a lack of memory that does not recur alone is
+# listed, not counted.
 #
 # To fold what a run found back into a seed corpus (reviewed like any change):
 #   build/fuzz/bin/fuzz_random_scenarios -merge=1 tests/fuzz/corpus build/fuzz/fuzz_random_scenarios/corpus
+# fuzz_step_read's seeds stay small (under about 60 files and 300 KB): merge its seeds and a run's
+# corpus into an empty folder with -set_cover_merge=1 -merge_control_file=FILE, and take from the
+# features that FILE lists for each input those inputs that add the most for their size.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -129,7 +132,8 @@ fuzz_apart() {
     -max_total_time="$seconds" -max_len=16384 -len_control=0 -dict=tests/fuzz/step_read.dict \
     -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
   if ! grep -q '^INFO: exiting: ' "$log"; then
-    echo "${target}: the fuzzer stopped with status ${status} before its run ended; the end of ${log}:"
+    echo "${target}: the fuzzer stopped with status ${status} before its run ended;" \
+      "the end of ${log}:"
     tail -n 80 "$log"
     exit 1
   fi
