@@ -126,8 +126,7 @@ fuzz_apart() {
 
   # The fork mode's own status is that of its last process, so the log says whether it ran.
   local status=0
-  FUZZ_STEP_READ_DEATHS="$deaths" LSAN_OPTIONS="$lsan_options" \
-    "build/fuzz/bin/${target}" "$scratch" "$seeds" \
+  FUZZ_STEP_READ_DEATHS="$deaths" "build/fuzz/bin/${target}" "$scratch" "$seeds" \
     -fork=2 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 -timeout=10 -rss_limit_mb=2048 \
     -max_total_time="$seconds" -max_len=16384 -len_control=0 -dict=tests/fuzz/step_read.dict \
     -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
@@ -146,7 +145,7 @@ fuzz_apart() {
   for artifact in "$artifacts"/*; do
     [[ -f "$artifact" ]] || continue
     name=$(basename "$artifact")
-    phase=$(LSAN_OPTIONS="$lsan_options" phase_of "$artifact" "${reruns}/${name}.log")
+    phase=$(phase_of "$artifact" "${reruns}/${name}.log")
     case "${name%%-*}:${phase}" in
       *:"library read")
         mv "$artifact" "$library/"
@@ -159,8 +158,8 @@ fuzz_apart() {
         mv "$artifact" "$ours/"
         # The report of a find of ours, for its reader: the fork mode keeps no log of the run.
         [[ -f "${reruns}/${name}.log" ]] ||
-          LSAN_OPTIONS="$lsan_options" timeout 120 "build/fuzz/bin/${target}" -timeout=10 \
-            -rss_limit_mb=2048 "${ours}/${name}" >"${reruns}/${name}.log" 2>&1 || true
+          timeout 120 "build/fuzz/bin/${target}" -timeout=10 -rss_limit_mb=2048 "${ours}/${name}" \
+            >"${reruns}/${name}.log" 2>&1 || true
         our_finds+=("${name} (phase: ${phase}; its report: ${reruns}/${name}.log)")
         ;;
       *)
@@ -188,10 +187,6 @@ fuzz_apart() {
     exit 1
   fi
 }
-
-# Open CASCADE keeps tables of its own for good (tools/qovscene/step/lsan-occt.supp); a leak whose
-# stack passes through none of its libraries is still reported.
-lsan_options="suppressions=${PWD}/tools/qovscene/step/lsan-occt.supp:print_suppressions=0"
 
 fuzz fuzz_random_scenarios tests/fuzz/corpus 512
 # A scenario file needs room: the largest seed, the built-in scenario, is about 1.8 KB.

@@ -165,10 +165,8 @@ void Import(const uint8_t* iData, std::size_t iSize) {
 
   Enter(kScenarioLoad);
   qovscene::Scenario scenario;
-  // The scenario's own limits (levels, occurrences) may refuse what a file builds.
-  if (!qovscene::LoadScenarioText(import.scenario, "fuzz.stp", scenario, error) &&
-      error.find(" levels deep") == std::string::npos &&
-      error.find(" occurrences") == std::string::npos)
+  // A model beyond what a play holds is refused by the import itself.
+  if (!qovscene::LoadScenarioText(import.scenario, "fuzz.stp", scenario, error))
     Broken("the runner reads what the import gives", error);
 }
 
