@@ -23,10 +23,11 @@
 # not ours to fix: fuzz_step_read runs in two processes at a time, restarted as they die, and a
 # death does not end the run. Each input it left (a crash, a leak, a timeout, running out of
 # memory) is then sorted by the phase of the import it died in, as its death kept it or, where
-# none did, as a rerun of it alone shows: one in the library's read goes to
-# build/fuzz/fuzz_step_read/library/, any other is ours, goes to build/fuzz/fuzz_step_read/ours/
-# with its report, and fails the run. A timeout or a lack of memory that does not recur alone is
-# listed, not counted.
+# none did, as a rerun of it alone shows. One in the library's read whose rerun's report begins
+# in an Open CASCADE library (past the sanitizers and the system's libraries) is the library's and
+# goes to build/fuzz/fuzz_step_read/library/; any other is ours, goes to
+# build/fuzz/fuzz_step_read/ours/ with its report, and fails the run. A timeout or a lack of
+# memory that does not recur alone is listed, not counted.
 #
 # To fold what a run found back into a seed corpus (reviewed like any change):
 #   build/fuzz/bin/fuzz_random_scenarios -merge=1 tests/fuzz/corpus build/fuzz/fuzz_random_scenarios/corpus
@@ -91,6 +92,13 @@ index_deaths() {
   done
 }
 
+# Reruns ARTIFACT alone, each phase written as it begins and each frame of a stack with its
+# module, into LOG; true when it ran through.
+rerun() {
+  FUZZ_STEP_READ_PHASES=1 ASAN_OPTIONS='stack_trace_format="    #%n %m %f"' \
+    timeout 120 build/fuzz/bin/fuzz_step_read -timeout=10 -rss_limit_mb=2048 "$1" >"$2" 2>&1
+}
+
 # The phase of the import in which ARTIFACT died: the one its death kept (index_deaths), else the
 # one a rerun of it alone stops in (its log in RERUN_LOG), else "did not recur alone".
 phase_of() {
@@ -100,8 +108,7 @@ phase_of() {
     echo "${death_phase[$sum]}"
     return
   fi
-  if FUZZ_STEP_READ_PHASES=1 timeout 120 build/fuzz/bin/fuzz_step_read -timeout=10 \
-    -rss_limit_mb=2048 "$artifact" >"$rerun_log" 2>&1; then
+  if rerun "$artifact" "$rerun_log"; then
     echo "did not recur alone"
     return
   fi
@@ -109,6 +116,29 @@ phase_of() {
   phase=$(sed -n 's/^fuzz_step_read: died in phase: //p' "$rerun_log" | tail -n 1)
   [[ -n "$phase" ]] || phase=$(sed -n 's/^fuzz_step_read: phase: //p' "$rerun_log" | tail -n 1)
   echo "${phase:-unknown}"
+}
+
+# Whose code a death in the library's read was in, from the log of its rerun: "ours" for a report
+# of undefined behaviour (only our code is built to report it), else by the first frame of the
+# first stack past the sanitizers, the fuzzer, the target's own handler and the system's
+# libraries: "library" in an Open CASCADE library, "ours" anywhere else (the runner's keeper of
+# the reader's messages, say, or its reading of the reader's reasons), "" without a stack.
+code_of() {
+  if grep -q 'runtime error:' "$1"; then
+    echo ours
+    return
+  fi
+  awk '
+    $1 ~ /^#[0-9]+$/ && $2 ~ /^\// && NF >= 3 {
+      module = $2
+      function_name = $3
+      if (function_name ~ /^(_?__interceptor_|__asan|__sanitizer|__ubsan|__lsan)/) next
+      if (function_name ~ /^fuzzer::|OnAbort|SayPhase/) next
+      if (module ~ /\/(libc|libm|libstdc\+\+|libgcc_s|ld-linux[^\/]*)\.so/) next
+      print (module ~ /\/libTK[^\/]*\.so/) ? "library" : "ours"
+      exit
+    }
+  ' "$1"
 }
 
 # fuzz_step_read in fork mode, its finds sorted into the library's read and ours.
@@ -139,7 +169,7 @@ fuzz_apart() {
   grep -E '^#[0-9]+: cov: ' "$log" | tail -n 1
   echo "corpus: $(find "$scratch" -type f | wc -l) new inputs beside the seeds"
 
-  local artifact name phase
+  local artifact name phase report
   local -a library_finds=() our_finds=() unrecurring=()
   index_deaths "$deaths"
   for artifact in "$artifacts"/*; do
@@ -148,8 +178,15 @@ fuzz_apart() {
     phase=$(phase_of "$artifact" "${reruns}/${name}.log")
     case "${name%%-*}:${phase}" in
       *:"library read")
-        mv "$artifact" "$library/"
-        library_finds+=("$name")
+        report="${reruns}/${name}.log"
+        [[ -f "$report" ]] || rerun "$artifact" "$report" || true
+        if [[ "$(code_of "$report")" == ours ]]; then
+          mv "$artifact" "$ours/"
+          our_finds+=("${name} (phase: library read, in our code; its report: ${report})")
+        else
+          mv "$artifact" "$library/"
+          library_finds+=("$name")
+        fi
         ;;
       timeout:"did not recur alone" | oom:"did not recur alone")
         unrecurring+=("$name")
@@ -157,9 +194,7 @@ fuzz_apart() {
       crash:* | leak:* | timeout:* | oom:*)
         mv "$artifact" "$ours/"
         # The report of a find of ours, for its reader: the fork mode keeps no log of the run.
-        [[ -f "${reruns}/${name}.log" ]] ||
-          timeout 120 "build/fuzz/bin/${target}" -timeout=10 -rss_limit_mb=2048 "${ours}/${name}" \
-            >"${reruns}/${name}.log" 2>&1 || true
+        [[ -f "${reruns}/${name}.log" ]] || rerun "${ours}/${name}" "${reruns}/${name}.log" || true
         our_finds+=("${name} (phase: ${phase}; its report: ${reruns}/${name}.log)")
         ;;
       *)

@@ -15,7 +15,8 @@
 // its messages, and the import's look at the model's global check); "walk/mapping" is the
 // runner's walk of the loaded model, with the library calls it makes, and the scenario it
 // builds; "scenario load" is the runner's reader over that scenario; "after the input" is what
-// follows, the fuzzer's leak check among it. Only a death in "library read" is the library's.
+// follows, the fuzzer's leak check among it. Only a death in "library read" may be the
+// library's: tools/fuzz.sh counts it so when the report's stack begins in the library's code.
 //
 // The death is caught where the sanitizers report (an AddressSanitizer report, its SEGV handler
 // included, and an UndefinedBehaviorSanitizer report) and on SIGABRT, each passed on to the
