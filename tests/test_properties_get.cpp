@@ -139,6 +139,26 @@ TEST_P(AttributeForCode, IsWrittenOnlyWhereTheTableSays) {
 
 INSTANTIATE_TEST_SUITE_P(Codes, AttributeForCode, ::testing::ValuesIn(kAttributeCases), NameOf());
 
+// A set that an occurrence owns leads to the representation through the occurrence's
+// reference; the holder the query keeps it in takes a reference of its own, and gives it back:
+// the representation's count is what it was, and no release goes below what was taken.
+TEST_F(PropertyQuery, SetOwnedByAnOccurrenceReadsTheRepresentationsRecord) {
+  set->owner = &world->AddOccurrence(nullptr, *rep, "Root/Rep.1.1");
+  overload->Put("NOTE-UUID-1", 3);
+  const uint32_t before = qovsim::Ledger::RefCountOf(rep->RootPointer());
+  QOVVisPropertiesValues values = CallerValues();
+
+  EXPECT_EQ(Query(*note, values), S_OK);
+
+  EXPECT_EQ(values.PeekShow(), 1);
+  EXPECT_THAT(ReportTexts(), IsEmpty());
+  EXPECT_THAT(qovsim::Journal::Lines({"QOVIPLMNavOccurrence::GetReference", kGetOverload}),
+              ElementsAre("QOVIPLMNavOccurrence::GetReference [Root/Rep.1.1]",
+                          "QOVIUSMState::GetOverload [Scene.1] Rep.1 mode=1"));
+  EXPECT_EQ(qovsim::Ledger::RefCountOf(rep->RootPointer()), before);
+  EXPECT_THAT(qovsim::Violations::TakeSince(violations), IsEmpty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // No overload for the object's representation
 // ---------------------------------------------------------------------------------------------
