@@ -72,7 +72,7 @@ std::string FirstControl(const std::string& iText) {
 
 std::string FirstHiddenNamed(const std::string& iText) {
   const std::string escaped = FirstControl(iText);
-  if (escaped.empty()) return escaped;
+  if (escaped.empty()) return std::string();
   // A control takes one escape, or two (a C1 control); a format character three.
   const bool format = escaped.size() > 8;
   return (format ? "an invisible format character (" : "a control character (") + escaped + ")";
