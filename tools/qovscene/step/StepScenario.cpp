@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -636,15 +636,19 @@ std::vector<TruthMismatch> TruthMismatchesAbout(const Import& iImport,
              " annotations; the file counts " + std::to_string(iImport.annotationsCounted),
          SIZE_MAX,
          {}});
+  // Each scene's displays, in play order; the UUIDs looked up by hash, with no copy of a text:
+  // a model of 10^5 annotations asks each display about every one of them.
+  using Uuids = std::unordered_set<std::string_view>;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> displaysOf;
+  for (std::size_t d = 0; d < iDisplays.size(); ++d) displaysOf[iDisplays[d].name].push_back(d);
   for (const ViewTruth& view : iImport.views) {
-    const std::set<std::string> presented(view.presented.begin(), view.presented.end());
-    bool displayed = false;
-    for (std::size_t d = 0; d < iDisplays.size(); ++d) {
+    const Uuids presented(view.presented.begin(), view.presented.end());
+    const auto found = displaysOf.find(view.name);
+    const bool displayed = found != displaysOf.end();
+    for (const std::size_t d : displayed ? found->second : std::vector<std::size_t>()) {
       const SceneDisplay& display = iDisplays[d];
-      if (display.name != view.name) continue;
-      displayed = true;
-      const std::set<std::string> shown(display.shown.begin(), display.shown.end());
-      const std::set<std::string> hidden(display.hidden.begin(), display.hidden.end());
+      const Uuids shown(display.shown.begin(), display.shown.end());
+      const Uuids hidden(display.hidden.begin(), display.hidden.end());
       const std::string scene = "scene \"" + view.name + "\"";
       auto add = [&](const std::string& iUuid, const std::string& iWhat) {
         mismatches.push_back({"the file's views: " + scene + ": " + iUuid + iWhat, d, iUuid});
