@@ -7,12 +7,14 @@ Two series of models written by generate_step.py (into build/step-scale/ by defa
 the tracked tree): 10^3, 10^4 and 10^5 annotations at 10 views, and 10, 100 and 1,000 views at
 10^4 annotations (--annotations, --views-at, --views, --annotations-at choose others). Each
 model is first checked with one `qovscene --json` run: exit status 0, no mismatch, and the views,
-the annotations and every scene's shown and hidden counts those generated. Then R whole runs of
-`qovscene --quiet` (default 3), and one table row per model:
+the annotations and every scene's shown and hidden counts those generated. Then R rounds of whole
+runs of `qovscene --quiet` (--repeat, default 3), one run of each model per round, and one table
+row per model:
 
   file size; wall time and user+sys CPU time of the fastest run (the runner and its import
-  child together); the peak resident set of the runner and of its import child, apart; the
-  growth of each against the series' previous size.
+  child together), and the slowest run's wall time; the peak resident set of the runner and
+  of its import child, apart (the largest of the runs); the growth of each against the series'
+  previous size.
 
 The runner imports a STEP model in a forked child. The bench's wait gets, as ru_maxrss, the
 larger of the runner's own ru_maxrss and those of the children the runner reaped (the kernel
@@ -25,7 +27,8 @@ import, a fork without exec, starts its own); those are the two peaks given. The
 that neither is above what its own wait saw. What the runner's last handlers at exit fault in
 after the line is written (a few pages of the libraries' code) is not counted.
 
---phases adds the import's parts from `qov_step_bench --repeat=1 MODEL` (the library's own read
+--phases adds the import's parts from `qov_step_bench --repeat=P MODEL` (--phases-repeat=P,
+default 1; the library's own read
 of the file, the runner's pass over the text, the reader's read, the mapping, the whole import,
 the play; one process, the import in it, not apart).
 
@@ -35,7 +38,8 @@ bench ends the run's process group (it runs in a session of its own). An address
 would not do: where an allocation fails inside the library's read, the read frees an invalid
 pointer and the import child aborts (SIGABRT), which the runner can only call a crash. A model
 that needs more gives a row saying so instead of figures, and the series' larger sizes are not
-run. Exit status 1 when a check found a fault or a run failed short of those limits, else 0.
+run; so does a model that the runner refuses as beyond what a play holds (its limits on views,
+annotations and scene records). Exit status 1 when a check found a fault or a run failed short of those limits, else 0.
 
 Pin the bench to one processor with `taskset -c N bench/step/scale.py ...`: the runner, its
 child, the generator and the bench's own watch inherit it.
@@ -54,6 +58,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import generate_step  # noqa: E402  (beside this script)
 
 
@@ -183,6 +188,11 @@ def run_measured(args, command, measure):
         outcome.over_limit = True
     elif outcome.status != 0:
         outcome.refusal = "exit %d%s" % (outcome.status, (": " + last[-1]) if last else "")
+        # The runner's own limits on what a play holds (views, annotations, scene records).
+        if outcome.status == 2 and last and ("a play keeps at most" in last[-1]
+                                             or "a play takes at most" in last[-1]):
+            outcome.refusal = "refused by the runner: " + last[-1].split(": ", 2)[-1]
+            outcome.over_limit = True
     if use_file is not None:
         with open(use_file) as lines:
             fields = [line.split() for line in lines if line.strip()]
@@ -244,7 +254,8 @@ def check(args, model):
 
 def phases(args, model):
     """The import's parts from qov_step_bench: a dict of its columns, or a refusal text."""
-    outcome = run_measured(args, [args.step_bench, "--repeat=1", model.path], measure=False)
+    outcome = run_measured(args, [args.step_bench, "--repeat=%d" % args.phases_repeat, model.path],
+                           measure=False)
     if outcome.refusal is not None:
         return outcome.refusal
     rows = [line for line in outcome.stdout.decode().splitlines()
@@ -266,81 +277,121 @@ def mib(kib):
     return "" if kib is None else "%.0f" % (kib / 1024)
 
 
+def presented_text(model):
+    if not model.presented:
+        return "0"
+    low, high = min(model.presented), max(model.presented)
+    return "%d" % low if low == high else "%d–%d" % (low, high)
+
+
+class Row:
+    def __init__(self, model, check_text):
+        self.model = model
+        self.check_text = check_text
+        self.runs = []  # the outcomes of the rounds
+        self.refusal = None
+        self.parts = None
+
+    def best(self):
+        return min(self.runs, key=lambda run: run.wall) if self.runs else None
+
+
 def run_series(args, title, sizes, make):
-    """Prints the series' table; True when a check failed or a run failed short of its limits."""
-    print("\n### %s\n" % title, flush=True)
-    print("| annotations | views | presented per view | file MB | wall s | CPU s | runner peak MiB "
-          "| import peak MiB | wall growth | CPU growth | runner peak growth | import peak growth "
-          "| check |")
-    print("| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: "
-          "| --- |", flush=True)
+    """Prints the series' table; True when a check failed or a run failed short of its limits.
+
+    Every model is generated and checked first; then the timed runs go in rounds, each round
+    one run of every model in turn, so that a change of the machine's speed while the series
+    runs falls on all sizes alike rather than on one."""
     failed = False
-    previous = None
+    rows = []
     limited_at = None
-    results = []
     for size in sizes:
         if limited_at is not None:
-            print("| %s | | | | not run: %s reached a limit |" % (size, limited_at), flush=True)
+            rows.append(size)  # not run
             continue
         model = make(size)
-        faults = check(args, model) if not args.no_check else []
-        best = None
-        peaks = [0, 0]
-        for _ in range(args.repeat):
-            outcome = run_measured(args, [args.qovscene, "--quiet", model.path], measure=True)
-            if outcome.refusal is not None:
-                best = outcome
-                break
-            peaks = [max(peaks[0], outcome.runner_peak_kib), max(peaks[1], outcome.import_peak_kib)]
-            if best is None or outcome.wall < best.wall:
-                best = outcome
-        presented = ("%d" % model.presented[0] if min(model.presented) == max(model.presented)
-                     else "%d–%d" % (min(model.presented), max(model.presented))) \
-            if model.presented else "0"
-        size_mb = "%.1f" % (os.path.getsize(model.path) / 1e6)
         if args.no_check:
             check_text = "not checked (--no-check)"
-        elif faults is None:
-            check_text = "not checked: its run reached a limit"
         else:
-            check_text = "ok" if not faults else "; ".join(faults)
-            failed = failed or bool(faults)
-        if best.refusal is not None:
-            print("| %d | %d | %s | %s | %s | | | | | | | | %s |"
-                  % (model.annotations, model.views, presented, size_mb, best.refusal, check_text),
-                  flush=True)
-            results.append((model, None, None))
-            failed = failed or not best.over_limit
-            if best.over_limit:
+            faults = check(args, model)
+            if faults is None:
+                check_text = "not checked: the run did not play (see its row)"
+            else:
+                check_text = "ok" if not faults else "; ".join(faults)
+                failed = failed or bool(faults)
+        row = Row(model, check_text)
+        rows.append(row)
+        outcome = run_measured(args, [args.qovscene, "--quiet", model.path], measure=True)
+        if outcome.refusal is not None:
+            row.refusal = outcome
+            failed = failed or not outcome.over_limit
+            if outcome.over_limit:
                 limited_at = "%d annotations at %d views" % (model.annotations, model.views)
+        else:
+            row.runs.append(outcome)
+    for _ in range(args.repeat - 1):
+        for row in rows:
+            if not isinstance(row, Row) or row.refusal is not None:
+                continue
+            outcome = run_measured(args, [args.qovscene, "--quiet", row.model.path], measure=True)
+            if outcome.refusal is not None:
+                row.refusal = outcome
+                failed = failed or not outcome.over_limit
+            else:
+                row.runs.append(outcome)
+
+    print("\n### %s\n" % title, flush=True)
+    print("| annotations | views | presented per view | file MB | wall s | slowest wall s | CPU s "
+          "| runner peak MiB | import peak MiB | wall growth | CPU growth | runner peak growth "
+          "| import peak growth | check |")
+    print("| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: "
+          "| ---: | --- |")
+    previous = None
+    for row in rows:
+        if not isinstance(row, Row):
+            print("| %s | | | | not run: %s reached a limit |" % (row, limited_at))
+            continue
+        model = row.model
+        size_mb = "%.1f" % (os.path.getsize(model.path) / 1e6)
+        if row.refusal is not None:
+            print("| %d | %d | %s | %s | %s%s | | | | | | | | | %s |"
+                  % (model.annotations, model.views, presented_text(model), size_mb,
+                     row.refusal.refusal,
+                     " (after %d runs)" % len(row.runs) if row.runs else "", row.check_text))
             previous = None
             continue
-        best.runner_peak_kib, best.import_peak_kib = peaks
-        print("| %d | %d | %s | %s | %.2f | %.2f | %s | %s | %s | %s | %s | %s | %s |"
-              % (model.annotations, model.views, presented, size_mb, best.wall, best.cpu,
-                 mib(best.runner_peak_kib), mib(best.import_peak_kib),
-                 growth(best.wall, previous and previous.wall),
-                 growth(best.cpu, previous and previous.cpu),
-                 growth(best.runner_peak_kib, previous and previous.runner_peak_kib),
-                 growth(best.import_peak_kib, previous and previous.import_peak_kib), check_text),
-              flush=True)
-        results.append((model, best, phases(args, model) if args.phases else None))
-        previous = best
+        best = row.best()
+        runner = max(run.runner_peak_kib for run in row.runs)
+        child = max(run.import_peak_kib for run in row.runs)
+        print("| %d | %d | %s | %s | %.2f | %.2f | %.2f | %s | %s | %s | %s | %s | %s | %s |"
+              % (model.annotations, model.views, presented_text(model), size_mb, best.wall,
+                 max(run.wall for run in row.runs), best.cpu, mib(runner), mib(child),
+                 growth(best.wall, previous and previous[0].wall),
+                 growth(best.cpu, previous and previous[0].cpu),
+                 growth(runner, previous and previous[1]),
+                 growth(child, previous and previous[2]), row.check_text))
+        previous = (best, runner, child)
+    sys.stdout.flush()
+
     if args.phases:
-        print("\nThe import's parts (qov_step_bench --repeat=1, ms):\n")
+        for row in rows:
+            if isinstance(row, Row) and row.refusal is None:
+                row.parts = phases(args, row.model)
+        print("\nThe import's parts (qov_step_bench --repeat=%d, ms):\n" % args.phases_repeat)
         columns = ["library's read ms", "scan ms", "read ms", "mapping ms", "import ms",
                    "play ms", "mismatches"]
         print("| annotations | views | " + " | ".join(columns) + " |")
         print("| ---: | ---: |" + " ---: |" * len(columns))
-        for model, best, parts in results:
-            if parts is None:
+        for row in rows:
+            if not isinstance(row, Row) or row.parts is None:
                 continue
-            if isinstance(parts, str):
-                print("| %d | %d | %s |" % (model.annotations, model.views, parts))
+            if isinstance(row.parts, str):
+                print("| %d | %d | %s |" % (row.model.annotations, row.model.views, row.parts))
+                failed = True
                 continue
-            print("| %d | %d | %s |" % (model.annotations, model.views,
-                                        " | ".join(parts.get(c, "?") for c in columns)))
-    sys.stdout.flush()
+            print("| %d | %d | %s |" % (row.model.annotations, row.model.views,
+                                        " | ".join(row.parts.get(c, "?") for c in columns)))
+        sys.stdout.flush()
     return failed
 
 
@@ -363,6 +414,8 @@ def main():
     parser.add_argument("--no-pmi-model", action="store_true")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--phases", action="store_true")
+    parser.add_argument("--phases-repeat", type=int, default=1,
+                        help="qov_step_bench's --repeat for --phases (default 1)")
     parser.add_argument("--no-check", action="store_true")
     parser.add_argument("--limit-mb", type=int, default=4096)
     parser.add_argument("--timeout", type=int, default=600)
@@ -381,8 +434,8 @@ def main():
         affinity = ",".join(str(c) for c in sorted(os.sched_getaffinity(0)))
     except AttributeError:
         affinity = "?"
-    print("qovscene: %s; processors: %s; resident limit: %s; timeout: %d s; %d runs each, "
-          "the fastest given" % (args.qovscene, affinity,
+    print("qovscene: %s; processors: %s; resident limit: %s; timeout: %d s; %d rounds, the "
+          "fastest run of each model given" % (args.qovscene, affinity,
                                  "%d MiB" % args.limit_mb if args.limit_mb > 0 else "none",
                                  args.timeout, args.repeat))
     failed = False
