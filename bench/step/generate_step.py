@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a STEP model of N annotations and V saved views, for the scale bench (scale.sh).
 
-    generate_step.py N V OUT [--common=C] [--no-pmi-model]
+    generate_step.py N V OUT [--common=C] [--no-pmi-model | --pmi-list=L]
 
 One part (product, definition, shape and its shape representation) and N annotations, each a
 DRAUGHTING_CALLOUT holding one ANNOTATION_CURVE_OCCURRENCE of its own two-point polyline. Three
@@ -18,7 +18,9 @@ V views, each a DRAUGHTING_MODEL holding a CAMERA_MODEL_D3 (its own placement an
 first, then the callouts it presents: the first C annotations (the common ones, C = min(--common,
 N), default 3) in every view, and each later annotation i in view i mod V. View v therefore
 presents C + |{i >= C : i mod V == v}| annotations. As real models do, a draughting model
-without a camera ("pmi") lists every callout; --no-pmi-model leaves it out.
+without a camera ("pmi") lists every callout; --no-pmi-model leaves it out, and --pmi-list=L
+writes as many such models as it takes, each listing L callouts at most (the same entities in
+shorter lists: the library's read of one entity takes a time that grows faster than its list).
 
 The file gives its own counts, which the runner checks: a "pmi validation property" of each
 view's draughting model ("number of annotations" that view presents) and one of the part's
@@ -58,7 +60,7 @@ def presented_by_view(n, v, common):
     return views
 
 
-def write_model(out, name, n, v, common, pmi_model):
+def write_model(out, name, n, v, common, pmi_model, pmi_list=0):
     w = Writer(out)
     out.write("ISO-10303-21;\nHEADER;\n")
     out.write("FILE_DESCRIPTION(('generated: %d annotations, %d views, %d common'),'2;1');\n"
@@ -136,7 +138,13 @@ def write_model(out, name, n, v, common, pmi_model):
                             % (i, shape, chr(ord("A") + i // 4 % 26)))
         semantic.append((element, callout))
 
-    pmi = w.add("DRAUGHTING_MODEL('pmi',%s,#%d)" % (refs(callouts), context)) if pmi_model else None
+    pmi = None
+    if pmi_model:
+        step = pmi_list if pmi_list > 0 else max(1, n)
+        for first in range(0, max(1, n), step):
+            model = w.add("DRAUGHTING_MODEL('pmi',%s,#%d)"
+                          % (refs(callouts[first:first + step]), context))
+            pmi = pmi if pmi is not None else model
 
     views = presented_by_view(n, v, common)
     view_models = []
@@ -150,8 +158,8 @@ def write_model(out, name, n, v, common, pmi_model):
                       % (number + 1, refs([camera] + [callouts[a] for a in presented]), context))
         view_models.append((model, len(presented)))
 
-    # The associations name a draughting model that lists the callout: "pmi", else the first
-    # view's (a view's draughting model serves as well; the mapping reads the element only).
+    # The associations name the first "pmi" model, else the first view's (the mapping reads the
+    # element and the callout only, not which draughting model the association names).
     holder = pmi if pmi is not None else (view_models[0][0] if view_models else None)
     if holder is not None:
         for element, callout in semantic:
@@ -183,13 +191,17 @@ def main():
                         help="annotations every view presents (default 3)")
     parser.add_argument("--no-pmi-model", action="store_true",
                         help="no draughting model without a camera listing every callout")
+    parser.add_argument("--pmi-list", type=int, default=0,
+                        help="the camera-less models list at most L callouts each (default: "
+                             "one lists all)")
     args = parser.parse_args()
-    if args.annotations < 0 or args.views < 0 or args.common < 0:
+    if args.annotations < 0 or args.views < 0 or args.common < 0 or args.pmi_list < 0:
         parser.error("the counts must not be negative")
     common = min(args.common, args.annotations)
     with open(args.out, "w", encoding="ascii", newline="\n") as out:
         low, high, entities = write_model(out, os.path.basename(args.out), args.annotations,
-                                          args.views, common, not args.no_pmi_model)
+                                          args.views, common, not args.no_pmi_model,
+                                          args.pmi_list)
     print("%d %d %d %d %d %d %d" % (args.annotations, args.views, common, low, high, entities,
                                     os.path.getsize(args.out)))
     return 0

@@ -12,7 +12,7 @@ runs of `qovscene --quiet` (--repeat, default 3), one run of each model per roun
 row per model:
 
   file size; wall time and user+sys CPU time of the fastest run (the runner and its import
-  child together), and the slowest run's wall time; the peak resident set of the runner and
+  child together, then each apart), and the slowest run's wall time; the peak resident set of the runner and
   of its import child, apart (the largest of the runs); the growth of each against the series'
   previous size.
 
@@ -342,10 +342,10 @@ def run_series(args, title, sizes, make):
 
     print("\n### %s\n" % title, flush=True)
     print("| annotations | views | presented per view | file MB | wall s | slowest wall s | CPU s "
-          "| runner peak MiB | import peak MiB | wall growth | CPU growth | runner peak growth "
-          "| import peak growth | check |")
+          "| runner CPU s | import CPU s | runner peak MiB | import peak MiB | wall growth "
+          "| CPU growth | runner peak growth | import peak growth | check |")
     print("| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: "
-          "| ---: | --- |")
+          "| ---: | ---: | ---: | --- |")
     previous = None
     for row in rows:
         if not isinstance(row, Row):
@@ -354,7 +354,7 @@ def run_series(args, title, sizes, make):
         model = row.model
         size_mb = "%.1f" % (os.path.getsize(model.path) / 1e6)
         if row.refusal is not None:
-            print("| %d | %d | %s | %s | %s%s | | | | | | | | | %s |"
+            print("| %d | %d | %s | %s | %s%s | | | | | | | | | | | %s |"
                   % (model.annotations, model.views, presented_text(model), size_mb,
                      row.refusal.refusal,
                      " (after %d runs)" % len(row.runs) if row.runs else "", row.check_text))
@@ -363,9 +363,11 @@ def run_series(args, title, sizes, make):
         best = row.best()
         runner = max(run.runner_peak_kib for run in row.runs)
         child = max(run.import_peak_kib for run in row.runs)
-        print("| %d | %d | %s | %s | %.2f | %.2f | %.2f | %s | %s | %s | %s | %s | %s | %s |"
+        print("| %d | %d | %s | %s | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %s | %s | %s | %s | %s "
+              "| %s |"
               % (model.annotations, model.views, presented_text(model), size_mb, best.wall,
-                 max(run.wall for run in row.runs), best.cpu, mib(runner), mib(child),
+                 max(run.wall for run in row.runs), best.cpu, best.runner_cpu, best.import_cpu,
+                 mib(runner), mib(child),
                  growth(best.wall, previous and previous[0].wall),
                  growth(best.cpu, previous and previous[0].cpu),
                  growth(runner, previous and previous[1]),
