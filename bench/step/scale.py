@@ -5,16 +5,17 @@
 
 Two series of models written by generate_step.py (into build/step-scale/ by default, never into
 the tracked tree): 10^3, 10^4 and 10^5 annotations at 10 views, and 10, 100 and 1,000 views at
-10^4 annotations (--annotations, --views-at, --views, --annotations-at choose others). Each
-model is first checked with one `qovscene --json` run: exit status 0, no mismatch, and the views,
-the annotations and every scene's shown and hidden counts those generated. Then R rounds of whole
+10^3 annotations (--annotations, --views-at, --views, --annotations-at choose others; at 10^4
+annotations, 1,000 views are more scene records than the runner plays). Each model is first
+checked with one `qovscene --json` run: exit status 0, no mismatch, and the views, the
+annotations and every scene's shown and hidden counts those generated. Then R rounds of whole
 runs of `qovscene --quiet` (--repeat, default 3), one run of each model per round, and one table
 row per model:
 
   file size; wall time and user+sys CPU time of the fastest run (the runner and its import
-  child together, then each apart), and the slowest run's wall time; the peak resident set of the runner and
-  of its import child, apart (the largest of the runs); the growth of each against the series'
-  previous size.
+  child together, then each apart), and the slowest run's wall time; the peak resident set of
+  the runner and of its import child, apart (the largest of the runs); the growth of each
+  against the series' previous size.
 
 The runner imports a STEP model in a forked child. The bench's wait gets, as ru_maxrss, the
 larger of the runner's own ru_maxrss and those of the children the runner reaped (the kernel
@@ -28,9 +29,8 @@ that neither is above what its own wait saw. What the runner's last handlers at 
 after the line is written (a few pages of the libraries' code) is not counted.
 
 --phases adds the import's parts from `qov_step_bench --repeat=P MODEL` (--phases-repeat=P,
-default 1; the library's own read
-of the file, the runner's pass over the text, the reader's read, the mapping, the whole import,
-the play; one process, the import in it, not apart).
+default 1): the library's own read of the file, the runner's pass over the text, the reader's
+read, the mapping, the whole import, the play; in one process, the import in it, not apart.
 
 Each run is held to --limit-mb of resident memory (default 4096: the runner and its import
 child together, looked at every 50 ms) and --timeout seconds (default 600); past either, the
@@ -39,7 +39,8 @@ would not do: where an allocation fails inside the library's read, the read free
 pointer and the import child aborts (SIGABRT), which the runner can only call a crash. A model
 that needs more gives a row saying so instead of figures, and the series' larger sizes are not
 run; so does a model that the runner refuses as beyond what a play holds (its limits on views,
-annotations and scene records). Exit status 1 when a check found a fault or a run failed short of those limits, else 0.
+annotations and scene records). Exit status 1 when a check found a fault or a run failed short
+of those limits, else 0.
 
 Pin the bench to one processor with `taskset -c N bench/step/scale.py ...`: the runner, its
 child, the generator and the bench's own watch inherit it.
@@ -363,8 +364,8 @@ def run_series(args, title, sizes, make):
         best = row.best()
         runner = max(run.runner_peak_kib for run in row.runs)
         child = max(run.import_peak_kib for run in row.runs)
-        print("| %d | %d | %s | %s | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %s | %s | %s | %s | %s "
-              "| %s |"
+        print("| %d | %d | %s | %s | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %s | %s | %s | %s "
+              "| %s | %s |"
               % (model.annotations, model.views, presented_text(model), size_mb, best.wall,
                  max(run.wall for run in row.runs), best.cpu, best.runner_cpu, best.import_cpu,
                  mib(runner), mib(child),
@@ -411,7 +412,7 @@ def main():
     parser.add_argument("--annotations", default="1000,10000,100000")
     parser.add_argument("--views-at", type=int, default=10)
     parser.add_argument("--views", default="10,100,1000")
-    parser.add_argument("--annotations-at", type=int, default=10000)
+    parser.add_argument("--annotations-at", type=int, default=1000)
     parser.add_argument("--common", type=int, default=3)
     parser.add_argument("--no-pmi-model", action="store_true")
     parser.add_argument("--repeat", type=int, default=3)
