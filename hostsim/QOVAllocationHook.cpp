@@ -19,13 +19,15 @@
 namespace {
 
 // The header: the size asked for, and the same mixed with a mark, which memory that did not
-// come from here does not carry. Its 16 bytes keep the memory after it as aligned as malloc's.
+// come from here does not carry; another mark says the stand-in follows the buffer. Its 16
+// bytes keep the memory after it as aligned as malloc's.
 struct Header {
   std::uint64_t size;
   std::uint64_t check;
 };
 static_assert(sizeof(Header) == 16, "the header keeps malloc's alignment");
 constexpr std::uint64_t kMark = 0x51F0A11C0CA7E5EDULL;
+constexpr std::uint64_t kFollowedMark = 0x51F0A11C0CA7F011ULL;
 
 void* Mark(void* iBlock, std::size_t iSize) {
   Header* header = static_cast<Header*>(iBlock);
@@ -53,13 +55,30 @@ void Free(void* iMemory, qovsim::FreeForm iForm) noexcept {
   if (qovsim::Buffers::Freeing(iMemory, iForm)) std::free(static_cast<Header*>(iMemory) - 1);
 }
 
+const Header* HeaderOf(const void* iMemory) { return static_cast<const Header*>(iMemory) - 1; }
+bool Ours(const Header* iHeader) {
+  return (iHeader->size ^ kMark) == iHeader->check ||
+         (iHeader->size ^ kFollowedMark) == iHeader->check;
+}
+
 std::size_t SizeOf(const void* iMemory) {
-  const Header* header = static_cast<const Header*>(iMemory) - 1;
-  return (header->size ^ kMark) == header->check ? header->size : SIZE_MAX;
+  const Header* header = HeaderOf(iMemory);
+  return Ours(header) ? header->size : SIZE_MAX;
+}
+
+void MarkFollowed(void* iMemory, bool iFollowed) {
+  Header* header = static_cast<Header*>(iMemory) - 1;
+  if (Ours(header)) header->check = header->size ^ (iFollowed ? kFollowedMark : kMark);
+}
+
+// Memory that did not come from here may be anything: it is taken as followed.
+bool Followed(const void* iMemory) {
+  const Header* header = HeaderOf(iMemory);
+  return !Ours(header) || (header->size ^ kFollowedMark) == header->check;
 }
 
 // The stand-in sees the frees from the program's start.
-const bool g_watching = (qovsim::Buffers::WatchFrees(&SizeOf), true);
+const bool g_watching = (qovsim::Buffers::WatchFrees({&SizeOf, &MarkFollowed, &Followed}), true);
 
 }  // namespace
 

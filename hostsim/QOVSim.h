@@ -170,10 +170,16 @@ enum class FreeForm { Scalar, Array };
 // only in a program whose allocation hook shows it every free (the test programs' does).
 class QOVHostExport Buffers {
  public:
-  // Called once by the allocation hook, at the program's start, with how to learn the size of
-  // an allocation of its own (SIZE_MAX for memory it did not give).
-  using SizeOfAllocation = std::size_t (*)(const void* iMemory);
-  static void WatchFrees(SizeOfAllocation iSizeOf = nullptr);
+  // What the allocation hook tells of the memory it gave: its size (SIZE_MAX for memory it did
+  // not give), and a mark the stand-in sets on a buffer it follows, so that a free of any other
+  // memory is let through without a look at the buffers followed.
+  struct Allocations {
+    std::size_t (*sizeOf)(const void* iMemory) = nullptr;
+    void (*mark)(void* iMemory, bool iFollowed) = nullptr;
+    bool (*marked)(const void* iMemory) = nullptr;
+  };
+  // Called once by the allocation hook, at the program's start.
+  static void WatchFrees(const Allocations& iAllocations);
   static bool Watched();
   // The size the program's new gave the buffer, or SIZE_MAX when unknown (no allocation hook, or
   // memory that did not come from it).

@@ -34,7 +34,7 @@ struct Followed {
 
 struct BufferState {
   bool watched = false;
-  Buffers::SizeOfAllocation sizeOf = nullptr;
+  Buffers::Allocations allocations;
   // Set while the registry itself allocates or frees: those frees are its own.
   bool busy = false;
   std::unordered_map<void*, Followed>* followed = nullptr;
@@ -43,8 +43,8 @@ struct BufferState {
   // the call handed over.
   std::unordered_set<void*>* given = nullptr;
   std::unordered_set<void*>* freedWhileKept = nullptr;
-  // Given buffers freed, until their memory is allocated again: a second free is the caller's
-  // double free.
+  // Given buffers freed, until their memory is allocated again or the call ends: a second free
+  // is the caller's double free.
   std::unordered_map<void*, Followed>* freed = nullptr;
 };
 
@@ -81,15 +81,27 @@ std::size_t g_liveNotifications = 0;
 
 std::size_t& LiveNotifications() { return g_liveNotifications; }
 
-void Buffers::WatchFrees(SizeOfAllocation iSizeOf) {
+void Buffers::WatchFrees(const Allocations& iAllocations) {
   g_buffers.watched = true;
-  g_buffers.sizeOf = iSizeOf;
+  g_buffers.allocations = iAllocations;
 }
 bool Buffers::Watched() { return g_buffers.watched; }
 
 std::size_t Buffers::SizeOf(const void* iBuffer) {
-  return g_buffers.sizeOf != nullptr && iBuffer != nullptr ? g_buffers.sizeOf(iBuffer) : SIZE_MAX;
+  return g_buffers.allocations.sizeOf != nullptr && iBuffer != nullptr
+             ? g_buffers.allocations.sizeOf(iBuffer)
+             : SIZE_MAX;
 }
+
+namespace {
+void Mark(void* iBuffer, bool iFollowed) {
+  if (g_buffers.allocations.mark != nullptr) g_buffers.allocations.mark(iBuffer, iFollowed);
+}
+// Whether the buffer may be followed: without the hook's mark, every one may.
+bool MayBeFollowed(const void* iBuffer) {
+  return g_buffers.allocations.marked == nullptr || g_buffers.allocations.marked(iBuffer);
+}
+}  // namespace
 
 void Buffers::Give(void* iBuffer, FreeForm iForm, const std::string& iOp,
                    const std::string& iTarget) {
@@ -98,6 +110,7 @@ void Buffers::Give(void* iBuffer, FreeForm iForm, const std::string& iOp,
   TheFollowed()[iBuffer] = {true, iForm, iOp, iTarget};
   g_buffers.given->insert(iBuffer);
   g_buffers.freedWhileKept->erase(iBuffer);
+  Mark(iBuffer, true);
 }
 
 void Buffers::Keep(void* iBuffer, void* const* iPlace, const std::string& iOp,
@@ -107,6 +120,7 @@ void Buffers::Keep(void* iBuffer, void* const* iPlace, const std::string& iOp,
   TheFollowed()[iBuffer] = {false, FreeForm::Scalar, iOp, iTarget, iPlace, false};
   g_buffers.given->erase(iBuffer);
   g_buffers.freedWhileKept->erase(iBuffer);
+  Mark(iBuffer, true);
 }
 
 namespace {
@@ -127,6 +141,7 @@ void Buffers::Drop(void* iBuffer) {
   g_buffers.followed->erase(found);
   g_buffers.given->erase(iBuffer);
   g_buffers.freedWhileKept->erase(iBuffer);
+  Mark(iBuffer, false);
 }
 
 std::size_t Buffers::Outstanding() {
@@ -144,7 +159,8 @@ bool Buffers::Freeing(void* iBuffer, FreeForm iForm) {
   if (g_buffers.followed->empty() && (g_buffers.freed == nullptr || g_buffers.freed->empty()))
     return true;
   const Busy busy;
-  auto found = g_buffers.followed->find(iBuffer);
+  auto found =
+      MayBeFollowed(iBuffer) ? g_buffers.followed->find(iBuffer) : g_buffers.followed->end();
   if (found == g_buffers.followed->end()) {
     if (g_buffers.freed == nullptr) return true;
     auto again = g_buffers.freed->find(iBuffer);
@@ -163,6 +179,7 @@ bool Buffers::Freeing(void* iBuffer, FreeForm iForm) {
   }
   g_buffers.followed->erase(found);
   g_buffers.given->erase(iBuffer);
+  Mark(iBuffer, false);
   if (g_buffers.freed == nullptr) g_buffers.freed = new std::unordered_map<void*, Followed>();
   (*g_buffers.freed)[iBuffer] = followed;
   if (iForm != followed.form)
@@ -209,6 +226,10 @@ void Buffers::EndOfCall() {
       else
         ::operator delete(entry.first);
     }
+  }
+  if (g_buffers.freed != nullptr) {
+    const Busy busy;
+    g_buffers.freed->clear();
   }
   if (g_liveNotifications != 0) {
     Violations::Record("QOVModify::~QOVModify", "the notifications built",
