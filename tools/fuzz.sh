@@ -34,6 +34,8 @@
 # fuzz_step_read's seeds stay small (under about 60 files and 300 KB): merge its seeds and a run's
 # corpus into an empty folder with -set_cover_merge=1 -merge_control_file=FILE, and take from the
 # features that FILE lists for each input those inputs that add the most for their size.
+# fuzz_scenario_file's seeds took, from a ten-minute run, the 300 smallest of the inputs that a
+# -set_cover_merge=1 kept, merged with -merge=1 into its seeds (29 KB in all).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
