@@ -43,8 +43,8 @@ struct BufferState {
   // the call handed over.
   std::unordered_set<void*>* given = nullptr;
   std::unordered_set<void*>* freedWhileKept = nullptr;
-  // Given buffers freed, until their memory is allocated again or the call ends: a second free
-  // is the caller's double free.
+  // Given buffers freed, until their memory is allocated again: a second free is the caller's
+  // double free.
   std::unordered_map<void*, Followed>* freed = nullptr;
 };
 
@@ -159,17 +159,18 @@ bool Buffers::Freeing(void* iBuffer, FreeForm iForm) {
   if (g_buffers.followed->empty() && (g_buffers.freed == nullptr || g_buffers.freed->empty()))
     return true;
   const Busy busy;
-  auto found =
-      MayBeFollowed(iBuffer) ? g_buffers.followed->find(iBuffer) : g_buffers.followed->end();
-  if (found == g_buffers.followed->end()) {
-    if (g_buffers.freed == nullptr) return true;
+  // A given buffer freed before: freed already, the memory is not freed twice, nor read.
+  if (g_buffers.freed != nullptr && !g_buffers.freed->empty()) {
     auto again = g_buffers.freed->find(iBuffer);
-    if (again == g_buffers.freed->end()) return true;
-    // Freed already: the memory is not freed twice.
-    Violations::Record("operator delete", again->second.What(), "freed a second time",
-                       "freed once, by the caller");
-    return false;
+    if (again != g_buffers.freed->end()) {
+      Violations::Record("operator delete", again->second.What(), "freed a second time",
+                         "freed once, by the caller");
+      return false;
+    }
   }
+  if (!MayBeFollowed(iBuffer)) return true;
+  auto found = g_buffers.followed->find(iBuffer);
+  if (found == g_buffers.followed->end()) return true;
   Followed followed = found->second;
   if (!followed.given) {
     // Its owner frees it in its own time: freed now, it would leave the owner a freed buffer.
@@ -226,10 +227,6 @@ void Buffers::EndOfCall() {
       else
         ::operator delete(entry.first);
     }
-  }
-  if (g_buffers.freed != nullptr) {
-    const Busy busy;
-    g_buffers.freed->clear();
   }
   if (g_liveNotifications != 0) {
     Violations::Record("QOVModify::~QOVModify", "the notifications built",
