@@ -185,9 +185,12 @@ void Node::Lend(SimIdentity& ioPointer) {
 }
 
 namespace {
-std::vector<SimIdentity*>& LoansOfTheCall() {
-  static std::vector<SimIdentity*> loans;
-  return loans;
+// The pointers lent for the call under way, with the node each belongs to: a node destroyed
+// before the call ends takes its own out, so that the end of the call reads none of them. Kept
+// to the very end: the shells freed at exit are nodes too.
+std::vector<std::pair<Node*, SimIdentity*>>& LoansOfTheCall() {
+  static auto* const loans = new std::vector<std::pair<Node*, SimIdentity*>>();
+  return *loans;
 }
 }  // namespace
 
@@ -203,12 +206,12 @@ void LendForTheCall(IUnknown* iPointer) {
 void Node::LendForTheCall(SimIdentity& ioPointer) {
   if (ioPointer.m_Dead) Unpoison(ioPointer.InterfacePointer());
   ioPointer.m_Dead = false;
-  LoansOfTheCall().push_back(&ioPointer);
+  LoansOfTheCall().emplace_back(this, &ioPointer);
 }
 
 void Node::EndLoansOfTheCall() {
   // Dead, not poisoned: a call through it is the stand-in's to name, in every build.
-  for (SimIdentity* lent : LoansOfTheCall())
+  for (const auto& [node, lent] : LoansOfTheCall())
     if (lent->m_HeldThrough == 0 && lent->m_Lenders == 0) lent->m_Dead = true;
   LoansOfTheCall().clear();
 }
@@ -299,7 +302,12 @@ int NodeImplementation::IsEqual(QOVBaseUnknown* iOther) {
   return NodeOf(iOther) == &m_Owner ? 1 : 0;
 }
 
-Node::~Node() = default;
+Node::~Node() {
+  auto& loans = LoansOfTheCall();
+  loans.erase(std::remove_if(loans.begin(), loans.end(),
+                             [this](const auto& iLoan) { return iLoan.first == this; }),
+              loans.end());
+}
 
 namespace {
 // The shells, freed when the program ends.
@@ -324,16 +332,13 @@ bool Node::BecomeShell() {
   QOVBaseUnknown* root = RootPointer();
   *QOVLedgerAccess::CountPlace(root) = 0;
   QOVLedgerAccess::EndCount(root);
-  // What it lent dies with it; so does every pointer of its own, its memory whole (a pointer
-  // given back before was poisoned): a call through one is the stand-in's to name, in every
-  // build.
+  // What it lent dies with it; so does every pointer of its own, its memory made whole first (a
+  // pointer given back before was poisoned): a call through one is the stand-in's to name, in
+  // every build.
   EndLoans();
+  Revive();
   for (const std::vector<OfferedFacet>* facets : {&m_Facets, &m_Tracked})
-    for (const OfferedFacet& facet : *facets) {
-      Unpoison(facet.facet);
-      facet.identity->m_Dead = true;
-    }
-  Unpoison(&m_Implementation);
+    for (const OfferedFacet& facet : *facets) facet.identity->m_Dead = true;
   m_Implementation.m_Dead = true;
   RootIdentity()->m_Dead = true;
   m_IsShell = true;

@@ -44,6 +44,12 @@ Import ImportOrFail(const std::string& iPath) {
 }
 
 json Document(const Import& iImport) { return json::parse(iImport.scenario); }
+// The product, its representations and sets: the document without its play.
+json DocumentWithoutPlay(const Import& iImport) {
+  json document = Document(iImport);
+  document.erase("play");
+  return document;
+}
 
 std::map<std::string, std::vector<std::string>> Truth(const Import& iImport) {
   std::map<std::string, std::vector<std::string>> truth;
@@ -61,8 +67,7 @@ std::vector<std::string> ViewNames(const Import& iImport) {
 
 TEST(StepImport, PartKeepsEachKindInItsListUnderOneSetNamedByItsProductDefinition) {
   const Import import = ImportOrFail(TextPath("part_ap242.stp"));
-  json document = json::parse(import.scenario);
-  document.erase("play");
+  const json document = DocumentWithoutPlay(import);
   EXPECT_EQ(document, R"j({
     "name": "part_ap242.stp",
     "root": "bracket",
@@ -92,8 +97,7 @@ TEST(StepImport, PartKeepsEachKindInItsListUnderOneSetNamedByItsProductDefinitio
 
 TEST(StepImport, AssemblyPlacesAPartTwiceAsTwoInstancesOfOneProduct) {
   const Import import = ImportOrFail(TextPath("assembly_ap242.stp"));
-  json document = json::parse(import.scenario);
-  document.erase("play");
+  const json document = DocumentWithoutPlay(import);
   // The bolt's product name holds "/"; both of its usages are named "bolt.1".
   EXPECT_EQ(document, R"j({
     "name": "assembly_ap242.stp",
@@ -132,8 +136,7 @@ TEST(StepImport, AssemblyPlacesAPartTwiceAsTwoInstancesOfOneProduct) {
 // linked to nothing, joins the plate's set too.
 TEST(StepImport, AssemblyKeepsEachAnnotationInTheSetOfThePartTheInstanceOrTheAssembly) {
   const Import import = ImportOrFail(TextPath("assembly_pmi_ap242.stp"));
-  json document = json::parse(import.scenario);
-  document.erase("play");
+  const json document = DocumentWithoutPlay(import);
   EXPECT_EQ(document, R"j({
     "name": "assembly_pmi_ap242.stp",
     "root": "cell",
@@ -402,8 +405,7 @@ TEST_P(StepTexts, PlayShowsAtEachCaptureExactlyWhatTheViewPresents) {
 // its reader learns separately).
 TEST_P(StepTexts, DocumentIsAScenarioTheRunnerReads) {
   const Import import = ImportOrFail(TextPath(GetParam()));
-  json document = json::parse(import.scenario);
-  document.erase("play");
+  const json document = DocumentWithoutPlay(import);
   qovscene::Scenario scenario;
   std::string error;
   EXPECT_TRUE(qovscene::LoadScenarioText(document.dump(), GetParam(), scenario, error)) << error;

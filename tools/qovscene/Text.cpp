@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace qovscene {
 
@@ -23,10 +24,11 @@ std::size_t Utf8Length(const std::string& iText, std::size_t iAt) {
   return length;
 }
 
-// The length of the control or invisible format character at iText[iAt], or 0 when there is
-// none (HiddenCharacters.h).
-std::size_t ControlLength(const std::string& iText, std::size_t iAt) {
-  return HiddenLength(iText, iAt);
+// The first hidden character (HiddenCharacters.h): where it is and its length (0: none).
+std::pair<std::size_t, std::size_t> FirstHidden(const std::string& iText) {
+  for (std::size_t i = 0; i < iText.size(); ++i)
+    if (const std::size_t length = HiddenLength(iText, i); length > 0) return {i, length};
+  return {iText.size(), 0};
 }
 
 std::string Hex(unsigned char iChar) {
@@ -44,7 +46,7 @@ std::string Printable(const std::string& iText) {
   std::string text;
   text.reserve(iText.size());
   for (std::size_t i = 0; i < iText.size();) {
-    const std::size_t control = ControlLength(iText, i);
+    const std::size_t control = HiddenLength(iText, i);
     const std::size_t length = Utf8Length(iText, i);
     if (length == 0 || control != 0) {
       for (std::size_t k = 0; k < std::max<std::size_t>(control, 1); ++k)
@@ -59,23 +61,18 @@ std::string Printable(const std::string& iText) {
 }
 
 std::string FirstControl(const std::string& iText) {
-  for (std::size_t i = 0; i < iText.size(); ++i) {
-    const std::size_t control = ControlLength(iText, i);
-    if (control == 0) continue;
-    std::string bytes;
-    for (std::size_t k = 0; k < control; ++k)
-      bytes += Hex(static_cast<unsigned char>(iText[i + k]));
-    return bytes;
-  }
-  return std::string();
+  const auto [at, length] = FirstHidden(iText);
+  std::string bytes;
+  for (std::size_t k = 0; k < length; ++k) bytes += Hex(static_cast<unsigned char>(iText[at + k]));
+  return bytes;
 }
 
 std::string FirstHiddenNamed(const std::string& iText) {
-  const std::string escaped = FirstControl(iText);
-  if (escaped.empty()) return std::string();
-  // A control takes one escape, or two (a C1 control); a format character three.
-  const bool format = escaped.size() > 8;
-  return (format ? "an invisible format character (" : "a control character (") + escaped + ")";
+  const std::size_t length = FirstHidden(iText).second;
+  if (length == 0) return std::string();
+  // A control takes one byte, or two (a C1 control); an invisible format character three.
+  return (length == 3 ? "an invisible format character (" : "a control character (") +
+         FirstControl(iText) + ")";
 }
 
 std::string Excerpt(const std::string& iText, std::size_t iMax) {
