@@ -325,6 +325,7 @@ class QOVHostExport QOVMetaClass {
   // the parent description and a second description (the implementation's, for a TIE class).
   QOVMetaClass(const IID& iIID, const char* iName, const QOVMetaClass* iParent,
                const QOVMetaClass* iSecond, ENUMTypeOfClass iKind);
+  ~QOVMetaClass();
   QOVMetaClass(const QOVMetaClass&) = delete;
   QOVMetaClass& operator=(const QOVMetaClass&) = delete;
 

@@ -81,7 +81,7 @@ class QOVHostExport QOVUSMObject {
 // deletes the iterator.
 class QOVHostExport QOVUSMObjIterator {
  public:
-  QOVUSMObjIterator() = default;
+  QOVUSMObjIterator();
   virtual ~QOVUSMObjIterator();
   virtual HRESULT Next(QOVUSMObject* oObject) = 0;
 };

@@ -50,6 +50,24 @@ void ExpectInterfaceName(const char* iOp, const IID& iIID, const char* iName) {
   ExpectText(iOp, "iName", iName, known.c_str());
 }
 
+// A class's description is made once and kept for the life of whoever made it (the host, or the
+// module until it is unloaded). The descriptions alive, by class (name and kind): a second one
+// of a class while the first lives is an object of its own, which the ledger counts until it is
+// destroyed, so that a description made again at each need shows as what it is, a leak.
+std::map<std::string, int>& LiveDescriptions() {
+  static auto* live = new std::map<std::string, int>();  // lives to the very end of the process
+  return *live;
+}
+
+std::string DescribedClass(const QOVMetaClass& iMeta) {
+  return iMeta.GetName() + std::string(" (kind ") + std::to_string(iMeta.GetTypeOfClass()) + ")";
+}
+
+std::string DescriptionMadeAgain(const void* iMeta) {
+  return "class description " + DescribedClass(*static_cast<const QOVMetaClass*>(iMeta)) +
+         ", made again while one lives";
+}
+
 }  // namespace
 
 QOVMetaClass::QOVMetaClass(const IID& iIID, const char* iName, const QOVMetaClass* iParent,
@@ -74,6 +92,15 @@ QOVMetaClass::QOVMetaClass(const IID& iIID, const char* iName, const QOVMetaClas
     QOVSIM_EXPECT(op, "iSecond", IsExtension(iSecond), KindText(iSecond),
                   "the implementation class's description");
   }
+  if (++LiveDescriptions()[DescribedClass(*this)] > 1)
+    qovsim::Ledger::EnterOther(this, &DescriptionMadeAgain);
+}
+
+QOVMetaClass::~QOVMetaClass() {
+  auto& live = LiveDescriptions();
+  auto found = live.find(DescribedClass(*this));
+  if (found != live.end() && --found->second == 0) live.erase(found);
+  qovsim::Ledger::LeaveOther(this);
 }
 
 int QOVMetaClass::IsAKindOf(const char* iName) const {

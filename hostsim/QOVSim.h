@@ -14,9 +14,11 @@ namespace qovsim {
 // ---------------------------------------------------------------------------------------------
 // Reference ledger
 // ---------------------------------------------------------------------------------------------
-// Every root-class object is entered at construction and taken out at destruction. A
-// checkpoint marks the objects that exist before a test; the test ends balanced when no
-// object made since is still alive and no release went below zero.
+// Every object the module makes through the host is entered at construction and taken out at
+// destruction: the root-class objects, and the others (an iterator, a class description the
+// module makes again while one of the same class lives). A checkpoint marks the objects that
+// exist before a test; the test ends balanced when no object made since is still alive and no
+// release went below zero.
 class QOVHostExport Ledger {
  public:
   typedef uint64_t Checkpoint;
@@ -49,6 +51,10 @@ class QOVHostExport Ledger {
   static void Enter(QOVBaseUnknown* iObject);
   static void Leave(QOVBaseUnknown* iObject);
   static void OverRelease(QOVBaseUnknown* iObject);
+  // The same for an object outside the root class; iDescribe gives its class for the table,
+  // called while the object is alive.
+  static void EnterOther(const void* iObject, std::string (*iDescribe)(const void*));
+  static void LeaveOther(const void* iObject);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -100,6 +106,9 @@ class QOVHostExport Violations {
   // For a test that provokes violations on purpose: takes those since the mark out, and gives
   // their texts.
   static std::vector<std::string> TakeSince(Checkpoint iMark);
+  // The texts of those recorded before the program's first mark: the module's load, where its
+  // registration objects enter the dictionary. A take after a later mark leaves them.
+  static std::vector<std::string> AtTheStart();
 
   static void Record(const std::string& iOp, const std::string& iArgument,
                      const std::string& iReceived, const std::string& iDue);

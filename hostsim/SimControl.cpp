@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,8 @@ namespace {
 struct LedgerState {
   uint64_t serial = 0;
   std::unordered_map<QOVBaseUnknown*, uint64_t> live;
+  // The objects outside the root class: their serial, and what names their class.
+  std::unordered_map<const void*, std::pair<uint64_t, std::string (*)(const void*)>> others;
   // References that owners inside the stand-in hold, by root object.
   std::unordered_map<QOVBaseUnknown*, uint32_t> held;
   uint32_t mostHeld = 0;  // the largest count that held has ever had
@@ -44,13 +47,6 @@ LedgerState& TheLedger() {
   return *state;
 }
 
-std::string Demangled(const char* iName) {
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(iName, nullptr, nullptr, &status),
-                                              std::free);
-  return status == 0 && text ? std::string(text.get()) : std::string(iName);
-}
-
 std::string ClassOf(QOVBaseUnknown* iObject) {
   if (iObject == nullptr) return "an object without implementation";
   if (Node* node = NodeOf(iObject)) return node->Kind() + " " + node->Label();
@@ -58,6 +54,13 @@ std::string ClassOf(QOVBaseUnknown* iObject) {
 }
 
 }  // namespace
+
+std::string Demangled(const char* iName) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(iName, nullptr, nullptr, &status),
+                                              std::free);
+  return status == 0 && text ? std::string(text.get()) : std::string(iName);
+}
 
 Ledger::Checkpoint Ledger::Mark() { return ++TheLedger().serial; }
 
@@ -68,6 +71,13 @@ void Ledger::Leave(QOVBaseUnknown* iObject) {
   TheLedger().held.erase(iObject);
 }
 
+void Ledger::EnterOther(const void* iObject, std::string (*iDescribe)(const void*)) {
+  LedgerState& ledger = TheLedger();
+  ledger.others[iObject] = {++ledger.serial, iDescribe};
+}
+
+void Ledger::LeaveOther(const void* iObject) { TheLedger().others.erase(iObject); }
+
 void Ledger::OverRelease(QOVBaseUnknown* iObject) {
   LedgerState& ledger = TheLedger();
   ledger.overReleases.emplace_back(++ledger.serial, "release below zero: " + ClassOf(iObject));
@@ -77,6 +87,8 @@ std::size_t Ledger::LiveSince(Checkpoint iMark) {
   std::size_t count = 0;
   for (const auto& entry : TheLedger().live)
     if (entry.second > iMark) ++count;
+  for (const auto& entry : TheLedger().others)
+    if (entry.second.first > iMark) ++count;
   return count;
 }
 
@@ -152,6 +164,11 @@ std::string Ledger::TableSince(Checkpoint iMark) {
     auto& row = rows[ClassOf(entry.first)];
     row.first += 1;
     row.second += QOVLedgerAccess::Count(entry.first);
+  }
+  for (const auto& entry : TheLedger().others) {
+    if (entry.second.first <= iMark) continue;
+    auto& row = rows[entry.second.second(entry.first)];
+    row.first += 1;  // an object without references: the count stays 0
   }
   std::ostringstream text;
   text << "objects still alive (class: objects, references held):\n";
@@ -255,7 +272,27 @@ std::string Violation::Text() const {
   return text + ", " + op + ": " + argument + " is " + received + "; the contract expects " + due;
 }
 
-Violations::Checkpoint Violations::Mark() { return TheViolations().size(); }
+namespace {
+// How many were recorded before the program's first mark; SIZE_MAX until it is taken.
+std::size_t& AtTheFirstMark() {
+  static std::size_t count = SIZE_MAX;
+  return count;
+}
+}  // namespace
+
+Violations::Checkpoint Violations::Mark() {
+  if (AtTheFirstMark() == SIZE_MAX) AtTheFirstMark() = TheViolations().size();
+  return TheViolations().size();
+}
+
+std::vector<std::string> Violations::AtTheStart() {
+  const std::vector<Violation>& all = TheViolations();
+  const std::size_t count = std::min(AtTheFirstMark() == SIZE_MAX ? all.size() : AtTheFirstMark(),
+                                     all.size());
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < count; ++i) texts.push_back(all[i].Text());
+  return texts;
+}
 
 std::vector<Violation> Violations::Since(Checkpoint iMark) {
   const std::vector<Violation>& all = TheViolations();

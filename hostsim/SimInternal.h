@@ -45,6 +45,9 @@ Fault EnterDescribed(const char* iOp, Describe iDescribe) {
 void RecordBeforeCall(const std::string& iOp, const std::string& iArgument,
                       const std::string& iReceived, const std::string& iDue);
 
+// A type's name as the source writes it.
+std::string Demangled(const char* iName);
+
 // The notifications (QOVModify) built and not yet destroyed.
 std::size_t& LiveNotifications();
 

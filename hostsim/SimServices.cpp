@@ -2,6 +2,8 @@
 // the enumerated-object holder, property values, notifications, and the components that the
 // factories create (stream service, set loading services, representation filter).
 #include <cstring>
+#include <string>
+#include <typeinfo>
 
 #include "QOVProductNavigation.h"
 
@@ -60,7 +62,16 @@ void QOVUSMObject::SetObject(QOVBaseUnknown* iObject) {
   m_Object = iObject;
 }
 
-QOVUSMObjIterator::~QOVUSMObjIterator() = default;
+namespace {
+std::string IteratorClass(const void* iIterator) {
+  return "iterator " +
+         qovsim::Demangled(typeid(*static_cast<const QOVUSMObjIterator*>(iIterator)).name());
+}
+}  // namespace
+
+// An iterator is the caller's to delete: the ledger counts it from its construction.
+QOVUSMObjIterator::QOVUSMObjIterator() { qovsim::Ledger::EnterOther(this, &IteratorClass); }
+QOVUSMObjIterator::~QOVUSMObjIterator() { qovsim::Ledger::LeaveOther(this); }
 
 // ---------------------------------------------------------------------------------------------
 // Visualization

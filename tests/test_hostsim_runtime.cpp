@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "QOVSceneFramework.h"
 #include "QOVSim.h"
 #include "QOVSimWorld.h"
 #include "support/QOVTestSupport.h"
@@ -63,6 +65,41 @@ TEST_F(RefCounting, WorldDestroysWhatItBuilt) {
     EXPECT_GT(Ledger::LiveSince(local), 10u);
   }
   EXPECT_EQ(Ledger::LiveSince(local), 0u) << Ledger::TableSince(local);
+}
+
+// The objects outside the root class that a module makes through the host count as the others
+// do: an iterator until it is deleted, and a class description made while one of the same class
+// lives (the first is kept for its maker's life; a second is a leak until it is destroyed).
+class LoneIterator : public QOVUSMObjIterator {
+ public:
+  HRESULT Next(QOVUSMObject*) override { return E_FAIL; }
+};
+
+TEST_F(RefCounting, IteratorsAndDescriptionsMadeAgainCountUntilDestroyed) {
+  const IID id = {0x5A1E0001, 0x0001, 0x0001, {0, 0, 0, 0, 0, 0, 0, 1}};
+  const auto describe = [&id]() {
+    return std::make_unique<QOVMetaClass>(id, "LedgerTestClass", nullptr, nullptr,
+                                          QOVImplementationClass);
+  };
+  const Ledger::Checkpoint local = Ledger::Mark();
+  auto first = describe();
+  EXPECT_EQ(Ledger::LiveSince(local), 0u) << Ledger::TableSince(local);
+  auto* iterator = new LoneIterator();
+  auto again = describe();
+  EXPECT_EQ(Ledger::LiveSince(local), 2u);
+  EXPECT_FALSE(Ledger::BalancedSince(local));
+  EXPECT_THAT(Ledger::TableSince(local),
+              HasSubstr("  iterator (anonymous namespace)::LoneIterator: 1, 0\n"));
+  EXPECT_THAT(Ledger::TableSince(local),
+              HasSubstr("  class description LedgerTestClass (kind 1), made again while one "
+                        "lives: 1, 0\n"));
+  delete iterator;
+  again.reset();
+  EXPECT_TRUE(Ledger::BalancedSince(local)) << Ledger::TableSince(local);
+  // Once none lives, the next description of the class is a first again.
+  first.reset();
+  auto later = describe();
+  EXPECT_TRUE(Ledger::BalancedSince(local)) << Ledger::TableSince(local);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,21 @@ class PlantedScene : public HostTest {
 
   qovsim::World& TheWorld() { return *world; }
 
+  // What the stand-in found wrong: the violations of the module's load and of the play, then the
+  // objects made since the start that outlive the scene.
+  std::vector<std::string> FoundWrong() {
+    std::vector<std::string> found = qovsim::Violations::AtTheStart();
+    for (const std::string& text : qovsim::Violations::TakeSince(violations))
+      found.push_back(text);
+    world.reset();
+    if (qovsim::Ledger::BalancedSince(mark)) return found;
+    std::istringstream table(qovsim::Ledger::TableSince(mark));
+    std::string line;
+    std::getline(table, line);  // its heading
+    while (std::getline(table, line)) found.push_back(line);
+    return found;
+  }
+
   qovsim::RepRef* rep = nullptr;
   qovsim::LightSet* set = nullptr;
   qovsim::Annotation* shown = nullptr;
@@ -93,7 +109,7 @@ TEST_P(PlantedMistakes, TheUnchangedModuleMakesNoneOfThem) {
   const PlantedCase& c = GetParam();
   c.play(*this);
   qovsim::Buffers::EndOfCall();
-  const std::vector<std::string> found = qovsim::Violations::TakeSince(violations);
+  const std::vector<std::string> found = FoundWrong();
   // A module with the mistake gives the case's violation; the unchanged module none.
   EXPECT_THAT(found, Each(ContainsRegex(c.violation))) << "the mistake: " << c.mistake;
   EXPECT_THAT(found, IsEmpty()) << "the mistake: " << c.mistake;
@@ -186,6 +202,21 @@ INSTANTIATE_TEST_SUITE_P(
                     [](PlantedScene& ioScene) { ioScene.CaptureAndApply(); },
                     "QOVIKORSetVisuForDisplay::SetVisuForDisplay: iVisu is 2; the contract expects "
                     "0 or 1, a flag"},
+        PlantedCase{"IteratorMadeBeforeTheSwitchIsAsked",
+                    "CreateIterator makes the iterator, then gives it only while the feature "
+                    "switch is set",
+                    [](PlantedScene& ioScene) {
+                      // The switch is unset: no iterator, and nothing enumerated.
+                      EXPECT_THAT(qovsim::SceneFramework::Enumerate(
+                                      ioScene.TheWorld().AddThing("Context")),
+                                  IsEmpty());
+                    },
+                    "^  iterator QOVEUSMEnumeratorIteratorVorex: 1, 0$"},
+        PlantedCase{"InterfaceEnteredTwice",
+                    "a load entry copied from the light set's enters its interface a second time",
+                    [](PlantedScene&) {},
+                    "QOVFillDictionary: iDescription is QOVITPSLightSet, entered a second time; "
+                    "the contract expects each interface entered once"},
         PlantedCase{"ValueBufferFreedByItsReader",
                     "GetLightObjUSMVis frees the value buffer it read, which the property keeps",
                     [](PlantedScene& ioScene) { ioScene.CaptureAndApply(); },
