@@ -287,8 +287,8 @@ Violations::Checkpoint Violations::Mark() {
 
 std::vector<std::string> Violations::AtTheStart() {
   const std::vector<Violation>& all = TheViolations();
-  const std::size_t count = std::min(AtTheFirstMark() == SIZE_MAX ? all.size() : AtTheFirstMark(),
-                                     all.size());
+  const std::size_t first = AtTheFirstMark() == SIZE_MAX ? all.size() : AtTheFirstMark();
+  const std::size_t count = std::min(first, all.size());
   std::vector<std::string> texts;
   for (std::size_t i = 0; i < count; ++i) texts.push_back(all[i].Text());
   return texts;
