@@ -73,8 +73,7 @@ class PlantedScene : public HostTest {
   // objects made since the start that outlive the scene.
   std::vector<std::string> FoundWrong() {
     std::vector<std::string> found = qovsim::Violations::AtTheStart();
-    for (const std::string& text : qovsim::Violations::TakeSince(violations))
-      found.push_back(text);
+    for (const std::string& text : qovsim::Violations::TakeSince(violations)) found.push_back(text);
     world.reset();
     if (qovsim::Ledger::BalancedSince(mark)) return found;
     std::istringstream table(qovsim::Ledger::TableSince(mark));
@@ -207,9 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "switch is set",
                     [](PlantedScene& ioScene) {
                       // The switch is unset: no iterator, and nothing enumerated.
-                      EXPECT_THAT(qovsim::SceneFramework::Enumerate(
-                                      ioScene.TheWorld().AddThing("Context")),
-                                  IsEmpty());
+                      EXPECT_THAT(
+                          qovsim::SceneFramework::Enumerate(ioScene.TheWorld().AddThing("Context")),
+                          IsEmpty());
                     },
                     "^  iterator QOVEUSMEnumeratorIteratorVorex: 1, 0$"},
         PlantedCase{"InterfaceEnteredTwice",
