@@ -14,12 +14,6 @@ void BareTraceSwitch() {
   benchmark::DoNotOptimize(traces);
 }
 
-bool BareHolds(const std::vector<QOVBaseUnknown*>& iList, QOVBaseUnknown* iObject) {
-  for (QOVBaseUnknown* entry : iList)
-    if (entry == iObject || entry->IsEqual(iObject) != 0) return true;
-  return false;
-}
-
 void BareUuidOf(IUnknown* iObject, QOVUnicodeString& oUuid) {
   QOVITPSLightObj* lightObj = Ask<QOVITPSLightObj>(iObject, IID_QOVITPSLightObj);
   unsigned short* text = nullptr;
@@ -128,17 +122,18 @@ void ReleaseEntries(QOVRawCollPV& ioList) {
   for (int i = 1; i <= ioList.Size(); ++i) static_cast<Entry*>(ioList[i])->Release();
 }
 
-// The answer of the stream service for one site: the set appended unless already there.
-bool TakeAnswer(QOVBaseUnknown* iSet, unsigned char iFound, std::vector<QOVBaseUnknown*>& ioSets) {
-  if (iFound == 0 || BareHolds(ioSets, iSet)) return false;
-  // The answer is valid while the service lives: the reference is taken before it goes.
-  iSet->AddRef();
-  ioSets.push_back(iSet);
+// The answer of the stream service for one site: the set appended unless already there. The
+// answer is valid while the service lives: the handle takes its reference before it goes.
+bool TakeAnswer(QOVBaseUnknown* iSet, unsigned char iFound, QOVListValQOVBaseUnknown_var& ioSets) {
+  if (iFound == 0) return false;
+  const QOVBaseUnknown_var set(iSet);
+  if (ioSets.Locate(set, 1) != 0) return false;
+  ioSets.Append(set);
   return true;
 }
 }  // namespace
 
-void BareSetsOf(QOVBaseUnknown* iRepRef, std::vector<QOVBaseUnknown*>& ioSets) {
+void BareSetsOf(QOVBaseUnknown* iRepRef, QOVListValQOVBaseUnknown_var& ioSets) {
   void* created = nullptr;
   QOVInstantiateComponent("QOVETPSStreamUnstreamServices", IID_QOVITPSStreamUnstreamServices,
                           &created);

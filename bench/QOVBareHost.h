@@ -1,13 +1,14 @@
 // The bare host calls of the steps the operations are built from, for the baselines: each
 // function makes the calls its step has to make, in the step's order, on raw pointers, with
-// no check, no report and no handle that a host operation does not ask for. A pointer that a
+// no check, no report and no handle that neither a host operation nor the step asks for (a
+// step that wraps a pointer in a handle, or searches a list of handles with the list's Locate,
+// is made so). A pointer that a
 // host call gives referenced is released by hand. The scenarios always take the successful
 // path, so the bare steps know only that path, and the branches the steps themselves choose
 // between (a set or an annotation; the instance or the occurrence way).
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "QOVAnnotationModel.h"
 #include "QOVObjectModel.h"
@@ -26,9 +27,6 @@ T* Ask(IUnknown* iObject, const IID& iIID) {
 // The lookup of the trace switch that every test of it makes.
 void BareTraceSwitch();
 
-// The duplicate search before an append: is an equal object (the host's equality) in the list?
-bool BareHolds(const std::vector<QOVBaseUnknown*>& iList, QOVBaseUnknown* iObject);
-
 // The object's UUID, built from the host's text.
 void BareUuidOf(IUnknown* iObject, QOVUnicodeString& oUuid);
 // The set of an annotation object (the set itself for a set), as its root, referenced.
@@ -44,10 +42,11 @@ unsigned char BareShowOf(IUnknown* iObject);
 void BareWriteRecord(QOVUSMProperty* iProperty, const QOVUnicodeString& iUuid, int32_t iCode);
 // The code the overload holds for the object, 0 when it holds none.
 int32_t BareCodeOf(IUnknown* iObject, QOVUSMOverload* iOverload);
-// Appends the sets found under a representation reference, each referenced for the caller
+// Appends the sets found under a representation reference to the caller's list of handles
 // (the service's answer lives only as long as the service), by the instance way or the
-// occurrence way as the reference answers.
-void BareSetsOf(QOVBaseUnknown* iRepRef, std::vector<QOVBaseUnknown*>& ioSets);
+// occurrence way as the reference answers. Each set is looked for in the list first, with the
+// list's own search, as the step must.
+void BareSetsOf(QOVBaseUnknown* iRepRef, QOVListValQOVBaseUnknown_var& ioSets);
 // Writes both enable flags of a set.
 void BareWriteEnable(IUnknown* iSet, unsigned char iEnable);
 

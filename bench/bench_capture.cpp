@@ -68,10 +68,9 @@ namespace qovbench {
 
 HRESULT GrabRepRefBare(QOVUSMOverload* iOverload) {
   const QOVBaseUnknown_var repRef = iOverload->GetPhysicalObject();
-  std::vector<QOVBaseUnknown*> sets;
+  QOVListValQOVBaseUnknown_var sets;
   BareSetsOf(repRef, sets);
-  for (QOVBaseUnknown* set : sets) GrabSetBare(set, iOverload);
-  for (QOVBaseUnknown* set : sets) set->Release();
+  for (int i = 1; i <= sets.Size(); ++i) GrabSetBare(sets[i], iOverload);
   return 0;
 }
 

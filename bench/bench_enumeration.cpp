@@ -16,20 +16,17 @@ namespace {
 
 using namespace qovbench;
 
-// The representation references collected by the walk, each with the reference a host call
-// gave for it; released together at the end.
+// The representation references collected by the walk, in a list of handles as the walk's
+// caller gives it.
 struct RepRefs {
-  std::vector<QOVBaseUnknown*> items;
-  ~RepRefs() {
-    for (QOVBaseUnknown* item : items) item->Release();
-  }
-  // Keeps a referenced representation reference unless an equal one is already kept.
+  QOVListValQOVBaseUnknown_var items;
+  // Keeps a representation reference that a host call gave referenced, unless an equal one is
+  // already kept (the list's own search, as the walk must).
   void Keep(QOVBaseUnknown* iRepRef, bool iTraced) {
-    if (BareHolds(items, iRepRef)) {
-      iRepRef->Release();
-      return;
-    }
-    items.push_back(iRepRef);
+    const QOVBaseUnknown_var handle(iRepRef);
+    iRepRef->Release();
+    if (items.Locate(handle, 1) != 0) return;
+    items.Append(handle);
     if (iTraced) BareTraceSwitch();
   }
 };
@@ -68,6 +65,7 @@ void RepRefsOfPLMRefBare(QOVBaseUnknown* iCtx, QOVBaseUnknown* iPLMRef, RepRefs&
   context->ListChildOccurrences(children);
   for (int i = 1; i <= children.Size(); ++i) {
     QOVIPLMNavOccurrence* child = EntryAt<QOVIPLMNavOccurrence>(children, i);
+    const QOVBaseUnknown_var entry(child);  // the step wraps the entry in a handle
     QOVBaseUnknown* standsFor = nullptr;
     child->GetReference(standsFor);
     QOVIPLMNavRepReference* repRef =
@@ -98,7 +96,8 @@ void AllLevelsBare(QOVBaseUnknown* iCtx, QOVBaseUnknown* iPLMRef, RepRefs& ioRep
       QOVIPLMNavInstance* instance = Ask<QOVIPLMNavInstance>(entity, IID_QOVIPLMNavInstance);
       QOVBaseUnknown* child = nullptr;
       instance->GetReference(child);
-      AllLevelsBare(iCtx, child, ioRepRefs);
+      const QOVBaseUnknown_var childReference(child);  // the step wraps it in a handle
+      AllLevelsBare(iCtx, childReference, ioRepRefs);
       child->Release();
       instance->Release();
       entity->Release();
@@ -110,9 +109,12 @@ void AllLevelsBare(QOVBaseUnknown* iCtx, QOVBaseUnknown* iPLMRef, RepRefs& ioRep
   context->ListChildOccurrences(children);
   for (int i = 1; i <= children.Size(); ++i) {
     QOVIPLMNavOccurrence* child = EntryAt<QOVIPLMNavOccurrence>(children, i);
+    // The steps wrap the entry (the child context) and the reference it stands for in handles.
+    const QOVBaseUnknown_var childContext(child);
     QOVBaseUnknown* childRef = nullptr;
     child->GetReference(childRef);
-    AllLevelsBare(child, childRef, ioRepRefs);
+    const QOVBaseUnknown_var childReference(childRef);
+    AllLevelsBare(childContext, childReference, ioRepRefs);
     childRef->Release();
     child->Release();
   }
@@ -130,14 +132,12 @@ HRESULT GetSetRepRefListFromCtxBare(QOVBaseUnknown* iCtx,
     plmRef->Release();
     occurrence->Release();
   }
-  for (QOVBaseUnknown* repRef : repRefs.items) {
-    std::vector<QOVBaseUnknown*> sets;
+  for (int i = 1; i <= repRefs.items.Size(); ++i) {
+    const QOVBaseUnknown_var& repRef = repRefs.items[i];
+    QOVListValQOVBaseUnknown_var sets;
     BareSetsOf(repRef, sets);
-    for (QOVBaseUnknown* set : sets) set->Release();
-    if (sets.empty()) continue;
-    // The caller's list holds handles; its own search looks for an equal one.
-    const QOVBaseUnknown_var handle(repRef);
-    if (ioSetRepRefList.Locate(handle, 1) == 0) ioSetRepRefList.Append(handle);
+    if (sets.Size() == 0) continue;
+    if (ioSetRepRefList.Locate(repRef, 1) == 0) ioSetRepRefList.Append(repRef);
   }
   return 0;
 }

@@ -38,16 +38,16 @@ HRESULT UpdateRepInstOfRepRefBare(QOVUSMOverload* iOverload) {
   // The physical object is a representation reference.
   Ask<QOVIPLMNavRepReference>(repRef, IID_QOVIPLMNavRepReference)->Release();
   BareTraceSwitch();
-  std::vector<QOVBaseUnknown*> sets;
+  QOVListValQOVBaseUnknown_var sets;
   BareSetsOf(repRef, sets);
   // Discovery finds every set here: nothing is loaded.
-  for (QOVBaseUnknown* set : sets) {
+  for (int i = 1; i <= sets.Size(); ++i) {
+    QOVBaseUnknown* const set = sets[i];
     const int32_t code = BareCodeOf(set, iOverload);
     BareWriteEnable(set, code == 2 || code == 3 ? 1 : 0);
     BareTraceSwitch();
     NotifyOwnerBare(set);
   }
-  for (QOVBaseUnknown* set : sets) set->Release();
   return 0;
 }
 

@@ -860,27 +860,29 @@ HRESULT QOVTPSUSMToolbox::UpdateRepInstOfRepRef(QOVUSMOverload* iOverload) {
 // being expanded. The walk below a pair depends on the pair alone, so meeting a pair of the
 // path again would go round without end. So would entering an occurrence of the path again,
 // or, on the occurrence way, a reference that an occurrence of the path stands for.
+// A step points at the handles of the walk's call that put it there: they outlive the step,
+// which is taken off before that call returns, so the path takes no references of its own.
 struct QOVTPSUSMToolbox::WalkPath {
   struct Step {
-    QOVBaseUnknown_var context;
-    QOVBaseUnknown_var reference;
+    const QOVBaseUnknown_var* context;
+    const QOVBaseUnknown_var* reference;
     bool contextStandsForReference;
   };
   std::vector<Step> steps;
 
   bool Holds(const QOVBaseUnknown_var& iContext, const QOVBaseUnknown_var& iReference) const {
     for (const Step& step : steps)
-      if (step.context == iContext && step.reference == iReference) return true;
+      if (*step.context == iContext && *step.reference == iReference) return true;
     return false;
   }
   bool HoldsContext(const QOVBaseUnknown_var& iContext) const {
     for (const Step& step : steps)
-      if (step.context == iContext) return true;
+      if (*step.context == iContext) return true;
     return false;
   }
   bool HoldsOccurrenceOf(const QOVBaseUnknown_var& iReference) const {
     for (const Step& step : steps)
-      if (step.contextStandsForReference && step.reference == iReference) return true;
+      if (step.contextStandsForReference && *step.reference == iReference) return true;
     return false;
   }
 };
@@ -918,8 +920,8 @@ HRESULT QOVTPSUSMToolbox::GetRepRefOfPLMRef(const QOVBaseUnknown_var& iCtx,
                                                kSelectorRepInstances))) {
       for (int i = 1; i <= entities.Size(); ++i) {
         QOV_CHECK_POINTER_OR(entities.At(i), continue);
-        const QOVIPLMNavRepInstance_var repInst(QOVBaseUnknown_var(entities.At(i)));
-        QOV_CHECK_HANDLE_OR(repInst, continue);
+        QOVHeld<QOVIPLMNavRepInstance> repInst;
+        QOV_CHECK_HANDLE_OR(QOVQueryAs(entities.At(i), repInst), continue);
         QOVHeld<QOVBaseUnknown> repRef;
         QOV_CHECK_OR(SUCCEEDED(repInst->GetRepReference(repRef.Out())), continue);
         QOV_CHECK_POINTER_OR(repRef.Get(), continue);
@@ -948,9 +950,9 @@ HRESULT QOVTPSUSMToolbox::GetRepRefOfPLMRef(const QOVBaseUnknown_var& iCtx,
     QOVHeld<QOVBaseUnknown> standsFor;
     QOV_CHECK_OR(SUCCEEDED(childOccurrence->GetReference(standsFor.Out())), continue);
     QOV_CHECK_POINTER_OR(standsFor.Get(), continue);
-    const QOVIPLMNavRepReference_var repRef(QOVBaseUnknown_var(standsFor.Get()));
-    QOV_CHECK_HANDLE_OR(repRef, continue);
-    const QOVBaseUnknown_var handle(repRef);
+    QOVHeld<QOVIPLMNavRepReference> repRef;
+    QOV_CHECK_HANDLE_OR(QOVQueryAs(standsFor.Get(), repRef), continue);
+    const QOVBaseUnknown_var handle(repRef.Get());
     QOV_CHECK_HANDLE_OR(handle, continue);
     if (filter->IsRepRefExcluded(handle) != 0 || ioRepRefList.Locate(handle, /*iFrom=*/1) != 0)
       continue;
@@ -988,7 +990,7 @@ HRESULT QOVTPSUSMToolbox::GetAllLevelsRepRefOnPath(const QOVBaseUnknown_var& iCt
   QOV_CHECK(SUCCEEDED(GetFirstLevelRepRefFromPLMRef(iCtx, iPLMRef, ioRepRefList)));
   QOVIPLMNavReference_var reference(iPLMRef);
   QOV_CHECK_HANDLE(reference);
-  const QOVOnPath<WalkPath> onPath(ioPath, {iCtx, iPLMRef, iContextStandsForRef});
+  const QOVOnPath<WalkPath> onPath(ioPath, {&iCtx, &iPLMRef, iContextStandsForRef});
 
   {
     QOVListEntries<QOVIPLMNavEntity, QOVListPtrQOVIPLMNavEntity> instances;
@@ -996,8 +998,8 @@ HRESULT QOVTPSUSMToolbox::GetAllLevelsRepRefOnPath(const QOVBaseUnknown_var& iCt
                                                kSelectorInstances))) {
       for (int i = 1; i <= instances.Size(); ++i) {
         QOV_CHECK_POINTER_OR(instances.At(i), continue);
-        const QOVIPLMNavInstance_var instance(QOVBaseUnknown_var(instances.At(i)));
-        QOV_CHECK_HANDLE_OR(instance, continue);
+        QOVHeld<QOVIPLMNavInstance> instance;
+        QOV_CHECK_HANDLE_OR(QOVQueryAs(instances.At(i), instance), continue);
         QOVHeld<QOVBaseUnknown> childRef;
         QOV_CHECK_OR(SUCCEEDED(instance->GetReference(childRef.Out())), continue);
         QOV_CHECK_POINTER_OR(childRef.Get(), continue);
