@@ -19,7 +19,7 @@
 namespace qovscene::step {
 namespace {
 
-// Keys in the order written, so that the file reads as the README's examples do.
+// Keys in the order written, so that the file reads as docs/scenario-format.md's examples do.
 using Json = nlohmann::ordered_json;
 
 // The length of the UTF-8 sequence at iAt, or 0 when the bytes there are none (a byte of
