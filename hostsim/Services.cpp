@@ -9,7 +9,7 @@
 #include "QOVProductNavigation.h"
 
 #include "QOVSimWorld.h"
-#include "SimInternal.h"
+#include "SimNodes.h"
 
 // ---------------------------------------------------------------------------------------------
 // Scene framework
