@@ -217,20 +217,9 @@ class QOVHostExport Node {
   NodeImplementation m_Implementation{*this};
 };
 
-// What a giver lends unreferenced: valid while the giver lives.
-QOVHostExport void LendOutWhile(QOVBaseUnknown* iPointer, Node& ioGiver);
-
-// The host hands one of its interface pointers out referenced (it lives again if it was
-// dead), or lends it unreferenced for as long as its object lives (a test that calls a facet
-// it took with FacetFor, without a reference, lends it first).
-QOVHostExport void HandOut(QOVBaseUnknown* iPointer);
-QOVHostExport void HandOut(IUnknown* iPointer);
+// The host lends one of its interface pointers unreferenced for as long as its object lives:
+// a test that calls a facet it took with FacetFor, without a reference, lends it first.
 QOVHostExport void LendOut(QOVBaseUnknown* iPointer);
-// The host lends one of its pointers unreferenced for the call under way only (the overload a
-// grabber or an updater is given, the scene state the monitor gives): used after the call, it is
-// a violation at that use.
-QOVHostExport void LendForTheCall(QOVBaseUnknown* iPointer);
-QOVHostExport void LendForTheCall(IUnknown* iPointer);
 
 // The root object of a node, on a given root-class base.
 template <class Base>
@@ -299,25 +288,6 @@ class QOVHostExport Facet : public Itf, public SimIdentity {
   Node& m_Owner;
 };
 
-// A facet on an interface based on IUnknown.
-template <class Itf>
-class QOVHostExport UFacet : public Itf, public SimIdentity {
- public:
-  explicit UFacet(Node& iOwner) : m_Owner(iOwner) {}
-  virtual ~UFacet() = default;
-  HRESULT QueryInterface(const IID& iIID, void** oObject) override {
-    m_Owner.Use(*this, "QueryInterface");
-    return m_Owner.NodeQuery(iIID, oObject);
-  }
-  ULONG AddRef() override { return m_Owner.AddRefThrough(*this); }
-  ULONG Release() override { return m_Owner.ReleaseThrough(*this); }
-  Node* SimNode() override { return &m_Owner; }
-  void* InterfacePointer() override { return static_cast<Itf*>(this); }
-
- protected:
-  Node& m_Owner;
-};
-
 // The facets every object of the product structure has.
 class QOVHostExport AliasFacet : public Facet<QOVIAlias> {
  public:
@@ -347,30 +317,25 @@ class RepInstance;
 class RepRef;
 class Occurrence;
 
+// The objects below are what a scenario reads and writes. The world builds each of them with
+// the facets of its kind, which only the stand-in itself sees.
+
 // ---------------------------------------------------------------------------------------------
 // Product structure
 // ---------------------------------------------------------------------------------------------
 class QOVHostExport Product : public PlainNode {
  public:
-  explicit Product(const std::string& iLabel);
   // When set, ListChildEntities fails: the structure below is reached the occurrence way.
   bool occurrenceWay = false;
   std::vector<Instance*> instances;
   std::vector<RepInstance*> repInstances;
 
- private:
-  class ReferenceFacet : public Facet<QOVIPLMNavReference> {
-   public:
-    using Facet::Facet;
-    HRESULT ListChildEntities(QOVListPtrQOVIPLMNavEntity& oList, const int& iSelA,
-                              const int& iSelB) override;
-    HRESULT ListOccurrences(void* iFirst, QOVListPtrQOVIPLMNavOccurrence& oList) override;
-  } m_Reference{*this};
+ protected:
+  explicit Product(const std::string& iLabel);
 };
 
 class QOVHostExport RepRef : public PlainNode {
  public:
-  explicit RepRef(const std::string& iLabel);
   // When cleared, ListRepInstances fails: the representation is reached through its
   // occurrences.
   bool listsInstances = true;
@@ -378,164 +343,86 @@ class QOVHostExport RepRef : public PlainNode {
   bool occurrenceWay = false;
   std::vector<RepInstance*> instances;
 
- private:
-  class RepReferenceFacet : public Facet<QOVIPLMNavRepReference> {
-   public:
-    using Facet::Facet;
-    HRESULT ListRepInstances(QOVListPtrQOVIPLMNavRepInstance& oList) override;
-  } m_RepReference{*this};
-  class ReferenceFacet : public Facet<QOVIPLMNavReference> {
-   public:
-    using Facet::Facet;
-    HRESULT ListChildEntities(QOVListPtrQOVIPLMNavEntity& oList, const int& iSelA,
-                              const int& iSelB) override;
-    HRESULT ListOccurrences(void* iFirst, QOVListPtrQOVIPLMNavOccurrence& oList) override;
-  } m_Reference{*this};
+ protected:
+  explicit RepRef(const std::string& iLabel);
 };
 
 class QOVHostExport Instance : public PlainNode {
  public:
-  Instance(const std::string& iLabel, Product* iReference);
   Product* reference;
 
- private:
-  class InstanceFacet : public Facet<QOVIPLMNavInstance> {
-   public:
-    using Facet::Facet;
-    HRESULT GetReference(QOVBaseUnknown*& oRef) override;
-  } m_Instance{*this};
+ protected:
+  Instance(const std::string& iLabel, Product* iReference);
 };
 
 class QOVHostExport RepInstance : public PlainNode {
  public:
-  RepInstance(const std::string& iLabel, RepRef* iReference);
   RepRef* reference;
 
- private:
-  class RepInstanceFacet : public Facet<QOVIPLMNavRepInstance> {
-   public:
-    using Facet::Facet;
-    HRESULT GetRepReference(QOVBaseUnknown*& oRepRef) override;
-  } m_RepInstance{*this};
+ protected:
+  RepInstance(const std::string& iLabel, RepRef* iReference);
 };
 
 class QOVHostExport Occurrence : public PlainNode {
  public:
-  Occurrence(const std::string& iLabel, Node* iStandsFor);
   Node* standsFor;  // a Product or a RepRef (or anything a test wants)
   std::vector<Occurrence*> children;
 
- private:
-  class OccurrenceFacet : public Facet<QOVIPLMNavOccurrence> {
-   public:
-    using Facet::Facet;
-    HRESULT ListChildOccurrences(QOVListPtrQOVIPLMNavOccurrence& oList) override;
-    HRESULT GetReference(QOVBaseUnknown*& oRef) override;
-  } m_Occurrence{*this};
+ protected:
+  Occurrence(const std::string& iLabel, Node* iStandsFor);
 };
 
 // ---------------------------------------------------------------------------------------------
 // Annotation model
 // ---------------------------------------------------------------------------------------------
-// The facets an annotation object has: its light-object interface and its visualization
-// properties (the show attribute).
+// An annotation object: it answers its light-object interface and its visualization properties
+// (the show attribute).
 class QOVHostExport LightObjectNode : public PlainNode {
  public:
-  LightObjectNode(const char* iKind, const std::string& iLabel, const std::string& iUUID);
   // The UUID text; empty gives an empty zero-terminated buffer.
   std::u16string uuid;
   int show = QOVShowAttributShow;  // the show attribute its visualization properties give
   virtual LightSet* SetOf() = 0;
 
- private:
-  class LightObjFacet : public UFacet<QOVITPSLightObj> {
-   public:
-    using UFacet::UFacet;
-    HRESULT GetLightSet(QOVITPSLightSet*& oLightSet) override;
-    HRESULT GetUUID(unsigned short*& oUUID) override;
-  } m_LightObj{*this};
-  class VisPropertiesFacet : public Facet<QOVIVisProperties> {
-   public:
-    using Facet::Facet;
-    HRESULT GetPropertiesAtt(QOVVisPropertiesValues& oValues, QOVVisPropertyType iType, int iA,
-                             unsigned int iB, int iC) override;
-  } m_VisProperties{*this};
+ protected:
+  LightObjectNode(const char* iKind, const std::string& iLabel, const std::string& iUUID);
 };
 
 class QOVHostExport MemberList : public SimRoot<QOVBaseUnknown> {
  public:
-  explicit MemberList(const std::string& iLabel);
   std::vector<Node*> items;  // a null item is given as a null entry
 
-  QOVITPSMemberList* Interface() { return &m_List; }
+  QOVITPSMemberList* Interface() const { return m_Interface; }
 
- private:
-  class ListFacet : public UFacet<QOVITPSMemberList> {
-   public:
-    using UFacet::UFacet;
-    HRESULT GetCount(unsigned int* oCount) override;
-    HRESULT GetItem(unsigned int iIndex, IUnknown** oItem) override;
-  } m_List{*this};
+ protected:
+  explicit MemberList(const std::string& iLabel);
+  QOVITPSMemberList* m_Interface = nullptr;  // the list's facet, which no query gives
 };
 
 class QOVHostExport LightSet : public LightObjectNode {
  public:
-  LightSet(const std::string& iLabel, const std::string& iUUID);
   ~LightSet() override;
   unsigned char enable = 1;
   unsigned char visu = 1;
   Node* owner = nullptr;  // what GetOwner gives; null gives a null owner
   // The four member lists A, B, C, D.
-  MemberList* lists[4];
+  MemberList* lists[4] = {};
   LightSet* SetOf() override { return this; }
 
-  QOVITPSLightSet* SetInterface() { return &m_LightSet; }
+  QOVITPSLightSet* SetInterface() const { return m_SetInterface; }
 
- private:
-  // The value the last SetEnable was given, which ApplyEnable must follow; -1: none.
-  int m_EnableToApply = -1;
-  class LightSetFacet : public Facet<QOVITPSLightSet> {
-   public:
-    using Facet::Facet;
-    HRESULT GetOwner(QOVBaseUnknown*& oOwner) override;
-  } m_LightSet{*this};
-  class VisuFacet : public Facet<QOVIKORSetVisuForDisplay> {
-   public:
-    using Facet::Facet;
-    HRESULT GetVisuForDisplay(unsigned char& oVisu) override;
-    HRESULT SetVisuForDisplay(unsigned char iVisu) override;
-  } m_Visu{*this};
-  class EnableFacet : public UFacet<QOVITPSSetEnable> {
-   public:
-    using UFacet::UFacet;
-    HRESULT GetEnable(unsigned char& oEnable) override;
-    HRESULT SetEnable(unsigned char iEnable) override;
-    HRESULT ApplyEnable(unsigned char iEnable) override;
-  } m_Enable{*this};
-  class MembersFacet : public UFacet<QOVITPSSetMembers> {
-   public:
-    using UFacet::UFacet;
-    HRESULT GetMemberCount(unsigned int* oCount) override;
-    HRESULT GetMemberListA(QOVITPSMemberList** oList) override;
-    HRESULT GetMemberListB(QOVITPSMemberList** oList) override;
-    HRESULT AddMember(IUnknown* iMember) override;
-    HRESULT RemoveMember(IUnknown* iMember) override;
-    HRESULT HasMember(IUnknown* iMember, unsigned char* oHas) override;
-    HRESULT GetMemberListC(QOVITPSMemberList** oList) override;
-    HRESULT SortMembers() override;
-    HRESULT ClearMembers() override;
-    HRESULT GetMemberListD(QOVITPSMemberList** oList) override;
-
-   private:
-    HRESULT GiveList(int iIndex, const char* iOp, QOVITPSMemberList** oList);
-  } m_Members{*this};
+ protected:
+  LightSet(const std::string& iLabel, const std::string& iUUID);
+  QOVITPSLightSet* m_SetInterface = nullptr;  // the set's light-set facet
 };
 
 class QOVHostExport Annotation : public LightObjectNode {
  public:
-  Annotation(const std::string& iLabel, const std::string& iUUID, LightSet* iSet);
   LightSet* set;  // the set GetLightSet gives
   LightSet* SetOf() override { return set; }
+
+ protected:
+  Annotation(const std::string& iLabel, const std::string& iUUID, LightSet* iSet);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -583,19 +470,15 @@ class QOVHostExport Overload : public SimRoot<QOVUSMOverload> {
 
 class QOVHostExport SceneState : public PlainNode {
  public:
-  explicit SceneState(const std::string& iLabel);
   ~SceneState() override;
   // The overload for a physical object, created when missing.
   Overload& OverloadFor(Node& iPhysical);
   Overload* Find(Node* iPhysical) const;
 
+ protected:
+  explicit SceneState(const std::string& iLabel);
+
  private:
-  class StateFacet : public Facet<QOVIUSMState> {
-   public:
-    using Facet::Facet;
-    HRESULT GetOverload(QOVBaseUnknown* iPhysicalObject, QOVUSMOverload*& oOverload,
-                        int iMode) override;
-  } m_State{*this};
   std::vector<std::pair<Node*, Overload*>> m_Overloads;
   std::unordered_map<Node*, Overload*> m_Index;
 };

@@ -146,6 +146,34 @@ TEST_F(ProductScenario, OccurrenceWayRefusesChildEntities) {
                                             "QOVIPLMNavReference::ListChildEntities [Rep] 1,3"));
 }
 
+// Products and representations answer the reference interface alike, but only a product has
+// child entities: under each fault, "Sub" lists its representation instance (a null entry for a
+// null-out fault, the entry handed back with a failure that hands back), and "Rep" gives none.
+TEST_F(ProductScenario, OnlyAProductsReferenceListsChildEntitiesUnderEachFault) {
+  struct Case {
+    qovsim::Fault fault;
+    HRESULT result;
+    std::vector<std::string> subLabels;
+  };
+  for (const Case& c :
+       {Case{qovsim::Fault::None, S_OK, {"Rep.1"}}, Case{qovsim::Fault::Fail, E_FAIL, {}},
+        Case{qovsim::Fault::NullOut, S_OK, {"null"}},
+        Case{qovsim::Fault::FailHandBack, E_FAIL, {"Rep.1"}}}) {
+    qovsim::FaultPlan::Clear();
+    qovsim::FaultPlan::Add({"QOVIPLMNavReference::ListChildEntities", "", "", 0, c.fault});
+    QOVListPtrQOVIPLMNavEntity subList(0);
+    QOVListPtrQOVIPLMNavEntity repList(0);
+    EXPECT_EQ(
+        As<QOVIPLMNavReference>(*sub, IID_QOVIPLMNavReference)->ListChildEntities(subList, 1, 3),
+        c.result);
+    EXPECT_EQ(
+        As<QOVIPLMNavReference>(*rep, IID_QOVIPLMNavReference)->ListChildEntities(repList, 1, 3),
+        c.result);
+    EXPECT_EQ(TakeLabels<QOVIPLMNavEntity>(subList), c.subLabels);
+    EXPECT_EQ(repList.Size(), 0);
+  }
+}
+
 TEST_F(ProductScenario, RepresentationListsItsInstancesUnlessTold) {
   world->AddRepInstance(*rep, "Loose.1");
   auto* repRef = As<QOVIPLMNavRepReference>(*rep, IID_QOVIPLMNavRepReference);

@@ -1,8 +1,8 @@
-// The buffers that pass between the host and its caller, each with its owner: the ones the host
-// hands over for the caller to free (a UUID text), and the ones an object keeps (a property's
-// value). The test programs' allocation hook shows the stand-in every free of the process, so
-// that a free by the wrong party, or with the wrong form of delete, is caught at that free, and
-// a handed buffer left unfreed at the end of the call.
+// QOVSim.h's Buffers: the buffers that pass between the host and its caller, each with its
+// owner: the ones the host hands over for the caller to free (a UUID text), and the ones an
+// object keeps (a property's value). The test programs' allocation hook shows the stand-in every
+// free of the process, so that a free by the wrong party, or with the wrong form of delete, is
+// caught at that free, and a handed buffer left unfreed at the end of the call.
 #include <string>
 #include <unordered_map>
 #include <unordered_set>

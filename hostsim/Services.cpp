@@ -1,6 +1,7 @@
-// The stand-in host's services and plain classes: the monitor, the overload's physical object,
-// the enumerated-object holder, property values, notifications, and the components that the
-// factories create (stream service, set loading services, representation filter).
+// The stand-in host's services and plain classes of the contracts: the monitor, the overload's
+// physical object, the enumerated-object holder and the iterator (QOVSceneFramework.h), property
+// values and notifications (QOVVisualization.h), and the components that the three factories
+// create (QOVAnnotationModel.h: stream service, set loading services, representation filter).
 #include <cstring>
 #include <string>
 #include <typeinfo>
@@ -8,7 +9,7 @@
 #include "QOVProductNavigation.h"
 
 #include "QOVSimWorld.h"
-#include "SimInternal.h"
+#include "SimNodes.h"
 
 // ---------------------------------------------------------------------------------------------
 // Scene framework

@@ -1,4 +1,7 @@
-// The stand-in host's controls: ledger, journal, fault plan, report capture, stream capture.
+// The stand-in host's controls of QOVSim.h: ledger, journal, violations, fault plan, interface
+// names, report capture, stream capture. Its buffers are followed in QOVSimBuffers.cpp; the
+// switches live with the runtime they set (Runtime.cpp), the dictionary's view with the
+// dictionary (Dictionary.cpp).
 #include <cxxabi.h>
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,5 @@
-// The stand-in host's in-memory objects: nodes, facets and the world that builds them.
+// The stand-in host's in-memory objects: nodes (their identity, the life of their pointers,
+// their interface query), the objects a scenario writes, and the world that builds them.
 #include "QOVSimWorld.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "SimInternal.h"
+#include "SimNodes.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QOVSIM_ASAN 1
@@ -45,30 +46,6 @@ void Unpoison(void* iPointer) {
 namespace {
 
 World* g_world = nullptr;
-
-// Fills a pointer list with referenced entries, or with one null entry for a null-out fault.
-// The caller gives the list empty. A failure that hands back fills it all the same.
-template <class Interface, class Item>
-HRESULT FillList(const char* iOp, QOVRawCollPV& oList, const std::vector<Item*>& iItems,
-                 Fault iFault, Interface* (*iFacetOf)(Item*)) {
-  ExpectEmptyOnEntry(iOp, "oList", oList.Size());
-  if (iFault == Fault::Fail) return E_FAIL;
-  if (iFault == Fault::NullOut) {
-    oList.Append(nullptr);
-    return S_OK;
-  }
-  for (Item* item : iItems) {
-    Interface* facet = iFacetOf(item);
-    HandOut(facet);
-    oList.Append(facet);
-  }
-  return iFault == Fault::FailHandBack ? E_FAIL : S_OK;
-}
-
-template <class Interface>
-Interface* FacetOf(Node* iNode, const IID& iIID) {
-  return static_cast<Interface*>(iNode->FacetFor(iIID));
-}
 
 }  // namespace
 
@@ -463,428 +440,37 @@ PlainNode::PlainNode(const char* iKind, const std::string& iLabel)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Product structure
+// Product structure and annotation model: what a scenario reads and writes of them (their
+// facets are in SimNodes.cpp)
 // ---------------------------------------------------------------------------------------------
-namespace {
-QOVIPLMNavEntity* EntityOfInstance(Instance* iItem) {
-  return FacetOf<QOVIPLMNavEntity>(iItem, IID_QOVIPLMNavEntity);
-}
-QOVIPLMNavEntity* EntityOfRepInstance(RepInstance* iItem) {
-  return FacetOf<QOVIPLMNavEntity>(iItem, IID_QOVIPLMNavEntity);
-}
-QOVIPLMNavRepInstance* RepInstanceOf(RepInstance* iItem) {
-  return FacetOf<QOVIPLMNavRepInstance>(iItem, IID_QOVIPLMNavRepInstance);
-}
-QOVIPLMNavOccurrence* OccurrenceOf(Occurrence* iItem) {
-  return FacetOf<QOVIPLMNavOccurrence>(iItem, IID_QOVIPLMNavOccurrence);
-}
+Product::Product(const std::string& iLabel) : PlainNode("Product", iLabel) {}
 
-HRESULT ListOccurrencesOf(Node& iNode, void* iFirst, QOVListPtrQOVIPLMNavOccurrence& oList) {
-  const char* op = "QOVIPLMNavReference::ListOccurrences";
-  const Fault fault = Enter(op, iNode.Label());
-  ExpectNullOnEntry(op, "iFirst", iFirst);
-  World* world = World::Current();
-  const std::vector<Occurrence*> occurrences =
-      world != nullptr ? world->OccurrencesOf(&iNode) : std::vector<Occurrence*>();
-  return FillList(op, oList, occurrences, fault, &OccurrenceOf);
-}
-
-// Gives a node referenced through an out-pointer (null when there is none). A failure leaves
-// the out-pointer as it was, unless it hands back.
-HRESULT GiveReferenced(const char* iOp, Node* iNode, QOVBaseUnknown*& oObject, Fault iFault) {
-  ExpectNullOnEntry(iOp, "the out-pointer", oObject);
-  if (iFault == Fault::Fail || (iFault == Fault::FailHandBack && iNode == nullptr)) return E_FAIL;
-  if (iFault == Fault::NullOut || iNode == nullptr) {
-    oObject = nullptr;
-    return S_OK;
-  }
-  void* entity = g_world != nullptr && g_world->navigationGivesFacets
-                     ? iNode->FacetFor(IID_QOVIPLMNavEntity)
-                     : nullptr;
-  oObject = entity != nullptr ? static_cast<QOVIPLMNavEntity*>(entity) : iNode->RootPointer();
-  HandOut(oObject);
-  return iFault == Fault::FailHandBack ? E_FAIL : S_OK;
-}
-
-// The selectors a reference is listed with: (1, 3) representation instances, (1, 1) instances.
-void ExpectSelectors(int iSelA, int iSelB) {
-  QOVSIM_EXPECT("QOVIPLMNavReference::ListChildEntities", "iSelA, iSelB",
-                iSelA == 1 && (iSelB == 3 || iSelB == 1),
-                std::to_string(iSelA) + ", " + std::to_string(iSelB),
-                "1, 3 (representation instances) or 1, 1 (instances)");
-}
-}  // namespace
-
-Product::Product(const std::string& iLabel) : PlainNode("Product", iLabel) {
-  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_Reference), &m_Reference);
-  Offer(IID_QOVIPLMNavReference, static_cast<QOVIPLMNavReference*>(&m_Reference), &m_Reference);
-}
-
-HRESULT Product::ReferenceFacet::ListChildEntities(QOVListPtrQOVIPLMNavEntity& oList,
-                                                   const int& iSelA, const int& iSelB) {
-  m_Owner.Use(*this, "ListChildEntities");
-  const Fault fault = EnterDescribed("QOVIPLMNavReference::ListChildEntities",
-                                     [&](std::string& oTarget, std::string& oArgs) {
-                                       oTarget = m_Owner.Label();
-                                       oArgs = std::to_string(iSelA) + "," + std::to_string(iSelB);
-                                     });
-  ExpectSelectors(iSelA, iSelB);
-  const char* op = "QOVIPLMNavReference::ListChildEntities";
-  Product& product = static_cast<Product&>(m_Owner);
-  if (product.occurrenceWay) {
-    ExpectEmptyOnEntry(op, "oList", oList.Size());
-    return E_FAIL;
-  }
-  if (iSelA == 1 && iSelB == 3)
-    return FillList(op, oList, product.repInstances, fault, &EntityOfRepInstance);
-  if (iSelA == 1 && iSelB == 1)
-    return FillList(op, oList, product.instances, fault, &EntityOfInstance);
-  return Fails(fault) ? E_FAIL : S_OK;
-}
-
-HRESULT Product::ReferenceFacet::ListOccurrences(void* iFirst,
-                                                 QOVListPtrQOVIPLMNavOccurrence& oList) {
-  m_Owner.Use(*this, "ListOccurrences");
-  return ListOccurrencesOf(m_Owner, iFirst, oList);
-}
-
-RepRef::RepRef(const std::string& iLabel) : PlainNode("RepRef", iLabel) {
-  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_RepReference), &m_RepReference);
-  Offer(IID_QOVIPLMNavRepReference, static_cast<QOVIPLMNavRepReference*>(&m_RepReference),
-        &m_RepReference);
-  Offer(IID_QOVIPLMNavReference, static_cast<QOVIPLMNavReference*>(&m_Reference), &m_Reference);
-  SetLateType("BSMReference");
-}
-
-HRESULT RepRef::RepReferenceFacet::ListRepInstances(QOVListPtrQOVIPLMNavRepInstance& oList) {
-  m_Owner.Use(*this, "ListRepInstances");
-  const char* op = "QOVIPLMNavRepReference::ListRepInstances";
-  const Fault fault = Enter(op, m_Owner.Label());
-  RepRef& rep = static_cast<RepRef&>(m_Owner);
-  if (!rep.listsInstances) {
-    ExpectEmptyOnEntry(op, "oList", oList.Size());
-    return E_FAIL;
-  }
-  return FillList(op, oList, rep.instances, fault, &RepInstanceOf);
-}
-
-HRESULT RepRef::ReferenceFacet::ListChildEntities(QOVListPtrQOVIPLMNavEntity& oList,
-                                                  const int& iSelA, const int& iSelB) {
-  m_Owner.Use(*this, "ListChildEntities");
-  const Fault fault = EnterDescribed("QOVIPLMNavReference::ListChildEntities",
-                                     [&](std::string& oTarget, std::string& oArgs) {
-                                       oTarget = m_Owner.Label();
-                                       oArgs = std::to_string(iSelA) + "," + std::to_string(iSelB);
-                                     });
-  ExpectSelectors(iSelA, iSelB);
-  ExpectEmptyOnEntry("QOVIPLMNavReference::ListChildEntities", "oList", oList.Size());
-  if (Fails(fault) || static_cast<RepRef&>(m_Owner).occurrenceWay) return E_FAIL;
-  return S_OK;
-}
-
-HRESULT RepRef::ReferenceFacet::ListOccurrences(void* iFirst,
-                                                QOVListPtrQOVIPLMNavOccurrence& oList) {
-  m_Owner.Use(*this, "ListOccurrences");
-  return ListOccurrencesOf(m_Owner, iFirst, oList);
-}
+RepRef::RepRef(const std::string& iLabel) : PlainNode("RepRef", iLabel) {}
 
 Instance::Instance(const std::string& iLabel, Product* iReference)
-    : PlainNode("Instance", iLabel), reference(iReference) {
-  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_Instance), &m_Instance);
-  Offer(IID_QOVIPLMNavInstance, static_cast<QOVIPLMNavInstance*>(&m_Instance), &m_Instance);
-}
-
-HRESULT Instance::InstanceFacet::GetReference(QOVBaseUnknown*& oRef) {
-  m_Owner.Use(*this, "GetReference");
-  const char* op = "QOVIPLMNavInstance::GetReference";
-  return GiveReferenced(op, static_cast<Instance&>(m_Owner).reference, oRef,
-                        Enter(op, m_Owner.Label()));
-}
+    : PlainNode("Instance", iLabel), reference(iReference) {}
 
 RepInstance::RepInstance(const std::string& iLabel, RepRef* iReference)
-    : PlainNode("RepInstance", iLabel), reference(iReference) {
-  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_RepInstance), &m_RepInstance);
-  Offer(IID_QOVIPLMNavRepInstance, static_cast<QOVIPLMNavRepInstance*>(&m_RepInstance),
-        &m_RepInstance);
-}
-
-HRESULT RepInstance::RepInstanceFacet::GetRepReference(QOVBaseUnknown*& oRepRef) {
-  m_Owner.Use(*this, "GetRepReference");
-  const char* op = "QOVIPLMNavRepInstance::GetRepReference";
-  return GiveReferenced(op, static_cast<RepInstance&>(m_Owner).reference, oRepRef,
-                        Enter(op, m_Owner.Label()));
-}
+    : PlainNode("RepInstance", iLabel), reference(iReference) {}
 
 Occurrence::Occurrence(const std::string& iLabel, Node* iStandsFor)
-    : PlainNode("Occurrence", iLabel), standsFor(iStandsFor) {
-  Offer(IID_QOVIPLMNavEntity, static_cast<QOVIPLMNavEntity*>(&m_Occurrence), &m_Occurrence);
-  Offer(IID_QOVIPLMNavOccurrence, static_cast<QOVIPLMNavOccurrence*>(&m_Occurrence), &m_Occurrence);
-}
+    : PlainNode("Occurrence", iLabel), standsFor(iStandsFor) {}
 
-HRESULT Occurrence::OccurrenceFacet::ListChildOccurrences(QOVListPtrQOVIPLMNavOccurrence& oList) {
-  m_Owner.Use(*this, "ListChildOccurrences");
-  const char* op = "QOVIPLMNavOccurrence::ListChildOccurrences";
-  const Fault fault = Enter(op, m_Owner.Label());
-  return FillList(op, oList, static_cast<Occurrence&>(m_Owner).children, fault, &OccurrenceOf);
-}
-
-HRESULT Occurrence::OccurrenceFacet::GetReference(QOVBaseUnknown*& oRef) {
-  m_Owner.Use(*this, "GetReference");
-  const char* op = "QOVIPLMNavOccurrence::GetReference";
-  return GiveReferenced(op, static_cast<Occurrence&>(m_Owner).standsFor, oRef,
-                        Enter(op, m_Owner.Label()));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Annotation model
-// ---------------------------------------------------------------------------------------------
 LightObjectNode::LightObjectNode(const char* iKind, const std::string& iLabel,
                                  const std::string& iUUID)
-    : PlainNode(iKind, iLabel), uuid(QOVUnicodeString(iUUID.c_str()).Wide()) {
-  Offer(IID_QOVITPSLightObj, static_cast<QOVITPSLightObj*>(&m_LightObj), &m_LightObj);
-  Offer(IID_QOVIVisProperties, static_cast<QOVIVisProperties*>(&m_VisProperties), &m_VisProperties);
-}
+    : PlainNode(iKind, iLabel), uuid(QOVUnicodeString(iUUID.c_str()).Wide()) {}
 
-HRESULT LightObjectNode::LightObjFacet::GetLightSet(QOVITPSLightSet*& oLightSet) {
-  m_Owner.Use(*this, "GetLightSet");
-  const char* op = "QOVITPSLightObj::GetLightSet";
-  const Fault fault = Enter(op, m_Owner.Label());
-  ExpectNullOnEntry(op, "oLightSet", oLightSet);
-  if (fault == Fault::Fail) return E_FAIL;
-  if (fault == Fault::NullOut) {
-    oLightSet = nullptr;
-    return S_OK;
-  }
-  LightSet* set = static_cast<LightObjectNode&>(m_Owner).SetOf();
-  if (set == nullptr) return E_FAIL;
-  HandOut(set->SetInterface());
-  oLightSet = set->SetInterface();
-  return fault == Fault::FailHandBack ? E_FAIL : S_OK;
-}
-
-HRESULT LightObjectNode::LightObjFacet::GetUUID(unsigned short*& oUUID) {
-  m_Owner.Use(*this, "GetUUID");
-  const char* op = "QOVITPSLightObj::GetUUID";
-  const Fault fault = Enter(op, m_Owner.Label());
-  ExpectNullOnEntry(op, "oUUID", oUUID);
-  if (fault == Fault::Fail) return E_FAIL;
-  if (fault == Fault::NullOut) {
-    oUUID = nullptr;
-    return S_OK;
-  }
-  const std::u16string& text = static_cast<LightObjectNode&>(m_Owner).uuid;
-  oUUID = new unsigned short[text.size() + 1];
-  for (std::size_t i = 0; i < text.size(); ++i) oUUID[i] = text[i];
-  oUUID[text.size()] = 0;
-  Buffers::Give(oUUID, FreeForm::Array, op, m_Owner.Label());
-  // A failure that hands back still gives the buffer: the caller frees it either way.
-  return fault == Fault::FailHandBack ? E_FAIL : S_OK;
-}
-
-HRESULT LightObjectNode::VisPropertiesFacet::GetPropertiesAtt(QOVVisPropertiesValues& oValues,
-                                                              QOVVisPropertyType iType, int iA,
-                                                              unsigned int iB, int iC) {
-  m_Owner.Use(*this, "GetPropertiesAtt");
-  const Fault fault = EnterDescribed(
-      "QOVIVisProperties::GetPropertiesAtt", [&](std::string& oTarget, std::string& oArgs) {
-        oTarget = m_Owner.Label();
-        oArgs = "type=" + std::to_string(iType) + " " + std::to_string(iA) + "," +
-                std::to_string(iB) + "," + std::to_string(iC);
-      });
-  const char* op = "QOVIVisProperties::GetPropertiesAtt";
-  QOVSIM_EXPECT(op, "oValues", !oValues.HasShow(), "values that already hold a show attribute",
-                "default-constructed values, which the call fills");
-  ExpectValue(op, "iType", iType, QOVVisPropertyShow, "the type that carries the show attribute");
-  ExpectValue(op, "iA", iA, 0, "the show query");
-  ExpectValue(op, "iB", iB, 0, "the show query");
-  ExpectValue(op, "iC", iC, 0, "the show query");
-  if (Fails(fault)) return E_FAIL;
-  if (fault == Fault::NullOut) return S_OK;
-  if (iType == QOVVisPropertyShow)
-    oValues.FillShow(static_cast<QOVShowAttribut>(static_cast<LightObjectNode&>(m_Owner).show));
-  return S_OK;
-}
-
-MemberList::MemberList(const std::string& iLabel) : SimRoot<QOVBaseUnknown>("MemberList", iLabel) {
-  Track(static_cast<QOVITPSMemberList*>(&m_List), &m_List);
-}
-
-HRESULT MemberList::ListFacet::GetCount(unsigned int* oCount) {
-  m_Owner.Use(*this, "GetCount");
-  const Fault fault = Enter("QOVITPSMemberList::GetCount", m_Owner.Label());
-  if (oCount != nullptr)
-    ExpectValue("QOVITPSMemberList::GetCount", "oCount", *oCount, 0, "0 before the call");
-  if (Fails(fault)) return E_FAIL;
-  if (fault == Fault::NullOut || oCount == nullptr) return S_OK;
-  *oCount = static_cast<unsigned int>(static_cast<MemberList&>(m_Owner).items.size());
-  return S_OK;
-}
-
-HRESULT MemberList::ListFacet::GetItem(unsigned int iIndex, IUnknown** oItem) {
-  m_Owner.Use(*this, "GetItem");
-  const char* op = "QOVITPSMemberList::GetItem";
-  const Fault fault = EnterDescribed(op, [&](std::string& oTarget, std::string& oArgs) {
-    oTarget = m_Owner.Label();
-    oArgs = std::to_string(iIndex);
-  });
-  ExpectNullOnEntry(op, "oItem", *oItem);
-  const auto& items = static_cast<MemberList&>(m_Owner).items;
-  QOVSIM_EXPECT(op, "iIndex", iIndex < items.size(), std::to_string(iIndex),
-                "an index from 0 to count - 1 (count " + std::to_string(items.size()) + ")");
-  if (fault == Fault::Fail) return E_FAIL;
-  if (fault == Fault::NullOut) {
-    *oItem = nullptr;
-    return S_OK;
-  }
-  if (iIndex >= items.size()) return E_INVALIDARG;
-  if (items[iIndex] == nullptr) {
-    *oItem = nullptr;
-    return Fails(fault) ? E_FAIL : S_OK;
-  }
-  Node* item = items[iIndex];
-  item->Hand(*item->RootIdentity());
-  *oItem = item->RootPointer();
-  return fault == Fault::FailHandBack ? E_FAIL : S_OK;
-}
+MemberList::MemberList(const std::string& iLabel) : SimRoot<QOVBaseUnknown>("MemberList", iLabel) {}
 
 LightSet::LightSet(const std::string& iLabel, const std::string& iUUID)
-    : LightObjectNode("LightSet", iLabel, iUUID) {
-  Offer(IID_QOVITPSLightSet, static_cast<QOVITPSLightSet*>(&m_LightSet), &m_LightSet);
-  Offer(IID_QOVIKORSetVisuForDisplay, static_cast<QOVIKORSetVisuForDisplay*>(&m_Visu), &m_Visu);
-  Offer(IID_QOVITPSSetEnable, static_cast<QOVITPSSetEnable*>(&m_Enable), &m_Enable);
-  Offer(IID_QOVITPSSetMembers, static_cast<QOVITPSSetMembers*>(&m_Members), &m_Members);
-  const char names[] = "ABCD";
-  for (int i = 0; i < 4; ++i) {
-    lists[i] = new MemberList(iLabel + ".list" + names[i]);
-    Ledger::Hold(lists[i]);
-  }
-}
+    : LightObjectNode("LightSet", iLabel, iUUID) {}
 
 LightSet::~LightSet() {
   for (MemberList* list : lists) Ledger::GiveBack(list);
 }
 
-HRESULT LightSet::LightSetFacet::GetOwner(QOVBaseUnknown*& oOwner) {
-  m_Owner.Use(*this, "GetOwner");
-  const char* op = "QOVITPSLightSet::GetOwner";
-  return GiveReferenced(op, static_cast<LightSet&>(m_Owner).owner, oOwner,
-                        Enter(op, m_Owner.Label()));
-}
-
-HRESULT LightSet::VisuFacet::GetVisuForDisplay(unsigned char& oVisu) {
-  m_Owner.Use(*this, "GetVisuForDisplay");
-  const Fault fault = Enter("QOVIKORSetVisuForDisplay::GetVisuForDisplay", m_Owner.Label());
-  ExpectValue("QOVIKORSetVisuForDisplay::GetVisuForDisplay", "oVisu", oVisu, 0,
-              "0 before the call");
-  if (Fails(fault)) return E_FAIL;
-  if (fault == Fault::None) oVisu = static_cast<LightSet&>(m_Owner).visu;
-  return S_OK;
-}
-
-HRESULT LightSet::VisuFacet::SetVisuForDisplay(unsigned char iVisu) {
-  m_Owner.Use(*this, "SetVisuForDisplay");
-  if (EnterDescribed("QOVIKORSetVisuForDisplay::SetVisuForDisplay",
-                     [&](std::string& oTarget, std::string& oArgs) {
-                       oTarget = m_Owner.Label();
-                       oArgs = std::to_string(iVisu);
-                     }) != Fault::None)
-    return E_FAIL;
-  ExpectFlag("QOVIKORSetVisuForDisplay::SetVisuForDisplay", "iVisu", iVisu);
-  static_cast<LightSet&>(m_Owner).visu = iVisu;
-  return S_OK;
-}
-
-HRESULT LightSet::EnableFacet::GetEnable(unsigned char& oEnable) {
-  m_Owner.Use(*this, "GetEnable");
-  const Fault fault = Enter("QOVITPSSetEnable::GetEnable", m_Owner.Label());
-  ExpectValue("QOVITPSSetEnable::GetEnable", "oEnable", oEnable, 0, "0 before the call");
-  if (Fails(fault)) return E_FAIL;
-  if (fault == Fault::None) oEnable = static_cast<LightSet&>(m_Owner).enable;
-  return S_OK;
-}
-
-HRESULT LightSet::EnableFacet::SetEnable(unsigned char iEnable) {
-  m_Owner.Use(*this, "SetEnable");
-  LightSet& set = static_cast<LightSet&>(m_Owner);
-  set.m_EnableToApply = iEnable;
-  if (EnterDescribed("QOVITPSSetEnable::SetEnable", [&](std::string& oTarget, std::string& oArgs) {
-        oTarget = m_Owner.Label();
-        oArgs = std::to_string(iEnable);
-      }) != Fault::None)
-    return E_FAIL;
-  ExpectFlag("QOVITPSSetEnable::SetEnable", "iEnable", iEnable);
-  set.enable = iEnable;
-  return S_OK;
-}
-
-HRESULT LightSet::EnableFacet::ApplyEnable(unsigned char iEnable) {
-  m_Owner.Use(*this, "ApplyEnable");
-  if (EnterDescribed("QOVITPSSetEnable::ApplyEnable",
-                     [&](std::string& oTarget, std::string& oArgs) {
-                       oTarget = m_Owner.Label();
-                       oArgs = std::to_string(iEnable);
-                     }) != Fault::None)
-    return E_FAIL;
-  ExpectFlag("QOVITPSSetEnable::ApplyEnable", "iEnable", iEnable);
-  // Applying follows setting, with the same value.
-  LightSet& set = static_cast<LightSet&>(m_Owner);
-  ExpectValue("QOVITPSSetEnable::ApplyEnable", "iEnable", iEnable, set.m_EnableToApply,
-              "the value SetEnable was given just before");
-  set.m_EnableToApply = -1;
-  return S_OK;
-}
-
-HRESULT LightSet::MembersFacet::GiveList(int iIndex, const char* iOp, QOVITPSMemberList** oList) {
-  const Fault fault = Enter(iOp, m_Owner.Label());
-  ExpectNullOnEntry(iOp, "oList", *oList);
-  if (fault == Fault::Fail) return E_FAIL;
-  if (fault == Fault::NullOut) {
-    *oList = nullptr;
-    return S_OK;
-  }
-  MemberList* list = static_cast<LightSet&>(m_Owner).lists[iIndex];
-  HandOut(list->Interface());
-  *oList = list->Interface();
-  return fault == Fault::FailHandBack ? E_FAIL : S_OK;
-}
-
-HRESULT LightSet::MembersFacet::GetMemberCount(unsigned int* oCount) {
-  m_Owner.Use(*this, "GetMemberCount");
-  unsigned int count = 0;
-  for (MemberList* list : static_cast<LightSet&>(m_Owner).lists)
-    count += static_cast<unsigned int>(list->items.size());
-  if (oCount != nullptr) *oCount = count;
-  return S_OK;
-}
-HRESULT LightSet::MembersFacet::GetMemberListA(QOVITPSMemberList** oList) {
-  m_Owner.Use(*this, "GetMemberListA");
-  return GiveList(0, "QOVITPSSetMembers::GetMemberListA", oList);
-}
-HRESULT LightSet::MembersFacet::GetMemberListB(QOVITPSMemberList** oList) {
-  m_Owner.Use(*this, "GetMemberListB");
-  return GiveList(1, "QOVITPSSetMembers::GetMemberListB", oList);
-}
-HRESULT LightSet::MembersFacet::GetMemberListC(QOVITPSMemberList** oList) {
-  m_Owner.Use(*this, "GetMemberListC");
-  return GiveList(2, "QOVITPSSetMembers::GetMemberListC", oList);
-}
-HRESULT LightSet::MembersFacet::GetMemberListD(QOVITPSMemberList** oList) {
-  m_Owner.Use(*this, "GetMemberListD");
-  return GiveList(3, "QOVITPSSetMembers::GetMemberListD", oList);
-}
-HRESULT LightSet::MembersFacet::AddMember(IUnknown*) { return E_NOTIMPL; }
-HRESULT LightSet::MembersFacet::RemoveMember(IUnknown*) { return E_NOTIMPL; }
-HRESULT LightSet::MembersFacet::HasMember(IUnknown*, unsigned char* oHas) {
-  m_Owner.Use(*this, "HasMember");
-  if (oHas != nullptr) *oHas = 0;
-  return E_NOTIMPL;
-}
-HRESULT LightSet::MembersFacet::SortMembers() { return E_NOTIMPL; }
-HRESULT LightSet::MembersFacet::ClearMembers() { return E_NOTIMPL; }
-
 Annotation::Annotation(const std::string& iLabel, const std::string& iUUID, LightSet* iSet)
     : LightObjectNode("Annotation", iLabel, iUUID), set(iSet) {}
-
 // ---------------------------------------------------------------------------------------------
 // Scene framework
 // ---------------------------------------------------------------------------------------------
@@ -1055,9 +641,7 @@ std::map<std::string, int32_t> Overload::Codes() const {
   return codes;
 }
 
-SceneState::SceneState(const std::string& iLabel) : PlainNode("SceneState", iLabel) {
-  Offer(IID_QOVIUSMState, static_cast<QOVIUSMState*>(&m_State), &m_State);
-}
+SceneState::SceneState(const std::string& iLabel) : PlainNode("SceneState", iLabel) {}
 
 SceneState::~SceneState() {
   for (auto& entry : m_Overloads) Ledger::GiveBack(entry.second);
@@ -1075,35 +659,6 @@ Overload& SceneState::OverloadFor(Node& iPhysical) {
 Overload* SceneState::Find(Node* iPhysical) const {
   auto found = m_Index.find(iPhysical);
   return found != m_Index.end() ? found->second : nullptr;
-}
-
-HRESULT SceneState::StateFacet::GetOverload(QOVBaseUnknown* iPhysicalObject,
-                                            QOVUSMOverload*& oOverload, int iMode) {
-  m_Owner.Use(*this, "GetOverload");
-  const Fault fault =
-      EnterDescribed("QOVIUSMState::GetOverload", [&](std::string& oTarget, std::string& oArgs) {
-        oTarget = m_Owner.Label();
-        oArgs = LabelOf(iPhysicalObject) + " mode=" + std::to_string(iMode);
-      });
-  const char* op = "QOVIUSMState::GetOverload";
-  QOVSIM_EXPECT(op, "iPhysicalObject", iPhysicalObject != nullptr, "null", "the physical object");
-  ExpectValue(op, "iMode", iMode, 1, "the existing overload only");
-  ExpectNullOnEntry(op, "oOverload", oOverload);
-  if (fault == Fault::Fail) return E_FAIL;
-  if (fault == Fault::NullOut) {
-    oOverload = nullptr;
-    return S_OK;
-  }
-  SceneState& state = static_cast<SceneState&>(m_Owner);
-  Node* physical = NodeOf(iPhysicalObject);
-  Overload* overload = state.Find(physical);
-  if (overload == nullptr) {
-    if (iMode != 0 || physical == nullptr || fault == Fault::FailHandBack) return E_FAIL;
-    overload = &state.OverloadFor(*physical);
-  }
-  overload->Hand(*overload);
-  oOverload = overload;
-  return fault == Fault::FailHandBack ? E_FAIL : S_OK;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1126,14 +681,14 @@ void World::Keep(QOVBaseUnknown* iRoot) {
   m_Held.push_back(iRoot);
 }
 
-Product& World::AddProduct(const std::string& iLabel) { return Adopt(new Product(iLabel)); }
-RepRef& World::AddRep(const std::string& iLabel) { return Adopt(new RepRef(iLabel)); }
+Product& World::AddProduct(const std::string& iLabel) { return Adopt(new BuiltProduct(iLabel)); }
+RepRef& World::AddRep(const std::string& iLabel) { return Adopt(new BuiltRepRef(iLabel)); }
 PlainNode& World::AddThing(const std::string& iLabel) {
   return Adopt(new PlainNode("Thing", iLabel));
 }
 
 Instance& World::Instantiate(Product& iParent, Product& iChild, const std::string& iLabel) {
-  Instance& instance = Adopt(new Instance(iLabel, &iChild));
+  Instance& instance = Adopt(new BuiltInstance(iLabel, &iChild));
   iParent.instances.push_back(&instance);
   return instance;
 }
@@ -1145,13 +700,13 @@ RepInstance& World::Aggregate(Product& iParent, RepRef& iRep, const std::string&
 }
 
 RepInstance& World::AddRepInstance(RepRef& iRep, const std::string& iLabel) {
-  RepInstance& instance = Adopt(new RepInstance(iLabel, &iRep));
+  RepInstance& instance = Adopt(new BuiltRepInstance(iLabel, &iRep));
   iRep.instances.push_back(&instance);
   return instance;
 }
 
 Occurrence& World::AddOccurrence(Occurrence* iParent, Node& iStandsFor, const std::string& iLabel) {
-  Occurrence& occurrence = Adopt(new Occurrence(iLabel, &iStandsFor));
+  Occurrence& occurrence = Adopt(new BuiltOccurrence(iLabel, &iStandsFor));
   if (iParent != nullptr) iParent->children.push_back(&occurrence);
   m_Occurrences.push_back(&occurrence);
   return occurrence;
@@ -1182,7 +737,7 @@ std::vector<Occurrence*> World::OccurrencesOf(const Node* iNode) const {
 }
 
 LightSet& World::AddSet(const std::string& iLabel, const std::string& iUUID) {
-  return Adopt(new LightSet(iLabel, iUUID));
+  return Adopt(new BuiltLightSet(iLabel, iUUID));
 }
 
 LightSet& World::StoreSet(LightSet& iSet, Node& iSite) {
@@ -1192,7 +747,7 @@ LightSet& World::StoreSet(LightSet& iSet, Node& iSite) {
 
 Annotation& World::AddAnnotation(LightSet& iSet, char iList, const std::string& iLabel,
                                  const std::string& iUUID, int iShow) {
-  Annotation& annotation = Adopt(new Annotation(iLabel, iUUID, &iSet));
+  Annotation& annotation = Adopt(new BuiltAnnotation(iLabel, iUUID, &iSet));
   annotation.show = iShow;
   AddMember(iSet, iList, &annotation);
   return annotation;
@@ -1204,7 +759,9 @@ void World::AddMember(LightSet& iSet, char iList, Node* iMember) {
   iSet.lists[iList - 'A']->items.push_back(iMember);
 }
 
-SceneState& World::AddState(const std::string& iLabel) { return Adopt(new SceneState(iLabel)); }
+SceneState& World::AddState(const std::string& iLabel) {
+  return Adopt(new BuiltSceneState(iLabel));
+}
 
 void World::SetCurrentState(SceneState* iState) { m_Current = iState; }
 

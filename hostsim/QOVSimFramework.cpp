@@ -1,6 +1,8 @@
 // The stand-in host's scene framework and display code, as they use a module's extensions.
 #include "QOVSimFramework.h"
 
+#include "SimNodes.h"
+
 namespace qovsim {
 
 namespace {
