@@ -71,7 +71,6 @@ qovscene::ReportData PlainReport() {
                   {"step-title-1", true, 1, 1, {"report-text"}},
                   {"step-title-2", true, 0, 0, {}}};
   report.loadReports = {"load-report"};
-  report.reportsNote = " reports-note";
   report.contractLine = "contract-text";
   report.referencesLine = "references-text";
   report.ledgerTable = "ledger-text";
@@ -135,7 +134,6 @@ const Field kFields[] = {
     {"StepTitle", "step-title-1", [](auto& r, const auto& t) { r.steps[1].title = t; }},
     {"Report", "report-text", [](auto& r, const auto& t) { r.steps[1].reports[0] = t; }},
     {"LoadReport", "load-report", [](auto& r, const auto& t) { r.loadReports[0] = t; }},
-    {"ReportsNote", " reports-note", [](auto& r, const auto& t) { r.reportsNote = t; }},
     {"ContractLine", "contract-text", [](auto& r, const auto& t) { r.contractLine = t; }},
     {"ReferencesLine", "references-text", [](auto& r, const auto& t) { r.referencesLine = t; }},
     {"Ledger", "ledger-text", [](auto& r, const auto& t) { r.ledgerTable = t; }},
