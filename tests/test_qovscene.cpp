@@ -70,6 +70,17 @@ struct Outcome {
     const std::vector<std::string> lines = Lines(out);
     return lines.empty() ? std::string() : lines.back();
   }
+  // The tables of the step whose heading begins with iHeading ("9. Apply"), up to the next
+  // step's heading; empty when there is none.
+  std::string Step(const std::string& iHeading) const {
+    const std::size_t begin = out.find("\n" + iHeading);
+    if (begin == std::string::npos) return {};
+    std::size_t end = begin + 1;
+    do {
+      end = out.find("\n\n", end + 1);
+    } while (end != std::string::npos && end + 2 < out.size() && out[end + 2] == ' ');
+    return out.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+  }
 };
 
 // Runs the scene runner with the arguments, its standard streams caught in files and its
@@ -190,10 +201,18 @@ TEST_F(SceneRunner, BuiltInScenarioPlaysWithoutMismatchOrReport) {
   // objects recorded once in each scene.
   EXPECT_EQ(run.LastLine(), Summary(3, 4, 13, 34, 0, 0));
   EXPECT_THAT(run.err, IsEmpty());
+  // The play its changes stand for: enumerate, capture "A", the five changes, capture "B",
+  // apply "A" (displayed under "A") and the display under "B".
+  const std::string apply = run.Step("9. Apply of scene \"A\"");
+  const std::string underB = run.Step("10. Show attribute the display filter gives under \"B\"");
+  ASSERT_FALSE(apply.empty()) << run.out;
+  ASSERT_FALSE(underB.empty()) << run.out;
   // The disabled rim set, enabled between the scenes, is switched off again by the apply.
-  EXPECT_THAT(run.out, ContainsRegex("\n +Rim +Rim tolerances +7a91d3c4-rim-tolerances +0 +0\n"));
+  EXPECT_THAT(apply, ContainsRegex("\n +Rim +Rim tolerances +7a91d3c4-rim-tolerances +0 +0\n"));
   // The annotation hidden in "A" and shown before "B": the attribute given under each.
-  EXPECT_THAT(run.out, ContainsRegex("\n +Body +Body notes +Flatness 0.2 +A +1 +0\n"));
+  EXPECT_THAT(apply, ContainsRegex("\n +Body +Body notes +Flatness 0.2 +A +5f0c1a2e-flatness +1\n"));
+  EXPECT_THAT(underB,
+              ContainsRegex("\n +Body +Body notes +Flatness 0.2 +A +5f0c1a2e-flatness +0\n"));
 }
 
 TEST_F(SceneRunner, TraceSendsTheModuleLinesToStandardError) {
@@ -210,7 +229,7 @@ TEST_F(SceneRunner, TraceSendsTheModuleLinesToStandardError) {
 struct ExampleCase {
   std::string file;
   std::string summary;
-  std::string listedReport;  // a report line the tables must list, or empty
+  std::vector<std::string> listed;  // lines the tables must list
 };
 
 std::ostream& operator<<(std::ostream& oStream, const ExampleCase& iCase) {
@@ -223,36 +242,53 @@ TEST_P(ExampleScenario, PlaysWithoutMismatch) {
   const Outcome run = RunScene({Example(GetParam().file)});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.LastLine(), GetParam().summary);
-  if (!GetParam().listedReport.empty()) {
-    EXPECT_THAT(run.out, HasSubstr(GetParam().listedReport));
-  }
+  for (const std::string& line : GetParam().listed) EXPECT_THAT(run.out, HasSubstr(line));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, ExampleScenario,
     ::testing::Values(
         // Plate and Thread carry sets (Label none): 2 sets, 6 annotations, 8 objects per scene.
-        ExampleCase{"two-level.json", Summary(2, 2, 6, 16, 0, 0), ""},
+        ExampleCase{"two-level.json", Summary(2, 2, 6, 16, 0, 0), {}},
         // Door, Shelf and Pin: 4 sets, 7 annotations, 11 objects per scene. The hinge, a product
         // child on the cabinet's occurrence-way level, gets its report by design.
-        ExampleCase{"occurrence-way.json", Summary(3, 4, 7, 22, 0, 1),
-                    "[enumerate] >> ASSERTION FAILED ON POINTER : NULL handler [File: "
-                    "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVTPSUSMToolbox.cpp:"},
+        ExampleCase{"occurrence-way.json",
+                    Summary(3, 4, 7, 22, 0, 1),
+                    {"[step 1 (enumerate)] >> ASSERTION FAILED ON POINTER : NULL handler [File: "
+                     "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVTPSUSMToolbox.cpp:",
+                     "\n    step 1 (enumerate)  1    1\n"}},
         // Objects without alias at every level; without tracing nothing asks for one, so the
         // only report is the hinge-like lid's, by design. Box and Panel: 2 sets, 3
         // annotations, 5 objects per scene.
-        ExampleCase{"no-alias.json", Summary(2, 2, 3, 10, 0, 1),
-                    "    Box             (none)                (none)                A      "
-                    "0b5e11a2-stack        2          3\n"},
+        // The stack annotation, hidden between the scenes, is recorded 2 in "A" and 3 in "B".
+        ExampleCase{"no-alias.json",
+                    Summary(2, 2, 3, 10, 0, 1),
+                    {"Codes recorded in \"A\" (1 disabled, 2 shown, 3 hidden, - none)\n"
+                     "    representation  set                   alias                 list   "
+                     "uuid                  code\n"
+                     "    Box             (none)                (none)                (set)  "
+                     "0b5e11a2-box-notes    2\n"
+                     "    Box             (none)                (none)                A      "
+                     "0b5e11a2-stack        2\n",
+                     "\n    hide    0b5e11a2-stack  (none)\n",
+                     "Codes recorded in \"B\" (1 disabled, 2 shown, 3 hidden, - none)\n"
+                     "    representation  set                   alias                 list   "
+                     "uuid                  code\n"
+                     "    Box             (none)                (none)                (set)  "
+                     "0b5e11a2-box-notes    2\n"
+                     "    Box             (none)                (none)                A      "
+                     "0b5e11a2-stack        3\n"}},
         // Three scenes of a gearbox and edits between them (4 sets and 9 annotations over the
         // play); the cover placed a second time makes its updates and the last enumeration
         // fail with the reports due.
         // The cabinet reworked between its scenes: shelves and hinges taken out and put in,
         // sets removed, so that applies load a set the host does not have, with the reports due.
-        ExampleCase{"cabinet-rework.json", Summary(2, 5, 8, 24, 0, 24),
-                    "    step 12 (apply \"B\")  9    9\n"},
-        ExampleCase{"review.json", Summary(2, 4, 9, 32, 0, 18),
-                    "    step 12 (apply \"as-designed\")  5    5\n"}),
+        ExampleCase{"cabinet-rework.json",
+                    Summary(2, 5, 8, 24, 0, 24),
+                    {"    step 12 (apply \"B\")  9    9\n"}},
+        ExampleCase{"review.json",
+                    Summary(2, 4, 9, 32, 0, 18),
+                    {"    step 12 (apply \"as-designed\")  5    5\n"}}),
     [](const ::testing::TestParamInfo<ExampleCase>& iInfo) {
       std::string name = iInfo.param.file.substr(0, iInfo.param.file.find('.'));
       for (char& c : name)
@@ -267,30 +303,53 @@ TEST_F(SceneRunner, JsonDocumentGivesTheSameResults) {
   const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
   ASSERT_FALSE(document.is_discarded()) << json.out;
 
-  EXPECT_THAT(json.out, StartsWith("{\n  \"format\": 5,\n"));
+  EXPECT_THAT(json.out, StartsWith("{\n  \"format\": 6,\n"));
   const nlohmann::json& summary = document["summary"];
   EXPECT_EQ(tables.LastLine(),
             Summary(summary["representations"], summary["sets"], summary["annotations"],
                     summary["properties"], summary["mismatches"], summary["failureReports"]));
   EXPECT_EQ(document["mismatches"].size(), 0u);
   ASSERT_EQ(document["reports"].size(), 1u);
-  EXPECT_EQ(document["reports"][0]["step"], "enumerate");
+  EXPECT_EQ(document["reports"][0]["step"], "step 1 (enumerate)");
   EXPECT_EQ(document["reports"][0]["kind"], "ON POINTER ");
   EXPECT_EQ(document["reports"][0]["message"], "NULL handler");
 
-  // One row per set and annotation; the lower shelf, disabled in "A", is recorded 1 there and
-  // switched off by the apply.
-  ASSERT_EQ(document["objects"].size(), 11u);
-  const nlohmann::json* shelf = WithUuid(document["objects"], "a63c07d8-shelf-lower");
-  ASSERT_NE(shelf, nullptr);
-  EXPECT_EQ((*shelf)["codeA"]["got"], 1);
-  EXPECT_EQ((*shelf)["codeB"]["got"], 2);
-  const nlohmann::json* restored = WithUuid(document["apply"]["sets"], "a63c07d8-shelf-lower");
+  // The play its changes stand for, step by step: the steps of its own have no path, the
+  // changes keep theirs; failure reports are counted by step, none compared.
+  const nlohmann::json& steps = document["steps"];
+  std::vector<std::string> kinds;
+  for (const nlohmann::json& step : steps) {
+    kinds.push_back(step["step"]);
+    EXPECT_TRUE(step["reports"]["expected"].is_null()) << step;
+  }
+  EXPECT_THAT(kinds, ::testing::ElementsAre("enumerate", "capture", "hide", "hide", "enable",
+                                            "disable", "capture", "apply", "display"));
+  ASSERT_EQ(steps.size(), 9u);
+  EXPECT_TRUE(steps[1]["path"].is_null());
+  EXPECT_EQ(steps[2]["path"], "/changes/0/hide");
+  EXPECT_EQ(steps[5]["path"], "/changes/3/disable");
+  EXPECT_EQ(steps[0]["reports"]["got"], 1);
+  EXPECT_EQ(steps[1]["scene"], "A");
+  EXPECT_EQ(steps[6]["scene"], "B");
+  EXPECT_EQ(steps[7]["scene"], "A");
+  EXPECT_EQ(steps[8]["scene"], "B");
+
+  // One row per set and annotation in each capture; the lower shelf, disabled in "A", is
+  // recorded 1 there and switched off by the apply.
+  ASSERT_EQ(steps[1]["objects"].size(), 11u);
+  ASSERT_EQ(steps[6]["objects"].size(), 11u);
+  const nlohmann::json* shelfA = WithUuid(steps[1]["objects"], "a63c07d8-shelf-lower");
+  const nlohmann::json* shelfB = WithUuid(steps[6]["objects"], "a63c07d8-shelf-lower");
+  ASSERT_NE(shelfA, nullptr);
+  ASSERT_NE(shelfB, nullptr);
+  EXPECT_EQ((*shelfA)["code"]["got"], 1);
+  EXPECT_EQ((*shelfB)["code"]["got"], 2);
+  const nlohmann::json* restored = WithUuid(steps[7]["sets"], "a63c07d8-shelf-lower");
   ASSERT_NE(restored, nullptr);
   EXPECT_EQ((*restored)["enable"]["got"], 0);
   EXPECT_EQ((*restored)["visu"]["got"], 0);
   std::vector<std::string> enumerated;
-  for (const nlohmann::json& row : document["enumeration"]) enumerated.push_back(row["got"]);
+  for (const nlohmann::json& row : steps[0]["enumeration"]) enumerated.push_back(row["got"]);
   EXPECT_THAT(enumerated, ::testing::ElementsAre("Door", "Shelf", "Pin"));
 }
 
@@ -303,18 +362,22 @@ TEST_F(SceneRunner, ScenesListTheAnnotationsShownAndHidden) {
   ASSERT_FALSE(document.is_discarded()) << json.out;
   const nlohmann::json& scenes = document["scenes"];
   ASSERT_EQ(scenes.size(), 2u);
+  // The apply's display under "A", then the display under "B": the last two steps.
+  const nlohmann::json& steps = document["steps"];
+  ASSERT_GE(steps.size(), 2u);
   for (std::size_t s = 0; s < 2; ++s) {
-    const char* key = s == 0 ? "shownA" : "shownB";
+    const nlohmann::json& step = steps[steps.size() - 2 + s];
     EXPECT_EQ(scenes[s]["name"], s == 0 ? "A" : "B");
+    EXPECT_EQ(step["scene"], scenes[s]["name"]);
     std::vector<std::string> shown;
     std::vector<std::string> hidden;
-    for (const nlohmann::json& row : document["objects"]) {
+    for (const nlohmann::json& row : step["objects"]) {
       if (row["kind"] != "annotation") continue;
-      if (row[key]["got"]["show"] == 0) shown.push_back(row["uuid"]);
-      if (row[key]["got"]["show"] == 1) hidden.push_back(row["uuid"]);
+      if (row["shown"]["got"]["show"] == 0) shown.push_back(row["uuid"]);
+      if (row["shown"]["got"]["show"] == 1) hidden.push_back(row["uuid"]);
     }
-    EXPECT_EQ(scenes[s]["shown"], nlohmann::json(shown)) << key;
-    EXPECT_EQ(scenes[s]["hidden"], nlohmann::json(hidden)) << key;
+    EXPECT_EQ(scenes[s]["shown"], nlohmann::json(shown)) << s;
+    EXPECT_EQ(scenes[s]["hidden"], nlohmann::json(hidden)) << s;
   }
   // The flush annotation, hidden in "A" and changed before "B".
   EXPECT_THAT(scenes[0]["hidden"], ::testing::ElementsAre("4e0f9b13-flush"));
@@ -522,7 +585,8 @@ TEST_F(SceneRunner, HostFaultInAPlayShowsAtItsStep) {
 nlohmann::json WithoutReports(const Outcome& iRun) {
   nlohmann::json document = nlohmann::json::parse(iRun.out, nullptr, false);
   if (document.is_discarded()) return document;
-  for (const char* key : {"reports", "reportsByDesign", "trace"}) document.erase(key);
+  for (const char* key : {"reports", "trace"}) document.erase(key);
+  for (nlohmann::json& step : document["steps"]) step.erase("reports");
   document["summary"].erase("failureReports");
   return document;
 }
@@ -587,14 +651,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The third value written in "A" is the hidden Flatness annotation's.
         FaultCase{"QOVUSMProperty::SetValue@3",
-                  "code in A: Body / Flatness 0.2 (5f0c1a2e-flatness): expected 3, got 0", true},
+                  "step 2 (capture \"A\"): code of Body / Flatness 0.2 (5f0c1a2e-flatness): "
+                  "expected 3, got 0",
+                  true},
         FaultCase{"QOVITPSSetEnable::SetEnable@0",
-                  "set flags after apply A: Tyre / Tyre front (c2e8b610-tyre-front) enable: "
-                  "expected 1, got 0",
+                  "step 9 (apply \"A\"): set flags of Tyre / Tyre front (c2e8b610-tyre-front) "
+                  "enable: expected 1, got 0",
                   true},
         // The module does not look at the result of the notification: nothing to report.
         FaultCase{"QOVIModelEvents::Dispatch@0",
-                  "notifications after apply A: Body: expected 1, got 0", false}),
+                  "step 9 (apply \"A\"): notifications of Body: expected 1, got 0", false}),
     [](const ::testing::TestParamInfo<FaultCase>& iInfo) {
       std::string name = iInfo.param.fault.substr(iInfo.param.fault.find("::") + 2);
       return name.substr(0, name.find('@'));
