@@ -1230,6 +1230,15 @@ INSTANTIATE_TEST_SUITE_P(
                 ": at /play/0: ", "a step has exactly one key"},
         BadFile{"ApplyNeverCaptured", WithPlay(R"({"capture": "A"}, {"apply": "B"})"),
                 ": at /play/1/apply: ", "scene \"B\" was never captured before this step"},
+        BadFile{"ApplyListNeverCaptured",
+                WithPlay(R"({"capture": "A"}, {"apply": ["A", "B"]})"),
+                ": at /play/1/apply/1: ", "scene \"B\" was never captured before this step"},
+        BadFile{"ApplyOfNoScene", WithPlay(R"({"capture": "A"}, {"apply": []})"),
+                ": at /play/1/apply: ", "an apply lists one scene at least"},
+        BadFile{"ApplyListOfANumber", WithPlay(R"({"capture": "A"}, {"apply": ["A", 7]})"),
+                ": at /play/1/apply/1: ", "expected a scene name, found number"},
+        BadFile{"ApplyListOfAnEmptyName", WithPlay(R"({"capture": "A"}, {"apply": ["A", ""]})"),
+                ": at /play/1/apply/1: ", "empty scene name"},
         BadFile{"DisplayBeforeItsCapture", WithPlay(R"({"display": "A"}, {"capture": "A"})"),
                 ": at /play/0/display: ", "scene \"A\" was never captured before this step"},
         BadFile{"CapturedTwice", WithPlay(R"({"capture": "A"}, {"hide": "a"}, {"capture": "A"})"),
@@ -1285,6 +1294,109 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"root": "P", "products": [{"name": "P"}], "changes": [], "play": []})",
                 ": at /changes: ", "gives its changes as steps of the play"}),
     [](const ::testing::TestParamInfo<BadFile>& iInfo) { return iInfo.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// A file of changes is read as a play
+// ---------------------------------------------------------------------------------------------
+// The document of a run with its steps' paths and report counts due left out: what a file of
+// changes and the play it stands for must give alike.
+nlohmann::json StepsAndResults(const Outcome& iRun) {
+  nlohmann::json document = nlohmann::json::parse(iRun.out, nullptr, false);
+  if (document.is_discarded()) return document;
+  nlohmann::json kept = {{"status", iRun.status},
+                         {"scenes", document["scenes"]},
+                         {"reports", document["reports"].size()},
+                         {"summary", document["summary"]}};
+  for (nlohmann::json& step : document["steps"]) {
+    step.erase("path");
+    step["reports"].erase("expected");
+    kept["steps"].push_back(step);
+  }
+  return kept;
+}
+
+// The occurrence-way example's changes, and the play they stand for written out; with a fault
+// on the second overload the display asks for, which is the first object's under "B".
+TEST_F(SceneRunner, FileOfChangesPlaysAsThePlayItStandsFor) {
+  std::ifstream in(Example("occurrence-way.json"));
+  nlohmann::json file = nlohmann::json::parse(in);
+  nlohmann::json play = nlohmann::json::array({{{"capture", "A"}}});
+  for (const nlohmann::json& change : file["changes"]) play.push_back(change);
+  play.push_back({{"capture", "B"}});
+  play.push_back({{"apply", {"A", "B"}}});
+  file.erase("changes");
+  file["play"] = play;
+  const TextFile written(file.dump());
+  for (const char* fault : {"", "--fault=QOVIUSMState::GetOverload@2"}) {
+    SCOPED_TRACE(fault);
+    std::vector<std::string> args = {"--json"};
+    if (*fault != '\0') args.emplace_back(fault);
+    std::vector<std::string> ofChanges = args;
+    ofChanges.push_back(Example("occurrence-way.json"));
+    args.push_back(written.Path());
+    const Outcome changes = RunScene(ofChanges);
+    const Outcome asPlay = RunScene(args);
+    EXPECT_EQ(StepsAndResults(changes), StepsAndResults(asPlay)) << changes.out << asPlay.out;
+    EXPECT_EQ(changes.status, *fault == '\0' ? 0 : 1) << changes.out;
+  }
+}
+
+// An apply that lists scenes displays object by object, each object under every scene in
+// turn; an apply and a display step display the whole product under one scene, then under the
+// other. The display asks a scene for an object's overload once per query, and only there: a
+// fault on its second call shows which query came second.
+struct DisplayOrderCase {
+  std::string name;
+  std::string steps;
+  std::size_t failedEntry;  // the step entry whose query failed
+  std::string failedUuid;
+  std::vector<std::string> paths;  // of the last two entries
+};
+
+std::ostream& operator<<(std::ostream& oStream, const DisplayOrderCase& iCase) {
+  return oStream << iCase.name;
+}
+
+class DisplayOrder : public SceneRunner, public ::testing::WithParamInterface<DisplayOrderCase> {};
+
+TEST_P(DisplayOrder, SecondQueryFallsWhereTheOrderPutsIt) {
+  const TextFile file(WithPlay(GetParam().steps));
+  const Outcome run =
+      RunScene({"--json", "--fault=QOVIUSMState::GetOverload@2", file.Path()});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded()) << run.out << run.err;
+  const nlohmann::json& steps = document["steps"];
+  ASSERT_EQ(steps.size(), 5u) << run.out;
+  // Set s and annotation a under "A", then under "B": only one query differs from its due.
+  std::vector<std::pair<std::size_t, std::string>> failed;
+  for (std::size_t e = 3; e < 5; ++e)
+    for (const nlohmann::json& row : steps[e]["objects"])
+      if (row["shown"]["expected"] != row["shown"]["got"]) failed.emplace_back(e, row["uuid"]);
+  EXPECT_THAT(failed, ::testing::ElementsAre(std::make_pair(GetParam().failedEntry,
+                                                            GetParam().failedUuid)));
+  EXPECT_EQ(steps[3]["step"], "apply");
+  EXPECT_EQ(steps[4]["step"], "display");
+  EXPECT_EQ(steps[4]["scene"], "B");
+  EXPECT_EQ(steps[3]["path"], GetParam().paths[0]);
+  EXPECT_EQ(steps[4]["path"], GetParam().paths[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plays, DisplayOrder,
+    ::testing::Values(DisplayOrderCase{"ApplyListingBothScenes",
+                                       R"({"capture": "A"}, {"capture": "B"},
+                                          {"apply": ["A", "B"]})",
+                                       4,
+                                       "s",
+                                       {"/play/2/apply/0", "/play/2/apply/1"}},
+                      DisplayOrderCase{"ApplyThenDisplay",
+                                       R"({"capture": "A"}, {"capture": "B"},
+                                          {"apply": "A"}, {"display": "B"})",
+                                       3,
+                                       "a",
+                                       {"/play/2/apply", "/play/3/display"}}),
+    [](const ::testing::TestParamInfo<DisplayOrderCase>& iInfo) { return iInfo.param.name; });
 
 // Files at the limits play: 64 levels below the root, and 100,000 occurrences below it.
 struct LimitCase {
