@@ -210,7 +210,8 @@ TEST_F(SceneRunner, BuiltInScenarioPlaysWithoutMismatchOrReport) {
   // The disabled rim set, enabled between the scenes, is switched off again by the apply.
   EXPECT_THAT(apply, ContainsRegex("\n +Rim +Rim tolerances +7a91d3c4-rim-tolerances +0 +0\n"));
   // The annotation hidden in "A" and shown before "B": the attribute given under each.
-  EXPECT_THAT(apply, ContainsRegex("\n +Body +Body notes +Flatness 0.2 +A +5f0c1a2e-flatness +1\n"));
+  EXPECT_THAT(apply,
+              ContainsRegex("\n +Body +Body notes +Flatness 0.2 +A +5f0c1a2e-flatness +1\n"));
   EXPECT_THAT(underB,
               ContainsRegex("\n +Body +Body notes +Flatness 0.2 +A +5f0c1a2e-flatness +0\n"));
 }
@@ -1230,8 +1231,7 @@ INSTANTIATE_TEST_SUITE_P(
                 ": at /play/0: ", "a step has exactly one key"},
         BadFile{"ApplyNeverCaptured", WithPlay(R"({"capture": "A"}, {"apply": "B"})"),
                 ": at /play/1/apply: ", "scene \"B\" was never captured before this step"},
-        BadFile{"ApplyListNeverCaptured",
-                WithPlay(R"({"capture": "A"}, {"apply": ["A", "B"]})"),
+        BadFile{"ApplyListNeverCaptured", WithPlay(R"({"capture": "A"}, {"apply": ["A", "B"]})"),
                 ": at /play/1/apply/1: ", "scene \"B\" was never captured before this step"},
         BadFile{"ApplyOfNoScene", WithPlay(R"({"capture": "A"}, {"apply": []})"),
                 ": at /play/1/apply: ", "an apply lists one scene at least"},
@@ -1361,8 +1361,7 @@ class DisplayOrder : public SceneRunner, public ::testing::WithParamInterface<Di
 
 TEST_P(DisplayOrder, SecondQueryFallsWhereTheOrderPutsIt) {
   const TextFile file(WithPlay(GetParam().steps));
-  const Outcome run =
-      RunScene({"--json", "--fault=QOVIUSMState::GetOverload@2", file.Path()});
+  const Outcome run = RunScene({"--json", "--fault=QOVIUSMState::GetOverload@2", file.Path()});
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
   ASSERT_FALSE(document.is_discarded()) << run.out << run.err;
@@ -1373,8 +1372,8 @@ TEST_P(DisplayOrder, SecondQueryFallsWhereTheOrderPutsIt) {
   for (std::size_t e = 3; e < 5; ++e)
     for (const nlohmann::json& row : steps[e]["objects"])
       if (row["shown"]["expected"] != row["shown"]["got"]) failed.emplace_back(e, row["uuid"]);
-  EXPECT_THAT(failed, ::testing::ElementsAre(std::make_pair(GetParam().failedEntry,
-                                                            GetParam().failedUuid)));
+  EXPECT_THAT(failed, ::testing::ElementsAre(
+                          std::make_pair(GetParam().failedEntry, GetParam().failedUuid)));
   EXPECT_EQ(steps[3]["step"], "apply");
   EXPECT_EQ(steps[4]["step"], "display");
   EXPECT_EQ(steps[4]["scene"], "B");
@@ -1384,18 +1383,17 @@ TEST_P(DisplayOrder, SecondQueryFallsWhereTheOrderPutsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Plays, DisplayOrder,
-    ::testing::Values(DisplayOrderCase{"ApplyListingBothScenes",
-                                       R"({"capture": "A"}, {"capture": "B"},
-                                          {"apply": ["A", "B"]})",
-                                       4,
-                                       "s",
-                                       {"/play/2/apply/0", "/play/2/apply/1"}},
-                      DisplayOrderCase{"ApplyThenDisplay",
-                                       R"({"capture": "A"}, {"capture": "B"},
-                                          {"apply": "A"}, {"display": "B"})",
-                                       3,
-                                       "a",
-                                       {"/play/2/apply", "/play/3/display"}}),
+    ::testing::Values(
+        DisplayOrderCase{"ApplyListingBothScenes",
+                         R"({"capture": "A"}, {"capture": "B"}, {"apply": ["A", "B"]})",
+                         4,
+                         "s",
+                         {"/play/2/apply/0", "/play/2/apply/1"}},
+        DisplayOrderCase{"ApplyThenDisplay",
+                         R"({"capture": "A"}, {"capture": "B"}, {"apply": "A"}, {"display": "B"})",
+                         3,
+                         "a",
+                         {"/play/2/apply", "/play/3/display"}}),
     [](const ::testing::TestParamInfo<DisplayOrderCase>& iInfo) { return iInfo.param.name; });
 
 // Files at the limits play: 64 levels below the root, and 100,000 occurrences below it.

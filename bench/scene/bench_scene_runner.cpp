@@ -123,8 +123,7 @@ class Split : public qovscene::Probe {
     m_Start = Clock::now();
     // A generated play captures all its scenes (the two of a product without --scenes, every
     // one of a play with them) before its first apply.
-    if (std::strcmp(iStep, "apply") == 0 && !m_Applied)
-      standInAfterCaptures = g_Live[kHost];
+    if (std::strcmp(iStep, "apply") == 0 && !m_Applied) standInAfterCaptures = g_Live[kHost];
     if (std::strcmp(iStep, "apply") == 0) m_Applied = true;
     g_Owner = kHost;
   }

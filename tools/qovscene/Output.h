@@ -27,8 +27,8 @@ struct SceneShown {
   }
 };
 
-// What the tables and the document write after the steps: the faults, the failure reports with the step
-// that caused each, the mismatches, the references, the contract and the summary.
+// What the tables and the document write after the steps: the faults, the failure reports with the
+// step that caused each, the mismatches, the references, the contract and the summary.
 struct RunEnd {
   const RunInfo& run;
   const std::vector<bool>& faultFired;

@@ -59,8 +59,8 @@ std::string PlayResults::Subject(uint32_t iObject) const {
 
 PlayResults ComparePlay(const RunInfo& iRun, const Scenario& iScenario,
                         const std::vector<StepResult>& iSteps, const PlaySeen& iSeen) {
-  PlayResults results{
-      iRun, iScenario, iSteps, iSeen, !iRun.trace && iScenario.reportsDue, {}, {}, {}, {}};
+  PlayResults results{iRun, iScenario, iSteps, iSeen, !iRun.trace && iScenario.reportsDue,
+                      {},   {},        {},     {}};
   std::vector<std::string>& out = results.mismatches;
   // Each mismatch is kept with its step and the object it names, if any.
   auto push = [&](std::string iText, MismatchAbout iAbout) {

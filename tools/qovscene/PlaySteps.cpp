@@ -1,6 +1,6 @@
 // Playing a play in the stand-in host: one loop runs the steps, each through the host's scene
-// framework and display, and the edits change the product in the host between them. What each step gives is copied into the step's "got"
-// fields before the next one runs.
+// framework and display, and the edits change the product in the host between them. What each step
+// gives is copied into the step's "got" fields before the next one runs.
 #include <algorithm>
 #include <cstdlib>
 #include <memory>

@@ -3,8 +3,8 @@
 // product tree.
 //
 // ReportData is what the report shows, in plain values: it is filled from a play's results,
-// and the HTML writer reads nothing else. Its texts are as the scenario, the model or the host gave them; the writer
-// makes each printable and escapes it.
+// and the HTML writer reads nothing else. Its texts are as the scenario, the model or the host gave
+// them; the writer makes each printable and escapes it.
 #pragma once
 
 #include <cstddef>

@@ -106,15 +106,15 @@ enum class StepKind {
 // One step of a play, as read, and what the checks resolved it to.
 struct PlayStep {
   StepKind kind = StepKind::Enumerate;
-  std::string where;    // the JSON path of the step's key
-  std::string name;     // the scene (capture, apply, display); the instance (add/remove-instance)
+  std::string where;  // the JSON path of the step's key
+  std::string name;   // the scene (capture, apply, display); the instance (add/remove-instance)
   // apply, display: the display is asked together with the next step's, which is a display,
   // object by object: each object under this step's scene, then under the next one's.
   bool displayWithNext = false;
-  std::string uuid;     // the object named (hide ... remove), or the object added
-  std::string product;  // add-instance, remove-instance
-  std::string of;       // add-instance: a product or a representation
-  std::string set;      // add-annotation: the set's UUID
+  std::string uuid;            // the object named (hide ... remove), or the object added
+  std::string product;         // add-instance, remove-instance
+  std::string of;              // add-instance: a product or a representation
+  std::string set;             // add-annotation: the set's UUID
   std::string representation;  // add-set
   int list = 0;                // add-annotation
   Annotation annotationRead;   // add-annotation, as read
