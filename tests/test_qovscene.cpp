@@ -70,6 +70,17 @@ struct Outcome {
     const std::vector<std::string> lines = Lines(out);
     return lines.empty() ? std::string() : lines.back();
   }
+  // The tables of the step whose heading begins with iHeading ("9. Apply"), up to the next
+  // step's heading; empty when there is none.
+  std::string Step(const std::string& iHeading) const {
+    const std::size_t begin = out.find("\n" + iHeading);
+    if (begin == std::string::npos) return {};
+    std::size_t end = begin + 1;
+    do {
+      end = out.find("\n\n", end + 1);
+    } while (end != std::string::npos && end + 2 < out.size() && out[end + 2] == ' ');
+    return out.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+  }
 };
 
 // Runs the scene runner with the arguments, its standard streams caught in files and its
@@ -190,10 +201,19 @@ TEST_F(SceneRunner, BuiltInScenarioPlaysWithoutMismatchOrReport) {
   // objects recorded once in each scene.
   EXPECT_EQ(run.LastLine(), Summary(3, 4, 13, 34, 0, 0));
   EXPECT_THAT(run.err, IsEmpty());
+  // The play its changes stand for: enumerate, capture "A", the five changes, capture "B",
+  // apply "A" (displayed under "A") and the display under "B".
+  const std::string apply = run.Step("9. Apply of scene \"A\"");
+  const std::string underB = run.Step("10. Show attribute the display filter gives under \"B\"");
+  ASSERT_FALSE(apply.empty()) << run.out;
+  ASSERT_FALSE(underB.empty()) << run.out;
   // The disabled rim set, enabled between the scenes, is switched off again by the apply.
-  EXPECT_THAT(run.out, ContainsRegex("\n +Rim +Rim tolerances +7a91d3c4-rim-tolerances +0 +0\n"));
+  EXPECT_THAT(apply, ContainsRegex("\n +Rim +Rim tolerances +7a91d3c4-rim-tolerances +0 +0\n"));
   // The annotation hidden in "A" and shown before "B": the attribute given under each.
-  EXPECT_THAT(run.out, ContainsRegex("\n +Body +Body notes +Flatness 0.2 +A +1 +0\n"));
+  EXPECT_THAT(apply,
+              ContainsRegex("\n +Body +Body notes +Flatness 0.2 +A +5f0c1a2e-flatness +1\n"));
+  EXPECT_THAT(underB,
+              ContainsRegex("\n +Body +Body notes +Flatness 0.2 +A +5f0c1a2e-flatness +0\n"));
 }
 
 TEST_F(SceneRunner, TraceSendsTheModuleLinesToStandardError) {
@@ -210,7 +230,7 @@ TEST_F(SceneRunner, TraceSendsTheModuleLinesToStandardError) {
 struct ExampleCase {
   std::string file;
   std::string summary;
-  std::string listedReport;  // a report line the tables must list, or empty
+  std::vector<std::string> listed;  // lines the tables must list
 };
 
 std::ostream& operator<<(std::ostream& oStream, const ExampleCase& iCase) {
@@ -223,36 +243,53 @@ TEST_P(ExampleScenario, PlaysWithoutMismatch) {
   const Outcome run = RunScene({Example(GetParam().file)});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.LastLine(), GetParam().summary);
-  if (!GetParam().listedReport.empty()) {
-    EXPECT_THAT(run.out, HasSubstr(GetParam().listedReport));
-  }
+  for (const std::string& line : GetParam().listed) EXPECT_THAT(run.out, HasSubstr(line));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, ExampleScenario,
     ::testing::Values(
         // Plate and Thread carry sets (Label none): 2 sets, 6 annotations, 8 objects per scene.
-        ExampleCase{"two-level.json", Summary(2, 2, 6, 16, 0, 0), ""},
+        ExampleCase{"two-level.json", Summary(2, 2, 6, 16, 0, 0), {}},
         // Door, Shelf and Pin: 4 sets, 7 annotations, 11 objects per scene. The hinge, a product
         // child on the cabinet's occurrence-way level, gets its report by design.
-        ExampleCase{"occurrence-way.json", Summary(3, 4, 7, 22, 0, 1),
-                    "[enumerate] >> ASSERTION FAILED ON POINTER : NULL handler [File: "
-                    "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVTPSUSMToolbox.cpp:"},
+        ExampleCase{"occurrence-way.json",
+                    Summary(3, 4, 7, 22, 0, 1),
+                    {"[step 1 (enumerate)] >> ASSERTION FAILED ON POINTER : NULL handler [File: "
+                     "QOVTPSLightModelBase/QOVTPSLightUSM.m/src/QOVTPSUSMToolbox.cpp:",
+                     "\n    step 1 (enumerate)  1    1\n"}},
         // Objects without alias at every level; without tracing nothing asks for one, so the
         // only report is the hinge-like lid's, by design. Box and Panel: 2 sets, 3
         // annotations, 5 objects per scene.
-        ExampleCase{"no-alias.json", Summary(2, 2, 3, 10, 0, 1),
-                    "    Box             (none)                (none)                A      "
-                    "0b5e11a2-stack        2          3\n"},
+        // The stack annotation, hidden between the scenes, is recorded 2 in "A" and 3 in "B".
+        ExampleCase{"no-alias.json",
+                    Summary(2, 2, 3, 10, 0, 1),
+                    {"Codes recorded in \"A\" (1 disabled, 2 shown, 3 hidden, - none)\n"
+                     "    representation  set                   alias                 list   "
+                     "uuid                  code\n"
+                     "    Box             (none)                (none)                (set)  "
+                     "0b5e11a2-box-notes    2\n"
+                     "    Box             (none)                (none)                A      "
+                     "0b5e11a2-stack        2\n",
+                     "\n    hide    0b5e11a2-stack  (none)\n",
+                     "Codes recorded in \"B\" (1 disabled, 2 shown, 3 hidden, - none)\n"
+                     "    representation  set                   alias                 list   "
+                     "uuid                  code\n"
+                     "    Box             (none)                (none)                (set)  "
+                     "0b5e11a2-box-notes    2\n"
+                     "    Box             (none)                (none)                A      "
+                     "0b5e11a2-stack        3\n"}},
         // Three scenes of a gearbox and edits between them (4 sets and 9 annotations over the
         // play); the cover placed a second time makes its updates and the last enumeration
         // fail with the reports due.
         // The cabinet reworked between its scenes: shelves and hinges taken out and put in,
         // sets removed, so that applies load a set the host does not have, with the reports due.
-        ExampleCase{"cabinet-rework.json", Summary(2, 5, 8, 24, 0, 24),
-                    "    step 12 (apply \"B\")  9    9\n"},
-        ExampleCase{"review.json", Summary(2, 4, 9, 32, 0, 18),
-                    "    step 12 (apply \"as-designed\")  5    5\n"}),
+        ExampleCase{"cabinet-rework.json",
+                    Summary(2, 5, 8, 24, 0, 24),
+                    {"    step 12 (apply \"B\")  9    9\n"}},
+        ExampleCase{"review.json",
+                    Summary(2, 4, 9, 32, 0, 18),
+                    {"    step 12 (apply \"as-designed\")  5    5\n"}}),
     [](const ::testing::TestParamInfo<ExampleCase>& iInfo) {
       std::string name = iInfo.param.file.substr(0, iInfo.param.file.find('.'));
       for (char& c : name)
@@ -267,30 +304,53 @@ TEST_F(SceneRunner, JsonDocumentGivesTheSameResults) {
   const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
   ASSERT_FALSE(document.is_discarded()) << json.out;
 
-  EXPECT_THAT(json.out, StartsWith("{\n  \"format\": 5,\n"));
+  EXPECT_THAT(json.out, StartsWith("{\n  \"format\": 6,\n"));
   const nlohmann::json& summary = document["summary"];
   EXPECT_EQ(tables.LastLine(),
             Summary(summary["representations"], summary["sets"], summary["annotations"],
                     summary["properties"], summary["mismatches"], summary["failureReports"]));
   EXPECT_EQ(document["mismatches"].size(), 0u);
   ASSERT_EQ(document["reports"].size(), 1u);
-  EXPECT_EQ(document["reports"][0]["step"], "enumerate");
+  EXPECT_EQ(document["reports"][0]["step"], "step 1 (enumerate)");
   EXPECT_EQ(document["reports"][0]["kind"], "ON POINTER ");
   EXPECT_EQ(document["reports"][0]["message"], "NULL handler");
 
-  // One row per set and annotation; the lower shelf, disabled in "A", is recorded 1 there and
-  // switched off by the apply.
-  ASSERT_EQ(document["objects"].size(), 11u);
-  const nlohmann::json* shelf = WithUuid(document["objects"], "a63c07d8-shelf-lower");
-  ASSERT_NE(shelf, nullptr);
-  EXPECT_EQ((*shelf)["codeA"]["got"], 1);
-  EXPECT_EQ((*shelf)["codeB"]["got"], 2);
-  const nlohmann::json* restored = WithUuid(document["apply"]["sets"], "a63c07d8-shelf-lower");
+  // The play its changes stand for, step by step: the steps of its own have no path, the
+  // changes keep theirs; failure reports are counted by step, none compared.
+  const nlohmann::json& steps = document["steps"];
+  std::vector<std::string> kinds;
+  for (const nlohmann::json& step : steps) {
+    kinds.push_back(step["step"]);
+    EXPECT_TRUE(step["reports"]["expected"].is_null()) << step;
+  }
+  EXPECT_THAT(kinds, ::testing::ElementsAre("enumerate", "capture", "hide", "hide", "enable",
+                                            "disable", "capture", "apply", "display"));
+  ASSERT_EQ(steps.size(), 9u);
+  EXPECT_TRUE(steps[1]["path"].is_null());
+  EXPECT_EQ(steps[2]["path"], "/changes/0/hide");
+  EXPECT_EQ(steps[5]["path"], "/changes/3/disable");
+  EXPECT_EQ(steps[0]["reports"]["got"], 1);
+  EXPECT_EQ(steps[1]["scene"], "A");
+  EXPECT_EQ(steps[6]["scene"], "B");
+  EXPECT_EQ(steps[7]["scene"], "A");
+  EXPECT_EQ(steps[8]["scene"], "B");
+
+  // One row per set and annotation in each capture; the lower shelf, disabled in "A", is
+  // recorded 1 there and switched off by the apply.
+  ASSERT_EQ(steps[1]["objects"].size(), 11u);
+  ASSERT_EQ(steps[6]["objects"].size(), 11u);
+  const nlohmann::json* shelfA = WithUuid(steps[1]["objects"], "a63c07d8-shelf-lower");
+  const nlohmann::json* shelfB = WithUuid(steps[6]["objects"], "a63c07d8-shelf-lower");
+  ASSERT_NE(shelfA, nullptr);
+  ASSERT_NE(shelfB, nullptr);
+  EXPECT_EQ((*shelfA)["code"]["got"], 1);
+  EXPECT_EQ((*shelfB)["code"]["got"], 2);
+  const nlohmann::json* restored = WithUuid(steps[7]["sets"], "a63c07d8-shelf-lower");
   ASSERT_NE(restored, nullptr);
   EXPECT_EQ((*restored)["enable"]["got"], 0);
   EXPECT_EQ((*restored)["visu"]["got"], 0);
   std::vector<std::string> enumerated;
-  for (const nlohmann::json& row : document["enumeration"]) enumerated.push_back(row["got"]);
+  for (const nlohmann::json& row : steps[0]["enumeration"]) enumerated.push_back(row["got"]);
   EXPECT_THAT(enumerated, ::testing::ElementsAre("Door", "Shelf", "Pin"));
 }
 
@@ -303,18 +363,22 @@ TEST_F(SceneRunner, ScenesListTheAnnotationsShownAndHidden) {
   ASSERT_FALSE(document.is_discarded()) << json.out;
   const nlohmann::json& scenes = document["scenes"];
   ASSERT_EQ(scenes.size(), 2u);
+  // The apply's display under "A", then the display under "B": the last two steps.
+  const nlohmann::json& steps = document["steps"];
+  ASSERT_GE(steps.size(), 2u);
   for (std::size_t s = 0; s < 2; ++s) {
-    const char* key = s == 0 ? "shownA" : "shownB";
+    const nlohmann::json& step = steps[steps.size() - 2 + s];
     EXPECT_EQ(scenes[s]["name"], s == 0 ? "A" : "B");
+    EXPECT_EQ(step["scene"], scenes[s]["name"]);
     std::vector<std::string> shown;
     std::vector<std::string> hidden;
-    for (const nlohmann::json& row : document["objects"]) {
+    for (const nlohmann::json& row : step["objects"]) {
       if (row["kind"] != "annotation") continue;
-      if (row[key]["got"]["show"] == 0) shown.push_back(row["uuid"]);
-      if (row[key]["got"]["show"] == 1) hidden.push_back(row["uuid"]);
+      if (row["shown"]["got"]["show"] == 0) shown.push_back(row["uuid"]);
+      if (row["shown"]["got"]["show"] == 1) hidden.push_back(row["uuid"]);
     }
-    EXPECT_EQ(scenes[s]["shown"], nlohmann::json(shown)) << key;
-    EXPECT_EQ(scenes[s]["hidden"], nlohmann::json(hidden)) << key;
+    EXPECT_EQ(scenes[s]["shown"], nlohmann::json(shown)) << s;
+    EXPECT_EQ(scenes[s]["hidden"], nlohmann::json(hidden)) << s;
   }
   // The flush annotation, hidden in "A" and changed before "B".
   EXPECT_THAT(scenes[0]["hidden"], ::testing::ElementsAre("4e0f9b13-flush"));
@@ -522,7 +586,8 @@ TEST_F(SceneRunner, HostFaultInAPlayShowsAtItsStep) {
 nlohmann::json WithoutReports(const Outcome& iRun) {
   nlohmann::json document = nlohmann::json::parse(iRun.out, nullptr, false);
   if (document.is_discarded()) return document;
-  for (const char* key : {"reports", "reportsByDesign", "trace"}) document.erase(key);
+  for (const char* key : {"reports", "trace"}) document.erase(key);
+  for (nlohmann::json& step : document["steps"]) step.erase("reports");
   document["summary"].erase("failureReports");
   return document;
 }
@@ -587,14 +652,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The third value written in "A" is the hidden Flatness annotation's.
         FaultCase{"QOVUSMProperty::SetValue@3",
-                  "code in A: Body / Flatness 0.2 (5f0c1a2e-flatness): expected 3, got 0", true},
+                  "step 2 (capture \"A\"): code of Body / Flatness 0.2 (5f0c1a2e-flatness): "
+                  "expected 3, got 0",
+                  true},
         FaultCase{"QOVITPSSetEnable::SetEnable@0",
-                  "set flags after apply A: Tyre / Tyre front (c2e8b610-tyre-front) enable: "
-                  "expected 1, got 0",
+                  "step 9 (apply \"A\"): set flags of Tyre / Tyre front (c2e8b610-tyre-front) "
+                  "enable: expected 1, got 0",
                   true},
         // The module does not look at the result of the notification: nothing to report.
         FaultCase{"QOVIModelEvents::Dispatch@0",
-                  "notifications after apply A: Body: expected 1, got 0", false}),
+                  "step 9 (apply \"A\"): notifications of Body: expected 1, got 0", false}),
     [](const ::testing::TestParamInfo<FaultCase>& iInfo) {
       std::string name = iInfo.param.fault.substr(iInfo.param.fault.find("::") + 2);
       return name.substr(0, name.find('@'));
@@ -1164,6 +1231,14 @@ INSTANTIATE_TEST_SUITE_P(
                 ": at /play/0: ", "a step has exactly one key"},
         BadFile{"ApplyNeverCaptured", WithPlay(R"({"capture": "A"}, {"apply": "B"})"),
                 ": at /play/1/apply: ", "scene \"B\" was never captured before this step"},
+        BadFile{"ApplyListNeverCaptured", WithPlay(R"({"capture": "A"}, {"apply": ["A", "B"]})"),
+                ": at /play/1/apply/1: ", "scene \"B\" was never captured before this step"},
+        BadFile{"ApplyOfNoScene", WithPlay(R"({"capture": "A"}, {"apply": []})"),
+                ": at /play/1/apply: ", "an apply lists one scene at least"},
+        BadFile{"ApplyListOfANumber", WithPlay(R"({"capture": "A"}, {"apply": ["A", 7]})"),
+                ": at /play/1/apply/1: ", "expected a scene name, found number"},
+        BadFile{"ApplyListOfAnEmptyName", WithPlay(R"({"capture": "A"}, {"apply": ["A", ""]})"),
+                ": at /play/1/apply/1: ", "empty scene name"},
         BadFile{"DisplayBeforeItsCapture", WithPlay(R"({"display": "A"}, {"capture": "A"})"),
                 ": at /play/0/display: ", "scene \"A\" was never captured before this step"},
         BadFile{"CapturedTwice", WithPlay(R"({"capture": "A"}, {"hide": "a"}, {"capture": "A"})"),
@@ -1219,6 +1294,107 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"root": "P", "products": [{"name": "P"}], "changes": [], "play": []})",
                 ": at /changes: ", "gives its changes as steps of the play"}),
     [](const ::testing::TestParamInfo<BadFile>& iInfo) { return iInfo.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// A file of changes is read as a play
+// ---------------------------------------------------------------------------------------------
+// The document of a run with its steps' paths and report counts due left out: what a file of
+// changes and the play it stands for must give alike.
+nlohmann::json StepsAndResults(const Outcome& iRun) {
+  nlohmann::json document = nlohmann::json::parse(iRun.out, nullptr, false);
+  if (document.is_discarded()) return document;
+  nlohmann::json kept = {{"status", iRun.status},
+                         {"scenes", document["scenes"]},
+                         {"reports", document["reports"].size()},
+                         {"summary", document["summary"]}};
+  for (nlohmann::json& step : document["steps"]) {
+    step.erase("path");
+    step["reports"].erase("expected");
+    kept["steps"].push_back(step);
+  }
+  return kept;
+}
+
+// The occurrence-way example's changes, and the play they stand for written out; with a fault
+// on the second overload the display asks for, which is the first object's under "B".
+TEST_F(SceneRunner, FileOfChangesPlaysAsThePlayItStandsFor) {
+  std::ifstream in(Example("occurrence-way.json"));
+  nlohmann::json file = nlohmann::json::parse(in);
+  nlohmann::json play = nlohmann::json::array({{{"capture", "A"}}});
+  for (const nlohmann::json& change : file["changes"]) play.push_back(change);
+  play.push_back({{"capture", "B"}});
+  play.push_back({{"apply", {"A", "B"}}});
+  file.erase("changes");
+  file["play"] = play;
+  const TextFile written(file.dump());
+  for (const char* fault : {"", "--fault=QOVIUSMState::GetOverload@2"}) {
+    SCOPED_TRACE(fault);
+    std::vector<std::string> args = {"--json"};
+    if (*fault != '\0') args.emplace_back(fault);
+    std::vector<std::string> ofChanges = args;
+    ofChanges.push_back(Example("occurrence-way.json"));
+    args.push_back(written.Path());
+    const Outcome changes = RunScene(ofChanges);
+    const Outcome asPlay = RunScene(args);
+    EXPECT_EQ(StepsAndResults(changes), StepsAndResults(asPlay)) << changes.out << asPlay.out;
+    EXPECT_EQ(changes.status, *fault == '\0' ? 0 : 1) << changes.out;
+  }
+}
+
+// An apply that lists scenes displays object by object, each object under every scene in
+// turn; an apply and a display step display the whole product under one scene, then under the
+// other. The display asks a scene for an object's overload once per query, and only there: a
+// fault on its second call shows which query came second.
+struct DisplayOrderCase {
+  std::string name;
+  std::string steps;
+  std::size_t failedEntry;  // the step entry whose query failed
+  std::string failedUuid;
+  std::vector<std::string> paths;  // of the last two entries
+};
+
+std::ostream& operator<<(std::ostream& oStream, const DisplayOrderCase& iCase) {
+  return oStream << iCase.name;
+}
+
+class DisplayOrder : public SceneRunner, public ::testing::WithParamInterface<DisplayOrderCase> {};
+
+TEST_P(DisplayOrder, SecondQueryFallsWhereTheOrderPutsIt) {
+  const TextFile file(WithPlay(GetParam().steps));
+  const Outcome run = RunScene({"--json", "--fault=QOVIUSMState::GetOverload@2", file.Path()});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded()) << run.out << run.err;
+  const nlohmann::json& steps = document["steps"];
+  ASSERT_EQ(steps.size(), 5u) << run.out;
+  // Set s and annotation a under "A", then under "B": only one query differs from its due.
+  std::vector<std::pair<std::size_t, std::string>> failed;
+  for (std::size_t e = 3; e < 5; ++e)
+    for (const nlohmann::json& row : steps[e]["objects"])
+      if (row["shown"]["expected"] != row["shown"]["got"]) failed.emplace_back(e, row["uuid"]);
+  EXPECT_THAT(failed, ::testing::ElementsAre(
+                          std::make_pair(GetParam().failedEntry, GetParam().failedUuid)));
+  EXPECT_EQ(steps[3]["step"], "apply");
+  EXPECT_EQ(steps[4]["step"], "display");
+  EXPECT_EQ(steps[4]["scene"], "B");
+  EXPECT_EQ(steps[3]["path"], GetParam().paths[0]);
+  EXPECT_EQ(steps[4]["path"], GetParam().paths[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plays, DisplayOrder,
+    ::testing::Values(
+        DisplayOrderCase{"ApplyListingBothScenes",
+                         R"({"capture": "A"}, {"capture": "B"}, {"apply": ["A", "B"]})",
+                         4,
+                         "s",
+                         {"/play/2/apply/0", "/play/2/apply/1"}},
+        DisplayOrderCase{"ApplyThenDisplay",
+                         R"({"capture": "A"}, {"capture": "B"}, {"apply": "A"}, {"display": "B"})",
+                         3,
+                         "a",
+                         {"/play/2/apply", "/play/3/display"}}),
+    [](const ::testing::TestParamInfo<DisplayOrderCase>& iInfo) { return iInfo.param.name; });
 
 // Files at the limits play: 64 levels below the root, and 100,000 occurrences below it.
 struct LimitCase {

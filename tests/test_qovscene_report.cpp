@@ -71,7 +71,6 @@ qovscene::ReportData PlainReport() {
                   {"step-title-1", true, 1, 1, {"report-text"}},
                   {"step-title-2", true, 0, 0, {}}};
   report.loadReports = {"load-report"};
-  report.reportsNote = " reports-note";
   report.contractLine = "contract-text";
   report.referencesLine = "references-text";
   report.ledgerTable = "ledger-text";
@@ -135,7 +134,6 @@ const Field kFields[] = {
     {"StepTitle", "step-title-1", [](auto& r, const auto& t) { r.steps[1].title = t; }},
     {"Report", "report-text", [](auto& r, const auto& t) { r.steps[1].reports[0] = t; }},
     {"LoadReport", "load-report", [](auto& r, const auto& t) { r.loadReports[0] = t; }},
-    {"ReportsNote", " reports-note", [](auto& r, const auto& t) { r.reportsNote = t; }},
     {"ContractLine", "contract-text", [](auto& r, const auto& t) { r.contractLine = t; }},
     {"ReferencesLine", "references-text", [](auto& r, const auto& t) { r.referencesLine = t; }},
     {"Ledger", "ledger-text", [](auto& r, const auto& t) { r.ledgerTable = t; }},
@@ -256,22 +254,13 @@ using Column = std::map<std::string, std::pair<json, json>>;
 
 std::vector<Column> ColumnsOf(const json& iDocument) {
   std::vector<Column> columns;
-  if (iDocument.contains("steps")) {
-    for (const json& step : iDocument["steps"]) {
-      if (step["step"] != "apply" && step["step"] != "display") continue;
-      Column column;
-      for (const json& object : step["objects"])
-        if (object["kind"] == "annotation")
-          column[object["uuid"]] = {object["shown"]["expected"], object["shown"]["got"]};
-      columns.push_back(column);
-    }
-    return columns;
-  }
-  columns.resize(2);
-  for (const json& object : iDocument["objects"]) {
-    if (object["kind"] != "annotation") continue;
-    columns[0][object["uuid"]] = {object["shownA"]["expected"], object["shownA"]["got"]};
-    columns[1][object["uuid"]] = {object["shownB"]["expected"], object["shownB"]["got"]};
+  for (const json& step : iDocument["steps"]) {
+    if (step["step"] != "apply" && step["step"] != "display") continue;
+    Column column;
+    for (const json& object : step["objects"])
+      if (object["kind"] == "annotation")
+        column[object["uuid"]] = {object["shown"]["expected"], object["shown"]["got"]};
+    columns.push_back(column);
   }
   return columns;
 }
@@ -324,8 +313,7 @@ std::string ElementText(const std::string& iHtml, const std::string& iId) {
 }
 
 // Where a mismatch's link must go: the row or set whose UUID it names; else the step it was
-// found at (a play's steps by number, today's program's sections by the text's first words);
-// else the contract.
+// found at, by its number; else the contract.
 std::string ExpectedTarget(const std::string& iText,
                            const std::map<std::string, std::string>& iIds) {
   for (const auto& named : iIds)
@@ -333,11 +321,6 @@ std::string ExpectedTarget(const std::string& iText,
   std::smatch step;
   if (std::regex_search(iText, step, std::regex("^step ([0-9]+) \\(")))
     return "step-" + std::to_string(std::stoul(step[1]) - 1);
-  static const std::pair<const char*, int> kSections[] = {
-      {"enumeration", 0}, {"capture A", 1}, {"capture B", 3},     {"code in ", 3},
-      {"apply A", 4},     {"set flags", 4}, {"notifications", 4}, {"attribute under", 5}};
-  for (const auto& section : kSections)
-    if (iText.rfind(section.first, 0) == 0) return "step-" + std::to_string(section.second);
   return "contract";
 }
 
@@ -406,9 +389,9 @@ void ExpectReportAsTheDocument(const Reported& iRun) {
     EXPECT_EQ(target, ExpectedTarget(text, ids)) << target;
   }
 
-  // The failure reports: all of them, and in a play each step's under its entry.
+  // The failure reports: all of them, and each step's under its entry.
   EXPECT_EQ(Count(html, "<pre class=\"report\">"), document["reports"].size());
-  if (!document.contains("steps")) return;
+  ASSERT_TRUE(document.contains("steps"));
   for (std::size_t e = 0; e < document["steps"].size(); ++e) {
     const json& reports = document["steps"][e]["reports"];
     if (reports["got"] == 0 && (reports["expected"].is_null() || reports["expected"] == 0))

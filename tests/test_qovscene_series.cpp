@@ -464,7 +464,7 @@ TEST_F(SeriesFolder, JsonHoldsEachFilesOwnDocumentAndTheTotal) {
   const qovtest::Outcome run = Play(args);
   ASSERT_EQ(run.status, 2) << run.err;
   const json series = json::parse(run.out);
-  EXPECT_EQ(series["format"], 5);
+  EXPECT_EQ(series["format"], 6);
   const json& files = series["files"];
   ASSERT_EQ(files.size(), 5u);
 

@@ -121,10 +121,9 @@ class Split : public qovscene::Probe {
   void Host(const char* iStep) override {
     m_Step = iStep;
     m_Start = Clock::now();
-    // Today's program applies "A" after its two captures; a play generated with scenes
-    // captures them all before its first apply.
-    if (std::strcmp(iStep, "apply A") == 0 || (std::strcmp(iStep, "apply") == 0 && !m_Applied))
-      standInAfterCaptures = g_Live[kHost];
+    // A generated play captures all its scenes (the two of a product without --scenes, every
+    // one of a play with them) before its first apply.
+    if (std::strcmp(iStep, "apply") == 0 && !m_Applied) standInAfterCaptures = g_Live[kHost];
     if (std::strcmp(iStep, "apply") == 0) m_Applied = true;
     g_Owner = kHost;
   }
@@ -160,7 +159,8 @@ class NullBuffer : public std::streambuf {
 };
 
 // One size, in this (child) process: prints one row of figures.
-// The play's shape, from --scenes and --edits; no scenes: today's program.
+// The play's shape, from --scenes and --edits; no scenes: a product of changes, whose play
+// captures "A" and "B" around them, applies "A" and displays under both.
 struct Shape {
   std::size_t scenes = 0;
   std::size_t edits = 0;
@@ -205,29 +205,13 @@ int Measure(std::size_t iAnnotations, const Shape& iShape) {
   Split split;
   NullBuffer nowhere;
   std::ostream out(&nowhere);
-  std::string summary;
-  bool mismatches = false;
-  if (scenario.hasPlay) {
-    std::vector<qovscene::StepResult> steps = qovscene::ComputeDue(scenario);
-    const qovscene::PlaySeen seen = qovscene::PlaySteps(scenario, filters, {}, steps, &split);
-    run.reports = qovsim::Reports::All();
-    const qovscene::PlayResults results = qovscene::ComparePlay(run, scenario, steps, seen);
-    qovscene::WritePlayTables(results, out);
-    summary = qovscene::SummaryLine(results.summary);
-    mismatches = !results.mismatches.empty();
-  } else {
-    const std::vector<qovscene::ObjectId> objects = qovscene::AllObjects(scenario);
-    const std::vector<uint32_t> targets = qovscene::ChangeTargets(scenario, objects);
-    const qovscene::Expected expected = qovscene::ComputeExpected(scenario, objects, targets);
-    const qovscene::Observed observed =
-        qovscene::Play(scenario, objects, targets, filters, {}, &split);
-    run.reports = qovsim::Reports::All();
-    const qovscene::Results results =
-        qovscene::Compare(run, scenario, objects, targets, expected, observed);
-    qovscene::WriteTables(results, out);
-    summary = qovscene::SummaryLine(results.summary);
-    mismatches = !results.mismatches.empty();
-  }
+  std::vector<qovscene::StepResult> steps = qovscene::ComputeDue(scenario);
+  const qovscene::PlaySeen seen = qovscene::PlaySteps(scenario, filters, {}, steps, &split);
+  run.reports = qovsim::Reports::All();
+  const qovscene::PlayResults results = qovscene::ComparePlay(run, scenario, steps, seen);
+  qovscene::WritePlayTables(results, out);
+  const std::string summary = qovscene::SummaryLine(results.summary);
+  const bool mismatches = !results.mismatches.empty();
   const double total = Seconds(Clock::now() - start);
 
   const double n = static_cast<double>(iAnnotations);

@@ -1,11 +1,11 @@
 // libFuzzer target over the scene runner's scenario files. The input is the file's text; it is
 // read and checked as the runner reads a file, and what the runner then makes of an accepted
-// scenario (its objects, the objects its changes name, the results due) is worked out. A
+// scenario (its objects, the objects its steps name, the results due) is worked out. A
 // broken promise aborts, so the fuzzer keeps the input:
 //
 // - a refused file gives one line that names the source, with no control character in it;
 // - an accepted one keeps the limits and the rules the checks enforce: every UUID present,
-//   unique and free of control characters, every change naming an object of its kind, every
+//   unique and free of control characters, every step naming an object of its kind, every
 //   set of the occurrence way at an occurrence of its representation, the tree at most 64
 //   levels and 100,000 occurrences below the root, and a value due for every object;
 // - reading the same text twice gives the same answer.
@@ -20,7 +20,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Expected.h"
 #include "PlayResults.h"
 #include "Scenario.h"
 #include "Text.h"
@@ -107,35 +106,31 @@ std::vector<std::string> CheckAccepted(const Scenario& iScenario) {
     }
   }
 
-  const std::vector<uint32_t> targets = qovscene::ChangeTargets(iScenario, objects);
-  for (std::size_t c = 0; c < iScenario.changes.size(); ++c) {
-    const qovscene::Change& change = iScenario.changes[c];
+  // Every step that names an object names one of its kind, and a display asked together with
+  // the next step's is followed by a display.
+  for (std::size_t p = 0; p < iScenario.play.size(); ++p) {
+    const qovscene::PlayStep& step = iScenario.play[p];
     const bool onSet =
-        change.kind == qovscene::ChangeKind::Disable || change.kind == qovscene::ChangeKind::Enable;
-    if (targets[c] >= objects.size() ||
-        qovscene::UuidOf(iScenario, objects[targets[c]]) != change.uuid ||
-        (onSet && !objects[targets[c]].IsSet()))
-      problem("the change at " + qovscene::ChangePath(iScenario, c) +
-              " names no object of its kind");
+        step.kind == qovscene::StepKind::Disable || step.kind == qovscene::StepKind::Enable;
+    const bool names = onSet || step.kind == qovscene::StepKind::Hide ||
+                       step.kind == qovscene::StepKind::Show ||
+                       step.kind == qovscene::StepKind::Remove;
+    if (names && (step.object >= iScenario.playObjects.size() ||
+                  qovscene::UuidOf(iScenario, iScenario.playObjects[step.object]) != step.uuid ||
+                  (onSet && !iScenario.playObjects[step.object].IsSet())))
+      problem("the step at " + step.where + " names no object of its kind");
+    if (step.displayWithNext && (p + 1 == iScenario.play.size() ||
+                                 iScenario.play[p + 1].kind != qovscene::StepKind::Display))
+      problem("the step at " + step.where + " displays with a next step that is no display");
   }
 
-  if (iScenario.hasPlay) {
-    // The play's results due: one entry per step, each covering every object it lists.
-    const std::vector<qovscene::StepResult> steps = qovscene::ComputeDue(iScenario);
-    if (steps.size() != iScenario.play.size() + 1) problem("the steps due are not one per step");
-    for (const qovscene::StepResult& step : steps)
-      for (std::size_t size : {step.codeDue.size(), step.shownDue.size()})
-        if (size != 0 && size != iScenario.playObjects.size())
-          problem("the results due of a step do not cover every object");
-    return problems;
-  }
-  const qovscene::Expected expected = qovscene::ComputeExpected(iScenario, objects, targets);
-  for (std::size_t size :
-       {expected.codeA.size(), expected.codeB.size(), expected.shownA.size(),
-        expected.shownB.size(), expected.enableAfter.size(), expected.visuAfter.size()})
-    if (size != objects.size()) problem("the results due do not cover every object");
-  if (expected.enumerated.size() != iScenario.representations.size())
-    problem("the enumeration due does not cover every representation");
+  // The results due: one entry per step, each covering every object it lists.
+  const std::vector<qovscene::StepResult> steps = qovscene::ComputeDue(iScenario);
+  if (steps.size() != iScenario.play.size() + 1) problem("the steps due are not one per step");
+  for (const qovscene::StepResult& step : steps)
+    for (std::size_t size : {step.codeDue.size(), step.shownDue.size()})
+      if (size != 0 && size != iScenario.playObjects.size())
+        problem("the results due of a step do not cover every object");
   return problems;
 }
 

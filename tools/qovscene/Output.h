@@ -1,5 +1,6 @@
 // Writing the results: readable tables, one per step, or one JSON document, both from the
-// compared results; or the summary line alone.
+// compared results (PlayResults.h); or the summary line alone. These are the parts around the
+// steps.
 #pragma once
 
 #include <functional>
@@ -12,14 +13,11 @@
 
 namespace qovscene {
 
-void WriteTables(const Results& iResults, std::ostream& oOut);
-void WriteJson(const Results& iResults, std::ostream& oOut);
-
 // One display of a scene, for the "scenes" list: the annotations shown (show attribute 0 once
 // the filter returned) and hidden (1); a failed call puts an annotation in neither.
 struct SceneShown {
   std::string name;
-  std::size_t step = 0;  // the step that displayed it (a play's entry, or a run's section less one)
+  std::size_t step = 0;  // the step entry that displayed it
   std::vector<const std::string*> shown;
   std::vector<const std::string*> hidden;
   void Add(const Shown& iShown, const std::string* iUuid) {
@@ -29,14 +27,12 @@ struct SceneShown {
   }
 };
 
-// What both layouts write after their steps: the faults, the failure reports with the step
-// that caused each, the mismatches, the references, the contract and the summary.
+// What the tables and the document write after the steps: the faults, the failure reports with the
+// step that caused each, the mismatches, the references, the contract and the summary.
 struct RunEnd {
   const RunInfo& run;
   const std::vector<bool>& faultFired;
-  std::string reportsNote;  // after the count of failure reports
   std::function<std::string(std::size_t)> reportStep;
-  const std::size_t* reportsByDesign;  // today's layout only
   const std::vector<std::string>& mismatches;
   bool balanced;
   const std::string& ledgerTable;
@@ -50,13 +46,6 @@ void WriteJsonHead(const RunInfo& iRun, const Scenario& iScenario, JsonOut& oJso
 void WriteScenes(const std::vector<SceneShown>& iScenes, JsonOut& oJson);
 // Closes the document.
 void WriteJsonEnd(const RunEnd& iEnd, JsonOut& oJson);
-
-// Today's program's displays: under "A", then under "B".
-std::vector<SceneShown> LegacyScenes(const Results& iResults);
-
-// Today's program: what follows the count of failure reports, " (<N> due by design: ...)", or
-// nothing when none is due.
-std::string ReportsByDesignNote(std::size_t iByDesign);
 
 // "references: balanced, ..." or "references: NOT balanced".
 std::string ReferencesLine(bool iBalanced);

@@ -59,7 +59,8 @@ std::string PlayResults::Subject(uint32_t iObject) const {
 
 PlayResults ComparePlay(const RunInfo& iRun, const Scenario& iScenario,
                         const std::vector<StepResult>& iSteps, const PlaySeen& iSeen) {
-  PlayResults results{iRun, iScenario, iSteps, iSeen, !iRun.trace, {}, {}, {}, {}};
+  PlayResults results{iRun, iScenario, iSteps, iSeen, !iRun.trace && iScenario.reportsDue,
+                      {},   {},        {},     {}};
   std::vector<std::string>& out = results.mismatches;
   // Each mismatch is kept with its step and the object it names, if any.
   auto push = [&](std::string iText, MismatchAbout iAbout) {
@@ -106,7 +107,7 @@ PlayResults ComparePlay(const RunInfo& iRun, const Scenario& iScenario,
     for (uint32_t i = 0; i < step.codeDue.size() && i < step.codeGot.size(); ++i)
       if (step.codeDue[i] != step.codeGot[i])
         number("code of " + results.Subject(i), step.codeDue[i], step.codeGot[i], i);
-    for (const Observed::Stray& stray : step.strays)
+    for (const Stray& stray : step.strays)
       add(iScenario.representations[stray.rep].name + ": property " + stray.property +
           " recorded for no object of the representation");
 

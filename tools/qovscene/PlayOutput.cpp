@@ -46,18 +46,16 @@ class PlayTables {
     WriteTablesHead(m_Results.run, m_Scenario, m_Out);
     for (std::size_t e = 0; e < m_Results.steps.size(); ++e) Step(e);
     ReportCounts();
-    WriteTablesEnd(PlayEnd(m_Results, ""), m_Out);
+    WriteTablesEnd(PlayEnd(m_Results), m_Out);
   }
 
   // The end of both layouts of a play.
-  static RunEnd PlayEnd(const PlayResults& iResults, const std::string& iNote) {
+  static RunEnd PlayEnd(const PlayResults& iResults) {
     return {iResults.run,
             iResults.seen.faultFired,
-            iNote,
             [&iResults](std::size_t iReport) {
               return iResults.StepTitle(iResults.reportSteps[iReport]);
             },
-            nullptr,
             iResults.mismatches,
             iResults.seen.balanced,
             iResults.seen.ledgerTable,
@@ -88,8 +86,10 @@ class PlayTables {
   void Step(std::size_t iEntry) {
     const StepResult& step = m_Results.steps[iEntry];
     const std::string number = std::to_string(iEntry + 1) + ". ";
-    const std::string where =
-        iEntry == 0 ? std::string() : " (" + m_Scenario.play[step.step].where + ")";
+    // The steps a file without a play stands for have no place in the file.
+    const std::string where = iEntry == 0 || m_Scenario.play[step.step].where.empty()
+                                  ? std::string()
+                                  : " (" + m_Scenario.play[step.step].where + ")";
     if (iEntry == 0) {
       Heading(m_Out, number + "Enumeration of the context (QOV_KOR_DMU_SLIDE on)");
       Enumeration(step);
@@ -230,7 +230,7 @@ class PlayTables {
                rows.size() + iStep.strays.size(),
                [&](std::size_t iRow, std::vector<std::string>& oCells, bool& oMismatch) {
                  if (iRow >= rows.size()) {
-                   const Observed::Stray& stray = iStep.strays[iRow - rows.size()];
+                   const Stray& stray = iStep.strays[iRow - rows.size()];
                    oCells = {Printable(m_Scenario.representations[stray.rep].name),
                              "?",
                              "?",
@@ -307,10 +307,12 @@ class PlayTables {
     for (std::size_t e = 0; e < m_Results.steps.size(); ++e)
       if (m_Results.steps[e].reportsDue != 0 || m_Results.steps[e].reportsGot != 0)
         rows.push_back(e);
-    Heading(m_Out, std::string("Failure reports by step") +
-                       (m_Results.reportsCompared
-                            ? ""
-                            : " (not compared with --trace: the trace lines ask every alias)"));
+    const char* note = "";
+    if (!m_Scenario.reportsDue)
+      note = " (not compared: a file of changes gives no failure reports due)";
+    else if (!m_Results.reportsCompared)
+      note = " (not compared with --trace: the trace lines ask every alias)";
+    Heading(m_Out, std::string("Failure reports by step") + note);
     WriteTable(m_Out, {"step", "due", "given"}, rows.size(),
                [&](std::size_t iRow, std::vector<std::string>& oCells, bool& oMismatch) {
                  const StepResult& step = m_Results.steps[rows[iRow]];
@@ -363,7 +365,7 @@ class PlayJson {
     m_Json.Field("balanced", m_Results.seen.balanced);
     m_Json.Field("table", m_Results.seen.ledgerTable);
     m_Json.EndObject();
-    WriteJsonEnd(PlayTables::PlayEnd(m_Results, ""), m_Json);
+    WriteJsonEnd(PlayTables::PlayEnd(m_Results), m_Json);
   }
 
  private:
@@ -428,7 +430,7 @@ class PlayJson {
     const StepResult& step = m_Results.steps[iEntry];
     m_Json.BeginObject();
     m_Json.Field("step", StepKey(step.kind));
-    if (iEntry == 0)
+    if (iEntry == 0 || m_Scenario.play[step.step].where.empty())
       m_Json.NullField("path");
     else
       m_Json.Field("path", m_Scenario.play[step.step].where);
@@ -560,7 +562,7 @@ class PlayJson {
     }
     m_Json.EndArray();
     m_Json.Key("unexpectedProperties").BeginArray();
-    for (const Observed::Stray& stray : iStep.strays) {
+    for (const Stray& stray : iStep.strays) {
       m_Json.BeginObject();
       m_Json.Field("representation", m_Scenario.representations[stray.rep].name);
       m_Json.Field("property", stray.property);

@@ -43,7 +43,8 @@ struct StepResult {
   StepKind kind = StepKind::Enumerate;
   std::size_t step = SIZE_MAX;  // index in the play; SIZE_MAX for the first enumeration
 
-  // enumerate: the representations due and given, as in Observed.
+  // enumerate: the representations due and given: a representation's index, or -1 for an
+  // object that is not one of the scenario's (then its label).
   std::vector<uint32_t> enumerationDue;
   std::vector<long> enumerationGot;
   std::vector<std::string> enumerationLabels;
@@ -54,7 +55,7 @@ struct StepResult {
   // capture: the code each object got in the scene, by play object (0 none); -1: not in the
   // product at that step.
   std::vector<int8_t> codeDue, codeGot;
-  std::vector<Observed::Stray> strays;
+  std::vector<Stray> strays;
 
   // apply: the flags of every set in the product afterwards (bit 0 enable, bit 1 visu), and
   // the notifications by owner.
@@ -123,7 +124,8 @@ struct PlayResults {
   const Scenario& scenario;
   const std::vector<StepResult>& steps;
   const PlaySeen& seen;
-  bool reportsCompared = true;           // tracing off: the module's trace lines ask aliases
+  // Tracing off (the module's trace lines ask aliases), and a scenario whose reports are due.
+  bool reportsCompared = true;
   std::vector<std::size_t> reportSteps;  // by report: the step entry that caused it
   std::vector<std::string> mismatches;
   std::vector<MismatchAbout> mismatchAbout;  // by mismatch

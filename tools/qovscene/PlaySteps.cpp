@@ -1,7 +1,6 @@
 // Playing a play in the stand-in host: one loop runs the steps, each through the host's scene
-// framework and display as the runner plays today's program, and the edits change the
-// product in the host between them. What each step gives is copied into the step's "got"
-// fields before the next one runs.
+// framework and display, and the edits change the product in the host between them. What each step
+// gives is copied into the step's "got" fields before the next one runs.
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -79,10 +78,10 @@ class Player {
           break;
         case StepKind::Apply:
           Apply(result, m_Scenes[step.scene]);
-          Display(result, m_Scenes[step.scene]);
+          s = DisplayFrom(s, ioSteps);
           break;
         case StepKind::Display:
-          Display(result, m_Scenes[step.scene]);
+          s = DisplayFrom(s, ioSteps);
           break;
         case StepKind::Hide:
         case StepKind::Show:
@@ -114,7 +113,8 @@ class Player {
           Remove(step);
           break;
       }
-      result.reportsGot = qovsim::Reports::Size() - result.firstReport;
+      StepResult& last = ioSteps[s + 1];
+      last.reportsGot = qovsim::Reports::Size() - last.firstReport;
     }
   }
 
@@ -197,7 +197,7 @@ class Player {
         bool known = false;
         for (uint32_t i : byRep[r])
           known = known || UuidOf(m_Scenario, m_Scenario.playObjects[i]) == property.first;
-        if (!known) oResult.strays.push_back({'?', r, property.first, property.second});
+        if (!known) oResult.strays.push_back({r, property.first, property.second});
       }
     }
   }
@@ -219,22 +219,45 @@ class Player {
       ++oResult.notificationsGot[notification.target];
   }
 
-  void Display(StepResult& oResult, const Scene& iScene) {
-    oResult.shownGot.assign(m_Scenario.playObjects.size(), kNotAsked);
+  // The display of step iFirst and of the display steps asked together with it, object by
+  // object: each object under every one of their scenes in turn. The first step keeps the
+  // reports written before the display; the display's own belong to the last one. Returns the
+  // last one's index.
+  std::size_t DisplayFrom(std::size_t iFirst, std::vector<StepResult>& ioSteps) {
+    std::size_t last = iFirst;
+    while (m_Scenario.play[last].displayWithNext) ++last;
+    if (last != iFirst) {
+      StepResult& first = ioSteps[iFirst + 1];
+      first.reportsGot = qovsim::Reports::Size() - first.firstReport;
+      for (std::size_t s = iFirst + 1; s <= last; ++s)
+        ioSteps[s + 1].firstReport = qovsim::Reports::Size();
+    }
+    for (std::size_t s = iFirst; s <= last; ++s)
+      ioSteps[s + 1].shownGot.assign(m_Scenario.playObjects.size(), kNotAsked);
     {
       const HostStep step(m_Probe, "display");
       for (uint32_t i = 0; i < m_Scenario.playObjects.size(); ++i) {
         if (m_Live[i] == 0) continue;
-        const Shown shown = m_Display.ShowOf(*m_Objects[i], *iScene.state);
-        oResult.shownGot[i] = Pack(shown);
-        if (oResult.shownGot[i] == kOdd) oResult.oddGot[i] = shown;
+        for (std::size_t s = iFirst; s <= last; ++s) {
+          StepResult& result = ioSteps[s + 1];
+          const Shown shown =
+              m_Display.ShowOf(*m_Objects[i], *m_Scenes[m_Scenario.play[s].scene].state);
+          result.shownGot[i] = Pack(shown);
+          if (result.shownGot[i] == kOdd) result.oddGot[i] = shown;
+        }
       }
     }
-    // The records the scene keeps for removed objects, merged with the ones due.
+    for (std::size_t s = iFirst; s <= last; ++s)
+      Kept(ioSteps[s + 1], m_Scenes[m_Scenario.play[s].scene]);
+    return last;
+  }
+
+  // The records the scene keeps for removed objects, merged with the ones due.
+  void Kept(StepResult& ioResult, const Scene& iScene) const {
     std::vector<StepResult::Kept> kept;
     std::size_t due = 0;
     for (uint32_t i = 0; i < m_Scenario.playObjects.size(); ++i) {
-      const bool isDue = due < oResult.kept.size() && oResult.kept[due].object == i;
+      const bool isDue = due < ioResult.kept.size() && ioResult.kept[due].object == i;
       int got = 0;
       if (m_Live[i] == 0 && m_Objects[i] != nullptr) {
         const ObjectId& id = m_Scenario.playObjects[i];
@@ -243,10 +266,10 @@ class Player {
             overload != nullptr ? overload->Find(UuidOf(m_Scenario, id)) : nullptr;
         got = property != nullptr ? property->Code() : 0;
       }
-      if (isDue || got != 0) kept.push_back({i, isDue ? oResult.kept[due].due : 0, got});
+      if (isDue || got != 0) kept.push_back({i, isDue ? ioResult.kept[due].due : 0, got});
       if (isDue) ++due;
     }
-    oResult.kept = std::move(kept);
+    ioResult.kept = std::move(kept);
   }
 
   // Every annotation in the product shown when listed, hidden when not; sets as they are.
@@ -368,6 +391,24 @@ class Player {
   std::vector<qovsim::Node*> m_Enumerated;  // the last enumeration
   std::vector<Scene> m_Scenes;
 };
+
+// Whether each fault rule fired, from what the fault plan recorded.
+std::vector<bool> FaultsFired(const std::vector<qovsim::FaultRule>& iFaults) {
+  const std::string firedText = qovsim::FaultPlan::FiredText();
+  std::vector<bool> fired;
+  for (const qovsim::FaultRule& rule : iFaults) {
+    // FiredText lists each firing as "call <n> <operation> ...".
+    const std::string needle = " " + rule.op;
+    bool found = false;
+    for (std::size_t at = firedText.find(needle); at != std::string::npos && !found;
+         at = firedText.find(needle, at + 1)) {
+      const std::size_t after = at + needle.size();
+      found = after == firedText.size() || firedText[after] == ' ';
+    }
+    fired.push_back(found);
+  }
+  return fired;
+}
 
 }  // namespace
 

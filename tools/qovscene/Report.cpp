@@ -216,8 +216,7 @@ class Writer {
       if (mismatch.target == ReportMismatch::Target::Step) linked.insert(mismatch.index);
     std::size_t total = m_Report.loadReports.size();
     for (const ReportStep& step : m_Report.steps) total += step.reports.size();
-    m_Out << "<section id=\"reports\">\n<h2>Failure reports: " << total
-          << HtmlText(m_Report.reportsNote) << "</h2>\n";
+    m_Out << "<section id=\"reports\">\n<h2>Failure reports: " << total << "</h2>\n";
     if (!m_Report.loadReports.empty()) {
       m_Out << "<div class=\"step\" id=\"load\">\n<h3>load</h3>\n";
       ReportTexts(m_Report.loadReports);

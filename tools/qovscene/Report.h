@@ -2,10 +2,9 @@
 // scenes across, beside the mismatches, the failure reports by step, the contract and the
 // product tree.
 //
-// ReportData is what the report shows, in plain values: two adapters fill it, one from the
-// results of today's two-scene program and one from a play's, and the HTML writer reads
-// nothing else. Its texts are as the scenario, the model or the host gave them; the writer
-// makes each printable and escapes it.
+// ReportData is what the report shows, in plain values: it is filled from a play's results,
+// and the HTML writer reads nothing else. Its texts are as the scenario, the model or the host gave
+// them; the writer makes each printable and escapes it.
 #pragma once
 
 #include <cstddef>
@@ -62,10 +61,10 @@ struct ReportMismatch {
   std::size_t index = 0;  // the row, the group or the step
 };
 
-// A step (of a play), or a numbered section (of today's program).
+// A step of the play.
 struct ReportStep {
   std::string title;
-  bool dueKnown = true;  // false: the reports due are not compared (tracing), or not by step
+  bool dueKnown = true;  // false: the reports due are not compared (tracing)
   std::size_t due = 0;
   std::size_t given = 0;
   std::vector<std::string> reports;  // the texts of the reports it caused
@@ -92,7 +91,6 @@ struct ReportData {
   std::vector<ReportMismatch> mismatches;
   std::vector<ReportStep> steps;
   std::vector<std::string> loadReports;  // reports made before the first step
-  std::string reportsNote;               // beside the count of failure reports
 
   std::string contractLine;
   std::string referencesLine;
@@ -103,7 +101,6 @@ struct ReportData {
 // Above this many annotation rows the matrix holds one row of counts per set instead.
 constexpr std::size_t kReportRowsMax = 10000;
 
-ReportData ReportOf(const Results& iResults);
 ReportData ReportOf(const PlayResults& iResults);
 
 void WriteReport(const ReportData& iReport, std::ostream& oOut);

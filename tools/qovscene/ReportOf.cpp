@@ -1,7 +1,6 @@
-// The report's model, filled from the compared results: today's two-scene program and a play
-// each give their scenes (the very lists the JSON document's "scenes" are written from), their
-// objects, their mismatches with what each is about, their failure reports by step, the
-// contract and the product tree.
+// The report's model, filled from a play's compared results: its scenes (the very lists the
+// JSON document's "scenes" are written from), its objects, its mismatches with what each is
+// about, its failure reports by step, the contract and the product tree.
 #include <algorithm>
 #include <map>
 #include <unordered_map>
@@ -23,8 +22,8 @@ Seen SeenOf(const Shown& iShown) {
   return iShown.show == 0 ? Seen::Shown : iShown.show == 1 ? Seen::Hidden : Seen::Other;
 }
 
-// The parts both adapters fill alike; each object of the run (by the run's own index) is placed
-// at a row or a group.
+// The report's parts, filled in turn; each object of the play (by its index) is placed at a row
+// or a group.
 class Builder {
  public:
   explicit Builder(ReportData& oReport) : m_Report(oReport) {}
@@ -193,20 +192,6 @@ std::string ShownOrAbsent(bool iAsked, const Shown& iShown) {
   return iAsked ? ShownCell(iShown) : std::string("absent");
 }
 
-// The numbered sections of today's program's tables, and the host steps whose reports each
-// holds.
-struct LegacySection {
-  const char* title;
-  const char* hostStep;  // null: none
-};
-constexpr LegacySection kLegacySections[] = {
-    {"1. Enumeration of the context", "enumerate"},
-    {"2. Capture of scene \"A\"", "capture A"},
-    {"3. Changes", nullptr},
-    {"4. Capture of scene \"B\"", "capture B"},
-    {"5. Apply of scene \"A\"", "apply A"},
-    {"6. Show attribute the display filter gives", "display"}};
-
 }  // namespace
 
 const char* SeenName(Seen iSeen) {
@@ -221,64 +206,6 @@ const char* SeenName(Seen iSeen) {
       break;
   }
   return "absent";
-}
-
-ReportData ReportOf(const Results& iResults) {
-  const Scenario& scenario = iResults.scenario;
-  const Expected& expected = iResults.expected;
-  const Observed& observed = iResults.observed;
-  ReportData report;
-  Builder build(report);
-  build.Head(scenario, iResults.summary, !iResults.mismatches.empty());
-
-  const std::vector<SceneShown> scenes = LegacyScenes(iResults);
-  build.SceneColumns(scenes);
-  std::vector<uint32_t> objectOfRow;
-  for (std::size_t i = 0; i < iResults.objects.size(); ++i) {
-    const auto object = static_cast<uint32_t>(i);
-    if (iResults.objects[i].IsSet()) {
-      build.Group(scenario, object, iResults.objects[i]);
-    } else {
-      build.Row(scenario, object, iResults.objects[i]);
-      objectOfRow.push_back(object);
-    }
-  }
-  build.Scenes(scenes, [](std::size_t, std::size_t) { return Seen::Other; });
-  for (std::size_t r = 0; r < report.rows.size(); ++r) {
-    const uint32_t i = objectOfRow[r];
-    const Shown* due[] = {&expected.shownA[i], &expected.shownB[i]};
-    const Shown* got[] = {&observed.shownA[i], &observed.shownB[i]};
-    for (std::size_t c = 0; c < 2; ++c) {
-      ReportCell& cell = report.rows[r].cells[c];
-      cell.due = SeenOf(*due[c]);
-      cell.mismatch = *due[c] != *got[c];
-      cell.text = build.CellText(ShownCell(*got[c]), ShownCell(*due[c]), cell.mismatch);
-    }
-  }
-
-  build.Mismatches(iResults.mismatches, iResults.mismatchAbout);
-
-  for (const LegacySection& section : kLegacySections) {
-    ReportStep step;
-    step.title = section.title;
-    step.dueKnown = false;  // the reports due by design are counted for the run, not by step
-    report.steps.push_back(std::move(step));
-  }
-  report.reportsNote = ReportsByDesignNote(expected.reportsByDesign);
-  const std::vector<qovsim::Report>& reports = iResults.run.reports;
-  for (std::size_t r = 0; r < reports.size(); ++r) {
-    std::size_t at = kNowhere;
-    for (std::size_t s = 0; s < report.steps.size(); ++s)
-      if (kLegacySections[s].hostStep != nullptr &&
-          iResults.reportSteps[r] == std::string(kLegacySections[s].hostStep))
-        at = s;
-    if (at != kNowhere) ++report.steps[at].given;
-    build.Report(at, reports[r]);
-  }
-
-  build.End(observed.balanced, observed.ledgerTable, observed.violations.size());
-  build.Tree(scenario);
-  return report;
 }
 
 ReportData ReportOf(const PlayResults& iResults) {

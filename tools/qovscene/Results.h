@@ -1,6 +1,5 @@
-// The results of a run, compared once: what each step was due to give beside what the module
-// gave, the failure reports with the step that caused them, the faults asked for, the
-// mismatches and the summary. The tables and the JSON document are both written from it.
+// What every run's results hold beside its steps' (PlayResults.h): the run's facts, the
+// summary's figures, what a mismatch is about, and how the results name what they compare.
 #pragma once
 
 #include <cstddef>
@@ -9,17 +8,17 @@
 #include <vector>
 
 #include "Expected.h"
-#include "Play.h"
 #include "QOVSim.h"
-#include "Scenario.h"
 
 namespace qovscene {
 
 // The version of the JSON document's layout, its "format" key. 4: several files give one
 // document that holds each file's (series/), and a play's document has a "model" object (a
 // STEP model's cameras, views and own counts; null for a scenario file). 5: a play's step may
-// be a show-only step, whose entry lists the annotations it shows ("shown").
-constexpr int kResultsFormat = 5;
+// be a show-only step, whose entry lists the annotations it shows ("shown"). 6: a file without
+// a play gives the document of the play its changes stand for (its "steps"), and an apply may
+// be followed by a display asked with it, object by object.
+constexpr int kResultsFormat = 6;
 
 struct RunInfo {
   std::string module;
@@ -39,8 +38,8 @@ struct Summary {
 };
 
 // What a mismatch is about, kept beside its text so that a reader can point at its place: the
-// step it was found at (the index of a play's step, or of a run's numbered section less one),
-// and the object it names (by index in the run's objects), if any. Neither: the run as a whole
+// step it was found at (the index of the play's step entry), and the object it names (by index
+// in the play's objects), if any. Neither: the run as a whole
 // (references, contract, faults).
 struct MismatchAbout {
   static constexpr std::size_t kRun = SIZE_MAX;
@@ -49,37 +48,11 @@ struct MismatchAbout {
   uint32_t object = kNoObject;
 };
 
-struct Results {
-  const RunInfo& run;
-  const Scenario& scenario;
-  const std::vector<ObjectId>& objects;
-  const std::vector<uint32_t>& changeTargets;
-  const Expected& expected;
-  const Observed& observed;
-
-  std::vector<const char*> reportSteps;  // by report: the step that caused it
-  std::vector<std::string> mismatches;
-  std::vector<MismatchAbout> mismatchAbout;  // by mismatch
-  Summary summary;
-
-  // The enumeration's position i: the representation due and the one given, or null.
-  const std::string* DueAt(std::size_t iPosition) const;
-  const std::string* GivenAt(std::size_t iPosition) const;
-  std::size_t EnumerationRows() const;
-  // "Representation / alias (UUID)"
-  std::string Subject(std::size_t iObject) const;
-};
-
-Results Compare(const RunInfo& iRun, const Scenario& iScenario,
-                const std::vector<ObjectId>& iObjects, const std::vector<uint32_t>& iChangeTargets,
-                const Expected& iExpected, const Observed& iObserved);
-
 // How the mismatches quote a text and a show attribute.
 std::string Quote(const std::string& iText);
 std::string ShownText(const Shown& iShown);
 
 // "S_OK", "E_FAIL", "E_UNEXPECTED", ... or the code in hexadecimal.
 std::string ResultName(HRESULT iResult);
-const char* ChangeName(ChangeKind iKind);
 
 }  // namespace qovscene

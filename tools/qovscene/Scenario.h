@@ -1,7 +1,7 @@
-// A scenario of the scene runner: a product structure with annotation sets, and either the
-// changes made between the capture of scene "A" and the capture of scene "B" (today's program),
-// or a play: a list of steps that capture, change, edit, apply and display any number of named
-// scenes.
+// A scenario of the scene runner: a product structure with annotation sets, and a play: a list
+// of steps that capture, change, edit, apply and display any number of named scenes. A file
+// without a play gives "changes" instead, and is read as the play they stand for: capture "A",
+// the changes, capture "B", apply "A" and display under "A" and "B".
 //
 // A scenario is read from a JSON file (or from the built-in text) and checked as a whole before
 // anything is built: every reference resolves, every UUID is present and unique, the product
@@ -85,13 +85,6 @@ struct Product {
   std::string where;
 };
 
-enum class ChangeKind { Hide, Show, Disable, Enable };
-
-struct Change {
-  ChangeKind kind = ChangeKind::Hide;
-  std::string uuid;
-};
-
 // The kinds of step of a play, in the order of their keys' names in messages.
 enum class StepKind {
   Enumerate,
@@ -113,12 +106,15 @@ enum class StepKind {
 // One step of a play, as read, and what the checks resolved it to.
 struct PlayStep {
   StepKind kind = StepKind::Enumerate;
-  std::string where;    // the JSON path of the step's key
-  std::string name;     // the scene (capture, apply, display); the instance (add/remove-instance)
-  std::string uuid;     // the object named (hide ... remove), or the object added
-  std::string product;  // add-instance, remove-instance
-  std::string of;       // add-instance: a product or a representation
-  std::string set;      // add-annotation: the set's UUID
+  std::string where;  // the JSON path of the step's key
+  std::string name;   // the scene (capture, apply, display); the instance (add/remove-instance)
+  // apply, display: the display is asked together with the next step's, which is a display,
+  // object by object: each object under this step's scene, then under the next one's.
+  bool displayWithNext = false;
+  std::string uuid;            // the object named (hide ... remove), or the object added
+  std::string product;         // add-instance, remove-instance
+  std::string of;              // add-instance: a product or a representation
+  std::string set;             // add-annotation: the set's UUID
   std::string representation;  // add-set
   int list = 0;                // add-annotation
   Annotation annotationRead;   // add-annotation, as read
@@ -166,15 +162,16 @@ struct Scenario {
   std::size_t root = 0;
   std::vector<Product> products;
   std::vector<Representation> representations;
-  std::vector<Change> changes;
   // [0] is the root's; filled by the checks. A play's added occurrences follow the tree's own
   // (whose children lists name the tree's own only).
   std::vector<Occurrence> occurrences;
   std::size_t treeOccurrences = 0;  // the tree's own, before the play
 
-  // The play, when the file gives one; then "changes" is not read.
-  bool hasPlay = false;
+  // The play: the file's own, or the one its "changes" stand for.
   std::vector<PlayStep> play;
+  // Whether the failure reports each step writes are due as worked out, and compared: a file
+  // that gives changes leaves them out of what is due (they are listed by step, not compared).
+  bool reportsDue = true;
   std::vector<std::string> scenes;  // by first capture
   // Every object a play has, in the order of AllObjects for the tree's own, then the added
   // ones in play order (a set before its members); the added ones are kept in the
@@ -190,16 +187,11 @@ const Set& SetOf(const Scenario& iScenario, const ObjectId& iId);
 const std::string& UuidOf(const Scenario& iScenario, const ObjectId& iId);
 const Named& NamedOf(const Scenario& iScenario, const ObjectId& iId);
 char ListName(int iList);
-// The JSON paths of a set, an annotation and a change, for messages.
+// The JSON paths of a set and an annotation, for messages.
 std::string SetPath(std::size_t iRep, std::size_t iSet);
 std::string ObjectPath(const ObjectId& iId);
-std::string ChangePath(const Scenario& iScenario, std::size_t iChange);
 
 const char* StepKey(StepKind iKind);
-
-// The object each change names, by change, found in one pass over the objects.
-std::vector<uint32_t> ChangeTargets(const Scenario& iScenario,
-                                    const std::vector<ObjectId>& iObjects);
 
 std::size_t CountSets(const Scenario& iScenario);
 std::size_t CountAnnotations(const Scenario& iScenario);

@@ -1,6 +1,6 @@
 // The checks of a scenario as a whole, once it is read: every name resolves, the product tree
 // has no cycle and stays within its limits, every UUID is present and unique, every set has the
-// one place where the host keeps it, and every change (or step of a play) names what it acts on.
+// one place where the host keeps it, and every step of the play names what it acts on.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -169,9 +169,8 @@ void BuildOccurrenceTree(Scenario& ioScenario) {
   ioScenario.treeOccurrences = ioScenario.occurrences.size();
 }
 
-// Every UUID present and unique among all sets and annotations. Returns the index of every
-// annotation object by UUID, for the changes.
-std::unordered_map<std::string_view, ObjectId> CheckUuids(const Scenario& iScenario) {
+// Every UUID present and unique among all sets and annotations.
+void CheckUuids(const Scenario& iScenario) {
   const std::vector<ObjectId> objects = AllObjects(iScenario);
   std::unordered_map<std::string_view, ObjectId> seen;
   seen.reserve(objects.size());
@@ -183,7 +182,6 @@ std::unordered_map<std::string_view, ObjectId> CheckUuids(const Scenario& iScena
                                           ObjectPath(entry.first->second) + "/uuid");
   };
   for (const ObjectId& id : objects) check(UuidOf(iScenario, id), id);
-  return seen;
 }
 
 // Each set needs the one place where the host keeps it: the representation's single
@@ -251,30 +249,15 @@ void PlaceSets(Scenario& ioScenario) {
   }
 }
 
-void CheckChanges(const Scenario& iScenario,
-                  const std::unordered_map<std::string_view, ObjectId>& iObjects) {
-  for (std::size_t c = 0; c < iScenario.changes.size(); ++c) {
-    const Change& change = iScenario.changes[c];
-    auto found = iObjects.find(change.uuid);
-    if (found == iObjects.end())
-      Fail(ChangePath(iScenario, c), "no set or annotation with UUID " + Quoted(change.uuid));
-    const bool onSet = change.kind == ChangeKind::Disable || change.kind == ChangeKind::Enable;
-    if (onSet && !found->second.IsSet())
-      Fail(ChangePath(iScenario, c),
-           "UUID " + Quoted(change.uuid) + " is an annotation; only a set is enabled or disabled");
-  }
-}
-
 }  // namespace
 
 void Check(Scenario& ioScenario) {
   ResolveNames(ioScenario);
   CheckProductTree(ioScenario);
   BuildOccurrenceTree(ioScenario);
-  const auto objects = CheckUuids(ioScenario);
+  CheckUuids(ioScenario);
   PlaceSets(ioScenario);
-  CheckChanges(ioScenario, objects);
-  if (ioScenario.hasPlay) CheckPlay(ioScenario);
+  CheckPlay(ioScenario);
 }
 
 }  // namespace qovscene

@@ -223,24 +223,64 @@ Representation ReadRepresentation(const Json& iValue, const std::string& iPath) 
   return rep;
 }
 
-Change ReadChange(const Json& iValue, const std::string& iPath) {
+// A change of a file without a play: the play step of that kind.
+PlayStep ReadChange(const Json& iValue, const std::string& iPath) {
   const Object object(iValue, iPath, {"hide", "show", "disable", "enable"});
   if (iValue.size() != 1)
     Fail(iPath, "a change has exactly one key (hide, show, disable or enable), found " +
                     std::to_string(iValue.size()));
   const std::string key = iValue.begin().key();
-  Change change;
-  change.kind = key == "hide"      ? ChangeKind::Hide
-                : key == "show"    ? ChangeKind::Show
-                : key == "disable" ? ChangeKind::Disable
-                                   : ChangeKind::Enable;
-  change.uuid = Identifier(object, key.c_str(), "UUID");
-  return change;
+  PlayStep step;
+  step.kind = key == "hide"      ? StepKind::Hide
+              : key == "show"    ? StepKind::Show
+              : key == "disable" ? StepKind::Disable
+                                 : StepKind::Enable;
+  step.where = object.PathOf(key.c_str());
+  step.uuid = Identifier(object, key.c_str(), "UUID");
+  return step;
+}
+
+PlayStep SceneStep(StepKind iKind, const char* iScene) {
+  PlayStep step;
+  step.kind = iKind;
+  step.name = iScene;
+  return step;
+}
+
+// The play the changes of a file without one stand for. Its own steps have no place in the
+// file (an empty path); the changes keep theirs.
+void ChangesPlay(std::vector<PlayStep> iChanges, std::vector<PlayStep>& oPlay) {
+  oPlay.reserve(iChanges.size() + 4);
+  oPlay.push_back(SceneStep(StepKind::Capture, "A"));
+  for (PlayStep& change : iChanges) oPlay.push_back(std::move(change));
+  oPlay.push_back(SceneStep(StepKind::Capture, "B"));
+  oPlay.push_back(SceneStep(StepKind::Apply, "A"));
+  oPlay.back().displayWithNext = true;
+  oPlay.push_back(SceneStep(StepKind::Display, "B"));
+}
+
+// The scenes of {"apply": [NAME, ...]}: the first one applied, then the display under each in
+// turn, object by object; one step each.
+void ReadApplyList(const Json& iList, const std::string& iWhere, std::vector<PlayStep>& ioPlay) {
+  if (iList.empty()) Fail(iWhere, "an apply lists one scene at least");
+  for (std::size_t i = 0; i < iList.size(); ++i) {
+    PlayStep step;
+    step.kind = i == 0 ? StepKind::Apply : StepKind::Display;
+    step.where = At(iWhere, i);
+    if (!iList[i].is_string()) Fail(step.where, "expected a scene name, found " + TypeOf(iList[i]));
+    step.name = iList[i].get<std::string>();
+    const std::string hidden = FirstHiddenNamed(step.name);
+    if (!hidden.empty()) Fail(step.where, hidden + " in a scene name");
+    if (step.name.empty()) Fail(step.where, "empty scene name");
+    step.displayWithNext = i + 1 < iList.size();
+    ioPlay.push_back(std::move(step));
+  }
 }
 
 // A play step: one key, its kind. Edits name their objects by UUID and their places by name;
-// the checks resolve them once the product tree is known.
-PlayStep ReadPlayStep(const Json& iValue, const std::string& iPath) {
+// the checks resolve them once the product tree is known. An apply that lists scenes gives a
+// step for each.
+void ReadPlayStep(const Json& iValue, const std::string& iPath, std::vector<PlayStep>& ioPlay) {
   const Object object(
       iValue, iPath,
       {"enumerate", "capture", "apply", "display", "hide", "show", "show-only", "enable", "disable",
@@ -258,8 +298,10 @@ PlayStep ReadPlayStep(const Json& iValue, const std::string& iPath) {
       if (!value.is_boolean() || !value.get<bool>())
         Fail(step.where, "expected true, found " + (value.is_boolean() ? "false" : TypeOf(value)));
       break;
-    case StepKind::Capture:
     case StepKind::Apply:
+      if (value.is_array()) return ReadApplyList(value, step.where, ioPlay);
+      [[fallthrough]];
+    case StepKind::Capture:
     case StepKind::Display:
       step.name = Identifier(object, key.c_str(), "scene name");
       if (step.name.empty()) Fail(step.where, "empty scene name");
@@ -322,7 +364,7 @@ PlayStep ReadPlayStep(const Json& iValue, const std::string& iPath) {
       break;
     }
   }
-  return step;
+  ioPlay.push_back(std::move(step));
 }
 
 }  // namespace
@@ -341,20 +383,23 @@ void ReadDocument(const Json& iDocument, const std::string& iDefaultName, Scenar
     for (std::size_t i = 0; i < reps->size(); ++i)
       oScenario.representations.push_back(
           ReadRepresentation((*reps)[i], At(top.PathOf("representations"), i)));
-  if (const Json* changes = top.Array("changes")) {
-    oScenario.changes.reserve(changes->size());
-    for (std::size_t i = 0; i < changes->size(); ++i)
-      oScenario.changes.push_back(ReadChange((*changes)[i], At(top.PathOf("changes"), i)));
+  std::vector<PlayStep> changes;
+  if (const Json* list = top.Array("changes")) {
+    changes.reserve(list->size());
+    for (std::size_t i = 0; i < list->size(); ++i)
+      changes.push_back(ReadChange((*list)[i], At(top.PathOf("changes"), i)));
   }
-  if (const Json* play = top.Array("play")) {
-    if (top.Find("changes") != nullptr)
-      Fail(top.PathOf("changes"),
-           "a file with a \"play\" gives its changes as steps of the play, not as \"changes\"");
-    oScenario.hasPlay = true;
-    oScenario.play.reserve(play->size());
-    for (std::size_t i = 0; i < play->size(); ++i)
-      oScenario.play.push_back(ReadPlayStep((*play)[i], At(top.PathOf("play"), i)));
+  const Json* play = top.Array("play");
+  if (play == nullptr) {
+    oScenario.reportsDue = false;
+    return ChangesPlay(std::move(changes), oScenario.play);
   }
+  if (top.Find("changes") != nullptr)
+    Fail(top.PathOf("changes"),
+         "a file with a \"play\" gives its changes as steps of the play, not as \"changes\"");
+  oScenario.play.reserve(play->size());
+  for (std::size_t i = 0; i < play->size(); ++i)
+    ReadPlayStep((*play)[i], At(top.PathOf("play"), i), oScenario.play);
 }
 
 }  // namespace qovscene

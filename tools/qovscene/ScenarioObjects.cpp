@@ -1,7 +1,4 @@
 // The objects of a scenario, and the names and paths the messages give them.
-#include <string_view>
-#include <unordered_map>
-
 #include "Scenario.h"
 
 namespace qovscene {
@@ -54,27 +51,6 @@ std::string ObjectPath(const ObjectId& iId) {
   if (!iId.IsSet())
     path += std::string("/members/") + ListName(iId.list) + "/" + std::to_string(iId.member);
   return path;
-}
-
-std::string ChangePath(const Scenario& iScenario, std::size_t iChange) {
-  static const char* const kKeys[] = {"hide", "show", "disable", "enable"};
-  return "/changes/" + std::to_string(iChange) + "/" +
-         kKeys[static_cast<int>(iScenario.changes[iChange].kind)];
-}
-
-std::vector<uint32_t> ChangeTargets(const Scenario& iScenario,
-                                    const std::vector<ObjectId>& iObjects) {
-  std::unordered_map<std::string_view, uint32_t> byUuid;
-  byUuid.reserve(iScenario.changes.size());
-  for (const Change& change : iScenario.changes) byUuid.emplace(change.uuid, 0);
-  for (uint32_t i = 0; i < iObjects.size(); ++i) {
-    auto found = byUuid.find(UuidOf(iScenario, iObjects[i]));
-    if (found != byUuid.end()) found->second = i;
-  }
-  std::vector<uint32_t> targets;
-  targets.reserve(iScenario.changes.size());
-  for (const Change& change : iScenario.changes) targets.push_back(byUuid.at(change.uuid));
-  return targets;
 }
 
 std::size_t CountSets(const Scenario& iScenario) {

@@ -92,16 +92,6 @@ inline void Heading(std::ostream& oOut, const std::string& iTitle) {
   oOut << "\n" << iTitle << "\n";
 }
 
-inline void WriteSteps(std::ostream& oOut, const std::vector<Observed::Step>& iSteps,
-                       const char* iCall) {
-  WriteTable(oOut, {"representation", iCall}, iSteps.size(),
-             [&](std::size_t iRow, std::vector<std::string>& oCells, bool& oMismatch) {
-               const Observed::Step& step = iSteps[iRow];
-               oCells.push_back(Printable(step.object));
-               oCells.push_back(Cell<HRESULT>(S_OK, step.result, ResultName, oMismatch));
-             });
-}
-
 inline std::string ListCell(const ObjectId& iId) {
   return iId.IsSet() ? "(set)" : std::string(1, ListName(iId.list));
 }

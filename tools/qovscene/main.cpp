@@ -20,16 +20,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Expected.h"
 #include "Generate.h"
 #include "Module.h"
 #include "Options.h"
 #include "Output.h"
-#include "Play.h"
 #include "PlayResults.h"
 #include "QOVSimOperations.h"
 #include "Report.h"
-#include "Results.h"
 #include "Scenario.h"
 #include "Series.h"
 #include "StepImport.h"
@@ -101,8 +98,8 @@ qovscene::ModelFacts FactsOf(const qovscene::step::Import& iModel) {
   return facts;
 }
 
-// A scenario with a play: one loop runs its steps. A STEP model's play is also checked against
-// the file's truth (iModel), each difference a mismatch.
+// One loop runs the scenario's steps. A STEP model's play is also checked against the file's
+// truth (iModel), each difference a mismatch.
 int PlayTheSteps(const Options& iOptions, const qovscene::Scenario& iScenario,
                  qovscene::RunInfo& ioRun, const qovscene::Filters& iFilters,
                  const qovscene::step::Import* iModel, const char*& oStep) {
@@ -227,30 +224,7 @@ int Run(int argc, char** argv, const char*& oStep) {
   run.faults = options.faultTexts;
   run.dictionary = qovsim::Dictionary::Entries();
 
-  if (scenario.hasPlay)
-    return PlayTheSteps(options, scenario, run, filters, isModel ? &model : nullptr, oStep);
-
-  oStep = "playing the scenario";
-  const std::vector<qovscene::ObjectId> objects = qovscene::AllObjects(scenario);
-  const std::vector<uint32_t> targets = qovscene::ChangeTargets(scenario, objects);
-  const qovscene::Expected expected = qovscene::ComputeExpected(scenario, objects, targets);
-  const qovscene::Observed observed =
-      qovscene::Play(scenario, objects, targets, filters, options.faults);
-  run.reports = qovsim::Reports::All();
-
-  oStep = "writing the results";
-  const qovscene::Results results =
-      qovscene::Compare(run, scenario, objects, targets, expected, observed);
-  if (options.quiet)
-    std::cout << qovscene::SummaryLine(results.summary) << "\n";
-  else if (options.json)
-    qovscene::WriteJson(results, std::cout);
-  else
-    qovscene::WriteTables(results, std::cout);
-  std::cout.flush();
-  if (options.report.empty()) return results.mismatches.empty() ? 0 : 1;
-  oStep = "writing the report";
-  return Finish(options, qovscene::ReportOf(results));
+  return PlayTheSteps(options, scenario, run, filters, isModel ? &model : nullptr, oStep);
 }
 
 }  // namespace
