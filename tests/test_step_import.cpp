@@ -846,10 +846,10 @@ TEST(StepText, PlainInstancesOfTheKeptKeywordsGiveTheirParameters) {
 // ---- The file's truth against what a play displayed ------------------------------------------
 
 // The displays a faithful play gives: each view's scene shows what the view presents.
-std::vector<qovscene::step::SceneDisplay> FaithfulDisplays(const Import& iImport) {
-  std::vector<qovscene::step::SceneDisplay> displays;
+std::vector<qovscene::SceneDisplay> FaithfulDisplays(const Import& iImport) {
+  std::vector<qovscene::SceneDisplay> displays;
   for (const auto& view : iImport.views) {
-    qovscene::step::SceneDisplay display{view.name, {}, {}};
+    qovscene::SceneDisplay display{view.name, {}, {}};
     for (const std::string& uuid : iImport.annotations) {
       const bool presented =
           std::find(view.presented.begin(), view.presented.end(), uuid) != view.presented.end();
@@ -876,7 +876,7 @@ TEST(StepTruth, EachDifferenceFromTheViewsIsOneMismatch) {
   ASSERT_EQ(import.annotations,
             (std::vector<std::string>{"part_ap242#60", "part_ap242#63", "part_ap242#64",
                                       "part_ap242#65", "part_ap242#66", "part_ap242#67"}));
-  using Displays = std::vector<qovscene::step::SceneDisplay>;
+  using Displays = std::vector<qovscene::SceneDisplay>;
   const std::vector<std::pair<std::function<void(Displays&)>, std::vector<std::string>>> cases = {
       {[](Displays&) {}, {}},
       // A display of a scene that no view saved is not the file's to judge.
@@ -914,7 +914,7 @@ TEST(StepTruth, EachDifferenceFromTheViewsIsOneMismatch) {
     SCOPED_TRACE("case " + std::to_string(c));
     Displays displays = FaithfulDisplays(import);
     cases[c].first(displays);
-    EXPECT_EQ(qovscene::step::TruthMismatches(import, displays), cases[c].second);
+    EXPECT_EQ(qovscene::TruthMismatches(import, displays), cases[c].second);
   }
 }
 
@@ -943,7 +943,7 @@ TEST(StepTruth, TheFilesOwnCountsAreCheckedWhereItGivesThem) {
     import.annotationsCounted = 6;
     const auto displays = FaithfulDisplays(import);
     cases[c].first(import);
-    EXPECT_EQ(qovscene::step::TruthMismatches(import, displays), cases[c].second);
+    EXPECT_EQ(qovscene::TruthMismatches(import, displays), cases[c].second);
   }
 }
 

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <string>
@@ -37,6 +38,7 @@
 #include "Play.h"
 #include "PlayResults.h"
 #include "Results.h"
+#include "Run.h"
 #include "Scenario.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -199,16 +201,16 @@ int Measure(std::size_t iAnnotations, const Shape& iShape) {
     return 2;
   }
   unlink(path);
-  qovscene::RunInfo run;
-  run.module = module;
-  run.dictionary = qovsim::Dictionary::Entries();
   Split split;
   NullBuffer nowhere;
   std::ostream out(&nowhere);
-  std::vector<qovscene::StepResult> steps = qovscene::ComputeDue(scenario);
-  const qovscene::PlaySeen seen = qovscene::PlaySteps(scenario, filters, {}, steps, &split);
-  run.reports = qovsim::Reports::All();
-  const qovscene::PlayResults results = qovscene::ComparePlay(run, scenario, steps, seen);
+  qovscene::RunRequest request;
+  request.scenario = &scenario;
+  request.filters = filters;
+  request.module = module;
+  request.probe = &split;
+  const std::unique_ptr<qovscene::RunOutcome> outcome = qovscene::Run(request);
+  const qovscene::PlayResults& results = outcome->results;
   qovscene::WritePlayTables(results, out);
   const std::string summary = qovscene::SummaryLine(results.summary);
   const bool mismatches = !results.mismatches.empty();

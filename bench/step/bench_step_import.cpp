@@ -32,6 +32,7 @@
 #include "Module.h"
 #include "PlayResults.h"
 #include "Results.h"
+#include "Run.h"
 #include "Scenario.h"
 #include "StepImport.h"
 
@@ -81,22 +82,12 @@ bool Play(const qovscene::step::Import& iImport, const std::string& iPath,
     std::fprintf(stderr, "%s\n", error.c_str());
     return false;
   }
-  qovscene::RunInfo run;
-  run.module = iModule;
-  run.dictionary = qovsim::Dictionary::Entries();
-  std::vector<qovscene::StepResult> steps = qovscene::ComputeDue(scenario);
-  const qovscene::PlaySeen seen = qovscene::PlaySteps(scenario, iFilters, {}, steps);
-  run.reports = qovsim::Reports::All();
-  qovscene::PlayResults results = qovscene::ComparePlay(run, scenario, steps, seen);
-  std::vector<qovscene::step::SceneDisplay> displays;
-  for (const qovscene::SceneShown& scene : qovscene::ScenesOf(results)) {
-    qovscene::step::SceneDisplay display{scene.name, {}, {}};
-    for (const std::string* uuid : scene.shown) display.shown.push_back(*uuid);
-    for (const std::string* uuid : scene.hidden) display.hidden.push_back(*uuid);
-    displays.push_back(std::move(display));
-  }
-  const std::size_t mismatches =
-      results.mismatches.size() + qovscene::step::TruthMismatches(iImport, displays).size();
+  qovscene::RunRequest request;
+  request.scenario = &scenario;
+  request.truth = &iImport;
+  request.filters = iFilters;
+  request.module = iModule;
+  const std::size_t mismatches = qovscene::Run(request)->results.mismatches.size();
   ioFigures.play = std::min(ioFigures.play, Clock::now() - start);
   ioFigures.mismatches = std::max(ioFigures.mismatches, mismatches);
   return true;

@@ -322,4 +322,23 @@ std::string UsageText() {
   return text + kUsageTail;
 }
 
+std::vector<std::string> OneFileArguments(const Options& iOptions) {
+  std::vector<std::string> args;
+  if (!iOptions.module.empty()) args.push_back("--module=" + iOptions.module);
+  if (iOptions.trace) args.emplace_back("--trace");
+  for (const std::string& fault : iOptions.faultTexts) args.push_back("--fault=" + fault);
+  return args;
+}
+
+std::vector<std::string> SingleFileArguments(const Options& iOptions) {
+  std::vector<std::string> args = OneFileArguments(iOptions);
+  if (iOptions.json) args.emplace_back("--json");
+  if (iOptions.quiet) args.emplace_back("--quiet");
+  if (!iOptions.report.empty()) args.push_back("--report=" + iOptions.report);
+  if (!iOptions.scenarioOut.empty()) args.push_back("--scenario-out=" + iOptions.scenarioOut);
+  args.emplace_back("--");
+  if (!iOptions.scenario.empty()) args.push_back(iOptions.scenario);
+  return args;
+}
+
 }  // namespace qovscene

@@ -39,4 +39,11 @@ bool ParseOptions(int iArgc, char** iArgv, Options& oOptions, std::string& oErro
 // The text of --help: the usage, every option of the table with its help, the exit status.
 std::string UsageText();
 
+// The arguments that give a child process the options that apply to each file of several: the
+// module, the trace, the faults.
+std::vector<std::string> OneFileArguments(const Options& iOptions);
+// The arguments of one file played in a process of its own (under a timeout): every option it
+// was given but the timeout, then the file (none for the built-in scenario).
+std::vector<std::string> SingleFileArguments(const Options& iOptions);
+
 }  // namespace qovscene

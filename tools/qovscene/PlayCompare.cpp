@@ -1,5 +1,8 @@
 // Comparing a play's steps: what each was due to give beside what the module gave.
 #include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "PlayResults.h"
 
@@ -13,6 +16,42 @@ std::string RepName(const Scenario& iScenario, const StepResult& iStep, std::siz
   const long rep = iStep.enumerationGot[iPosition];
   return rep >= 0 ? iScenario.representations[static_cast<std::size_t>(rep)].name
                   : iStep.enumerationLabels[iPosition];
+}
+
+// The displays of the play held to a model's truth: each difference a mismatch, about the
+// annotation it names (else the step that displayed the scene).
+void HoldToTheTruth(const ModelTruth& iTruth, PlayResults& ioResults) {
+  const std::vector<SceneShown> scenes = ScenesOf(ioResults);
+  std::vector<SceneDisplay> displays;
+  for (const SceneShown& scene : scenes) {
+    SceneDisplay display{scene.name, {}, {}};
+    for (const std::string* uuid : scene.shown) display.shown.push_back(*uuid);
+    for (const std::string* uuid : scene.hidden) display.hidden.push_back(*uuid);
+    displays.push_back(std::move(display));
+  }
+  const Scenario& scenario = ioResults.scenario;
+  std::unordered_map<std::string, uint32_t> objects;
+  for (uint32_t i = 0; i < scenario.playObjects.size(); ++i)
+    objects.emplace(UuidOf(scenario, scenario.playObjects[i]), i);
+  for (TruthMismatch& line : TruthMismatchesAbout(iTruth, displays)) {
+    MismatchAbout about;
+    if (line.display < scenes.size()) about.step = scenes[line.display].step;
+    auto found = objects.find(line.uuid);
+    if (found != objects.end()) about.object = found->second;
+    ioResults.mismatches.push_back(std::move(line.text));
+    ioResults.mismatchAbout.push_back(about);
+  }
+}
+
+// What the document's "model" gives of the file.
+ModelFacts FactsOf(const ModelTruth& iTruth) {
+  ModelFacts facts;
+  facts.cameras = iTruth.cameras;
+  facts.camerasWithoutView = iTruth.camerasWithoutView;
+  for (const ViewTruth& view : iTruth.views)
+    facts.views.push_back({view.name, view.entity, view.counted});
+  facts.annotationsCounted = iTruth.annotationsCounted;
+  return facts;
 }
 
 }  // namespace
@@ -58,9 +97,10 @@ std::string PlayResults::Subject(uint32_t iObject) const {
 }
 
 PlayResults ComparePlay(const RunInfo& iRun, const Scenario& iScenario,
-                        const std::vector<StepResult>& iSteps, const PlaySeen& iSeen) {
+                        const std::vector<StepResult>& iSteps, const PlaySeen& iSeen,
+                        const ModelTruth* iTruth) {
   PlayResults results{iRun, iScenario, iSteps, iSeen, !iRun.trace && iScenario.reportsDue,
-                      {},   {},        {},     {}};
+                      {},   {},        {},     {},    {}};
   std::vector<std::string>& out = results.mismatches;
   // Each mismatch is kept with its step and the object it names, if any.
   auto push = [&](std::string iText, MismatchAbout iAbout) {
@@ -152,6 +192,11 @@ PlayResults ComparePlay(const RunInfo& iRun, const Scenario& iScenario,
   for (std::size_t f = 0; f < iRun.faults.size(); ++f)
     if (f < iSeen.faultFired.size() && !iSeen.faultFired[f])
       push("fault " + iRun.faults[f] + ": never fired (no such call was made)", {});
+
+  if (iTruth != nullptr) {
+    HoldToTheTruth(*iTruth, results);
+    results.model = FactsOf(*iTruth);
+  }
 
   // Each report belongs to the step whose range holds it; none before the first: the load.
   results.reportSteps.assign(iRun.reports.size(), SIZE_MAX);

@@ -378,7 +378,7 @@ class PlayJson {
       m_Json.Field(iKey, static_cast<long long>(iCount));
   }
   void Model() {
-    const ModelFacts* model = m_Results.model;
+    const ModelFacts* model = m_Results.model ? &*m_Results.model : nullptr;
     if (model == nullptr) {
       m_Json.NullField("model");
       return;

@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Expected.h"
+#include "ModelTruth.h"
 #include "Output.h"
 #include "Play.h"
 #include "Results.h"
@@ -130,15 +132,19 @@ struct PlayResults {
   std::vector<std::string> mismatches;
   std::vector<MismatchAbout> mismatchAbout;  // by mismatch
   Summary summary;
-  const ModelFacts* model = nullptr;  // a STEP model's; null for a scenario file
+  std::optional<ModelFacts> model;  // a STEP model's; none for a scenario file
 
   // "step 3 (capture \"A\")", or "enumeration" for the first.
   std::string StepTitle(std::size_t iEntry) const;
   std::string Subject(uint32_t iObject) const;
 };
 
+// Compares what each step gave with what it was due to give. A model's play (iTruth, the file's
+// own views and counts) is held to the file's truth as well: each difference is a mismatch, about
+// the annotation it names, else the step that displayed the scene.
 PlayResults ComparePlay(const RunInfo& iRun, const Scenario& iScenario,
-                        const std::vector<StepResult>& iSteps, const PlaySeen& iSeen);
+                        const std::vector<StepResult>& iSteps, const PlaySeen& iSeen,
+                        const ModelTruth* iTruth = nullptr);
 
 // One entry per display of a scene (after an apply or a display step), in play order.
 std::vector<SceneShown> ScenesOf(const PlayResults& iResults);

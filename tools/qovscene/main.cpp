@@ -1,7 +1,7 @@
 // qovscene: loads the module as the host does, builds a scenario's product structure in the
-// stand-in host, and drives the module through the dictionary as the scene framework would:
-// enumerate, capture, change, capture, apply, and ask the display filter. Every result is
-// compared with what the scenario makes due.
+// stand-in host, and plays the scenario's steps through the module as the scene framework would
+// (Run.h); every result is compared with what the scenario makes due. This file reads the
+// command line (Options.h) and the input (Input.h), and writes the outcome.
 //
 // Several files are each played by this program in a process of its own (series/).
 //
@@ -9,41 +9,28 @@
 // fired among it), 2 when the run cannot start (a bad scenario file, a module that does not
 // load, a bad command line, memory exhausted), crashed or gave no answer in time; with several
 // files, the worst of theirs.
-#include <unistd.h>
-
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "Generate.h"
+#include "Input.h"
 #include "Module.h"
 #include "Options.h"
 #include "Output.h"
-#include "PlayResults.h"
 #include "QOVSimOperations.h"
 #include "Report.h"
-#include "Scenario.h"
+#include "Run.h"
 #include "Series.h"
-#include "StepImport.h"
 #include "Text.h"
 
 namespace {
 
-using qovscene::Excerpt;
 using qovscene::Options;
 using qovscene::Printable;
-
-bool WriteText(const std::string& iPath, const std::string& iText) {
-  std::ofstream out(iPath, std::ios::binary | std::ios::trunc);
-  out << iText;
-  out.close();
-  return static_cast<bool>(out);
-}
 
 int Fatal(const std::string& iMessage) {
   std::cerr << "qovscene: " << iMessage << "\n";
@@ -61,61 +48,10 @@ int Finish(const Options& iOptions, const qovscene::ReportData& iReport) {
   return iReport.exit;
 }
 
-// A STEP model's play checked against the file's own views: each difference a mismatch,
-// about the annotation it names (else the step that displayed the scene).
-void AddTruthMismatches(const qovscene::step::Import& iModel, qovscene::PlayResults& ioResults) {
-  const std::vector<qovscene::SceneShown> scenes = qovscene::ScenesOf(ioResults);
-  std::vector<qovscene::step::SceneDisplay> displays;
-  for (const qovscene::SceneShown& scene : scenes) {
-    qovscene::step::SceneDisplay display{scene.name, {}, {}};
-    for (const std::string* uuid : scene.shown) display.shown.push_back(*uuid);
-    for (const std::string* uuid : scene.hidden) display.hidden.push_back(*uuid);
-    displays.push_back(std::move(display));
-  }
-  const qovscene::Scenario& scenario = ioResults.scenario;
-  std::unordered_map<std::string, uint32_t> objects;
-  for (uint32_t i = 0; i < scenario.playObjects.size(); ++i)
-    objects.emplace(qovscene::UuidOf(scenario, scenario.playObjects[i]), i);
-  for (qovscene::step::TruthMismatch& line :
-       qovscene::step::TruthMismatchesAbout(iModel, displays)) {
-    qovscene::MismatchAbout about;
-    if (line.display < scenes.size()) about.step = scenes[line.display].step;
-    auto found = objects.find(line.uuid);
-    if (found != objects.end()) about.object = found->second;
-    ioResults.mismatches.push_back(line.text);
-    ioResults.mismatchAbout.push_back(about);
-  }
-  ioResults.summary.mismatches = ioResults.mismatches.size();
-}
-
-qovscene::ModelFacts FactsOf(const qovscene::step::Import& iModel) {
-  qovscene::ModelFacts facts;
-  facts.cameras = iModel.cameras;
-  facts.camerasWithoutView = iModel.camerasWithoutView;
-  for (const qovscene::step::ViewTruth& view : iModel.views)
-    facts.views.push_back({view.name, view.entity, view.counted});
-  facts.annotationsCounted = iModel.annotationsCounted;
-  return facts;
-}
-
-// One loop runs the scenario's steps. A STEP model's play is also checked against the file's
-// truth (iModel), each difference a mismatch.
-int PlayTheSteps(const Options& iOptions, const qovscene::Scenario& iScenario,
-                 qovscene::RunInfo& ioRun, const qovscene::Filters& iFilters,
-                 const qovscene::step::Import* iModel, const char*& oStep) {
-  oStep = "playing the scenario";
-  std::vector<qovscene::StepResult> steps = qovscene::ComputeDue(iScenario);
-  const qovscene::PlaySeen seen = qovscene::PlaySteps(iScenario, iFilters, iOptions.faults, steps);
-  ioRun.reports = qovsim::Reports::All();
-
+// Renders a run's outcome as the options ask, then writes its report when asked for.
+int Render(const Options& iOptions, const qovscene::RunOutcome& iOutcome, const char*& oStep) {
   oStep = "writing the results";
-  qovscene::PlayResults results = qovscene::ComparePlay(ioRun, iScenario, steps, seen);
-  qovscene::ModelFacts facts;
-  if (iModel != nullptr) {
-    AddTruthMismatches(*iModel, results);
-    facts = FactsOf(*iModel);
-    results.model = &facts;
-  }
+  const qovscene::PlayResults& results = iOutcome.results;
   if (iOptions.quiet)
     std::cout << qovscene::SummaryLine(results.summary) << "\n";
   else if (iOptions.json)
@@ -123,40 +59,24 @@ int PlayTheSteps(const Options& iOptions, const qovscene::Scenario& iScenario,
   else
     qovscene::WritePlayTables(results, std::cout);
   std::cout.flush();
-  if (iOptions.report.empty()) return results.mismatches.empty() ? 0 : 1;
+  if (iOptions.report.empty()) return iOutcome.Status();
   oStep = "writing the report";
   return Finish(iOptions, qovscene::ReportOf(results));
-}
-
-// The options that apply to each file, as a child is given them.
-std::vector<std::string> OneFileOptions(const Options& iOptions) {
-  std::vector<std::string> args;
-  if (!iOptions.module.empty()) args.push_back("--module=" + iOptions.module);
-  if (iOptions.trace) args.emplace_back("--trace");
-  for (const std::string& fault : iOptions.faultTexts) args.push_back("--fault=" + fault);
-  return args;
 }
 
 // Several files, or one with a timeout: each in a process of its own.
 int PlayInChildren(const Options& iOptions, const char* iRunAs) {
   const qovscene::series::Program program = qovscene::series::ThisProgram(iRunAs);
-  std::vector<std::string> args = OneFileOptions(iOptions);
-  if (iOptions.files.size() >= 2) {
-    qovscene::series::SeriesRequest request{
-        program,          args,          iOptions.files, iOptions.jobs,
-        iOptions.timeout, iOptions.json, iOptions.quiet, iOptions.report};
-    if (request.jobs == 0) request.jobs = qovscene::series::DefaultJobs();
-    return qovscene::series::PlaySeries(request);
-  }
-  // One file (or the built-in scenario) with every option it was given, but the timeout.
-  if (iOptions.json) args.emplace_back("--json");
-  if (iOptions.quiet) args.emplace_back("--quiet");
-  if (!iOptions.report.empty()) args.push_back("--report=" + iOptions.report);
-  if (!iOptions.scenarioOut.empty()) args.push_back("--scenario-out=" + iOptions.scenarioOut);
-  args.emplace_back("--");
-  if (!iOptions.scenario.empty()) args.push_back(iOptions.scenario);
-  return qovscene::series::PlayOneInChild(
-      program, args, iOptions.scenario.empty() ? "built-in" : iOptions.scenario, iOptions.timeout);
+  if (iOptions.files.size() < 2)
+    return qovscene::series::PlayOneInChild(
+        program, qovscene::SingleFileArguments(iOptions),
+        iOptions.scenario.empty() ? "built-in" : iOptions.scenario, iOptions.timeout);
+  qovscene::series::SeriesRequest request{program,          qovscene::OneFileArguments(iOptions),
+                                          iOptions.files,   iOptions.jobs,
+                                          iOptions.timeout, iOptions.json,
+                                          iOptions.quiet,   iOptions.report};
+  if (request.jobs == 0) request.jobs = qovscene::series::DefaultJobs();
+  return qovscene::series::PlaySeries(request);
 }
 
 int Run(int argc, char** argv, const char*& oStep) {
@@ -187,44 +107,26 @@ int Run(int argc, char** argv, const char*& oStep) {
     return PlayInChildren(options, argv[0]);
   }
 
-  oStep = "reading the scenario";
-  qovscene::Scenario scenario;
-  qovscene::step::Import model;
-  const bool isModel = !options.scenario.empty() && qovscene::step::BeginsAsStep(options.scenario);
-  if (!isModel && !options.scenarioOut.empty())
-    return Fatal("--scenario-out writes the scenario of a STEP model, which is not given");
-  if (isModel) {
-    oStep = "reading the STEP model";
-    // The line names the file as given: a newline or an escape in its name is printed escaped.
-    if (!qovscene::step::ImportStepApart(options.scenario, model, error))
-      return Fatal(Printable(error));
-    for (const std::string& note : model.notes)
-      std::cerr << "qovscene: " << Printable(options.scenario) << ": " << note << "\n";
-    if (!options.scenarioOut.empty() && !WriteText(options.scenarioOut, model.scenario))
-      return Fatal(options.scenarioOut + ": cannot be written");
-    oStep = "reading the scenario";
-  }
-  const bool loaded =
-      isModel ? qovscene::LoadScenarioText(model.scenario, options.scenario, scenario, error)
-      : options.scenario.empty() ? qovscene::LoadBuiltInScenario(scenario, error)
-                                 : qovscene::LoadScenarioFile(options.scenario, scenario, error);
-  if (!loaded) return Fatal(error);
+  qovscene::Input input;
+  if (!qovscene::ReadInput(options, input, error, oStep)) return Fatal(error);
 
   if (options.trace) setenv("QOV_KOR_DMU_SLIDE_TRACES", "1", 1);
 
   oStep = "loading the module";
   const std::string modulePath =
       options.module.empty() ? qovscene::DefaultModulePath() : options.module;
-  qovscene::Filters filters;
-  if (!qovscene::LoadModule(modulePath, filters, error)) return Fatal(Printable(error));
+  qovscene::RunRequest request;
+  if (!qovscene::LoadModule(modulePath, request.filters, error)) return Fatal(Printable(error));
+  request.scenario = &input.scenario;
+  request.truth = input.isModel ? &input.model : nullptr;
+  request.module = modulePath;
+  request.faults = options.faults;
+  request.faultTexts = options.faultTexts;
+  request.trace = options.trace;
 
-  qovscene::RunInfo run;
-  run.module = modulePath;
-  run.trace = options.trace;
-  run.faults = options.faultTexts;
-  run.dictionary = qovsim::Dictionary::Entries();
-
-  return PlayTheSteps(options, scenario, run, filters, isModel ? &model : nullptr, oStep);
+  oStep = "playing the scenario";
+  const std::unique_ptr<qovscene::RunOutcome> outcome = qovscene::Run(request);
+  return Render(options, *outcome, oStep);
 }
 
 }  // namespace

@@ -15,56 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "ModelTruth.h"
+
 namespace qovscene::step {
 
-// What the file says one saved view presents: the UUIDs of its annotations, each once, in the
-// order the view first lists them.
-struct ViewTruth {
-  std::string name;  // the scene's name
-  std::vector<std::string> presented;
-  int entity = 0;     // its draughting model
-  long counted = -1;  // the file's own count of its annotations ("pmi validation property")
-};
+using qovscene::ViewTruth;
 
-struct Import {
+// The model's truth (its views and counts), with the scenario imported from it.
+struct Import : ModelTruth {
   std::string scenario;  // the text of a scenario file (JSON), with its "play"
-  std::vector<ViewTruth> views;
-  std::vector<std::string> annotations;  // every annotation's UUID, set by set, list by list
-  std::size_t cameras = 0;               // the file's camera models
-  std::vector<int> camerasWithoutView;   // those that no view holds
-  long annotationsCounted = -1;          // the file's count of its annotations, -1 when none
   // What the import left out, one line each (without the file's name), for standard error:
   // the cameras that save no view, the entities the reader could not give.
   std::vector<std::string> notes;
 };
-
-// What one display of a scene showed: the annotations whose show attribute was 0 (shown) or 1
-// (hidden); one whose query failed is in neither.
-struct SceneDisplay {
-  std::string name;
-  std::vector<std::string> shown;
-  std::vector<std::string> hidden;
-};
-
-// The differences between the displays of a play and the file's truth: under the scene of
-// view V an annotation is shown exactly when V presents it, and as many as the file counts for V
-// where it counts them. One line per difference (an annotation shown or hidden against the
-// view, or in neither list; another number shown than counted), one per view whose scene was
-// never displayed, one when the file counts another number of annotations than it holds, and one
-// when it holds camera models but saves no view; displays of other scenes are not the file's to
-// judge. Each line names what it is about: "the file's views: ..." or "the file's counts: ...".
-std::vector<std::string> TruthMismatches(const Import& iImport,
-                                         const std::vector<SceneDisplay>& iDisplays);
-
-// The same differences, each with what it is about: the display it was found in (SIZE_MAX for
-// a view whose scene was never displayed) and the annotation's UUID (empty when none).
-struct TruthMismatch {
-  std::string text;
-  std::size_t display = SIZE_MAX;
-  std::string uuid;
-};
-std::vector<TruthMismatch> TruthMismatchesAbout(const Import& iImport,
-                                                const std::vector<SceneDisplay>& iDisplays);
 
 // True when the file's text begins with "ISO-10303-21;" (whatever its name): a STEP file.
 bool BeginsAsStep(const std::string& iPath);
