@@ -64,14 +64,15 @@ struct StepView {
   std::string title;                  // "step 3 (capture \"A\")"
   StepKind kind = StepKind::Enumerate;
 
-  // enumerate: the representations due and given, by row (null where a side has none).
+  // enumerate: the rows, as many as the longer side (RunView::EnumeratedDue and EnumeratedGot).
   std::size_t enumerationRows = 0;
   // capture: the objects whose codes it lists; apply, display: those asked under the scene.
   std::vector<uint32_t> objects;
   // apply: the owners named by either side of the notifications, in order.
   std::vector<OwnerCount> owners;
 
-  // The failure reports it caused, due (when compared) and given.
+  // The failure reports it caused (result->reportsDue, reportsGot): the due ones are compared
+  // unless tracing or a file of changes leaves them unknown.
   bool reportsCompared = true;
   bool ReportsDiffer() const;
 };
@@ -96,6 +97,7 @@ class RunView {
     return scenario.representations[iRep].name;
   }
 
+  // An enumeration row's representation on each side; null where that side has no row.
   const std::string* EnumeratedDue(const StepView& iStep, std::size_t iRow) const;
   const std::string* EnumeratedGot(const StepView& iStep, std::size_t iRow) const;
   SetFlags Flags(const StepView& iStep, std::size_t iSet) const;
