@@ -1,15 +1,12 @@
-// Writing the results: readable tables, one per step, or one JSON document, both from the
-// compared results (PlayResults.h); or the summary line alone. These are the parts around the
-// steps.
+// What every output of a play shares beside its steps: the scenes it displayed, and the lines
+// that close the tables and the report (or stand alone, as the summary does with --quiet).
 #pragma once
 
-#include <functional>
-#include <ostream>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "Results.h"
-#include "Writers.h"
 
 namespace qovscene {
 
@@ -26,26 +23,6 @@ struct SceneShown {
     if (iShown.show == 1) hidden.push_back(iUuid);
   }
 };
-
-// What the tables and the document write after the steps: the faults, the failure reports with the
-// step that caused each, the mismatches, the references, the contract and the summary.
-struct RunEnd {
-  const RunInfo& run;
-  const std::vector<bool>& faultFired;
-  std::function<std::string(std::size_t)> reportStep;
-  const std::vector<std::string>& mismatches;
-  bool balanced;
-  const std::string& ledgerTable;
-  const std::vector<std::string>& violations;
-  const Summary& summary;
-};
-
-void WriteTablesHead(const RunInfo& iRun, const Scenario& iScenario, std::ostream& oOut);
-void WriteTablesEnd(const RunEnd& iEnd, std::ostream& oOut);
-void WriteJsonHead(const RunInfo& iRun, const Scenario& iScenario, JsonOut& oJson);
-void WriteScenes(const std::vector<SceneShown>& iScenes, JsonOut& oJson);
-// Closes the document.
-void WriteJsonEnd(const RunEnd& iEnd, JsonOut& oJson);
 
 // "references: balanced, ..." or "references: NOT balanced".
 std::string ReferencesLine(bool iBalanced);

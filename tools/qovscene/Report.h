@@ -101,7 +101,9 @@ struct ReportData {
 // Above this many annotation rows the matrix holds one row of counts per set instead.
 constexpr std::size_t kReportRowsMax = 10000;
 
-ReportData ReportOf(const PlayResults& iResults);
+class RunView;
+ReportData ReportOf(const RunView& iView);
+ReportData ReportOf(const PlayResults& iResults);  // through the run's view
 
 void WriteReport(const ReportData& iReport, std::ostream& oOut);
 

@@ -1,4 +1,4 @@
-// The report's model, filled from a play's compared results: its scenes (the very lists the
+// The report's model, filled from the run's view (RunView.h): its scenes (the very lists the
 // JSON document's "scenes" are written from), its objects, its mismatches with what each is
 // about, its failure reports by step, the contract and the product tree.
 #include <algorithm>
@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "Output.h"
 #include "Report.h"
+#include "RunView.h"
 #include "Writers.h"
 
 namespace qovscene {
@@ -28,11 +28,11 @@ class Builder {
  public:
   explicit Builder(ReportData& oReport) : m_Report(oReport) {}
 
-  void Head(const Scenario& iScenario, const Summary& iSummary, bool iMismatches) {
-    m_Report.name = iScenario.name;
-    m_Report.source = iScenario.source;
-    m_Report.summary = SummaryLine(iSummary);
-    m_Report.exit = iMismatches ? 1 : 0;
+  void Head(const RunView& iView) {
+    m_Report.name = iView.scenario.name;
+    m_Report.source = iView.scenario.source;
+    m_Report.summary = iView.summaryLine;
+    m_Report.exit = iView.results.mismatches.empty() ? 0 : 1;
   }
 
   void Group(const Scenario& iScenario, uint32_t iObject, const ObjectId& iId) {
@@ -120,10 +120,10 @@ class Builder {
       m_Report.steps[iStep].reports.push_back(std::move(text));
   }
 
-  void End(bool iBalanced, const std::string& iLedger, std::size_t iViolations) {
-    m_Report.contractLine = ContractLine(iViolations);
-    m_Report.referencesLine = ReferencesLine(iBalanced);
-    m_Report.ledgerTable = iLedger;
+  void End(const RunView& iView) {
+    m_Report.contractLine = iView.contractLine;
+    m_Report.referencesLine = iView.referencesLine;
+    m_Report.ledgerTable = iView.results.seen.ledgerTable;
   }
 
   void Tree(const Scenario& iScenario) {
@@ -208,14 +208,13 @@ const char* SeenName(Seen iSeen) {
   return "absent";
 }
 
-ReportData ReportOf(const PlayResults& iResults) {
-  const Scenario& scenario = iResults.scenario;
-  const std::vector<StepResult>& steps = iResults.steps;
+ReportData ReportOf(const RunView& iView) {
+  const Scenario& scenario = iView.scenario;
   ReportData report;
   Builder build(report);
-  build.Head(scenario, iResults.summary, !iResults.mismatches.empty());
+  build.Head(iView);
 
-  const std::vector<SceneShown> scenes = ScenesOf(iResults);
+  const std::vector<SceneShown>& scenes = iView.scenes;
   build.SceneColumns(scenes);
   // Groups by representation and set, as the representations list them (added sets after the
   // tree's own); in each, its annotations in play order.
@@ -236,53 +235,51 @@ ReportData ReportOf(const PlayResults& iResults) {
       objectOfRow.push_back(i);
     }
   }
-  auto asked = [&](const std::vector<PackedShown>& iShown, uint32_t iObject) {
-    return iObject < iShown.size() && iShown[iObject] != kNotAsked;
+  auto show = [&](std::size_t iColumn, std::size_t iRow) {
+    return iView.Show(iView.steps[scenes[iColumn].step], objectOfRow[iRow]);
   };
   build.Scenes(scenes, [&](std::size_t iRow, std::size_t iColumn) {
-    return asked(steps[scenes[iColumn].step].shownGot, objectOfRow[iRow]) ? Seen::Other
-                                                                          : Seen::Absent;
+    return show(iColumn, iRow).GotAsked() ? Seen::Other : Seen::Absent;
   });
   // A cell's text by its two packed values, made once for each pair (but for the odd values
   // given, which the packed byte does not hold).
   std::vector<uint32_t> texts(1U << 16, UINT32_MAX);
   for (std::size_t c = 0; c < scenes.size(); ++c) {
-    const StepResult& step = steps[scenes[c].step];
     for (std::size_t r = 0; r < report.rows.size(); ++r) {
-      const uint32_t i = objectOfRow[r];
-      const PackedShown due = asked(step.shownDue, i) ? step.shownDue[i] : kNotAsked;
-      const PackedShown got = asked(step.shownGot, i) ? step.shownGot[i] : kNotAsked;
+      const ShowPair pair = show(c, r);
       ReportCell& cell = report.rows[r].cells[c];
-      cell.due = due != kNotAsked ? SeenOf(Unpack(due)) : Seen::Absent;
-      cell.mismatch = due != got;
-      uint32_t& text = texts[static_cast<std::size_t>(due) * 256 + got];
-      if (text != UINT32_MAX && got != kOdd) {
+      cell.due = pair.DueAsked() ? SeenOf(pair.due) : Seen::Absent;
+      cell.mismatch = pair.Differs();
+      uint32_t& text = texts[static_cast<std::size_t>(pair.duePacked) * 256 + pair.gotPacked];
+      if (text != UINT32_MAX && pair.gotPacked != kOdd) {
         cell.text = text;
         continue;
       }
-      cell.text = build.CellText(
-          ShownOrAbsent(got != kNotAsked, got != kNotAsked ? step.GotShown(i) : Shown{}),
-          ShownOrAbsent(due != kNotAsked, due != kNotAsked ? Unpack(due) : Shown{}), cell.mismatch);
-      if (got != kOdd) text = cell.text;
+      cell.text = build.CellText(ShownOrAbsent(pair.GotAsked(), pair.got),
+                                 ShownOrAbsent(pair.DueAsked(), pair.due), cell.mismatch);
+      if (pair.gotPacked != kOdd) text = cell.text;
     }
   }
 
-  build.Mismatches(iResults.mismatches, iResults.mismatchAbout);
+  build.Mismatches(iView.results.mismatches, iView.results.mismatchAbout);
 
-  for (std::size_t e = 0; e < steps.size(); ++e) {
+  for (const StepView& view : iView.steps) {
     ReportStep step;
-    step.title = iResults.StepTitle(e);
-    step.dueKnown = iResults.reportsCompared;
-    step.due = steps[e].reportsDue;
-    step.given = steps[e].reportsGot;
+    step.title = view.title;
+    step.dueKnown = view.reportsCompared;
+    step.due = view.result->reportsDue;
+    step.given = view.result->reportsGot;
     report.steps.push_back(std::move(step));
   }
-  for (std::size_t r = 0; r < iResults.run.reports.size(); ++r)
-    build.Report(iResults.reportSteps[r], iResults.run.reports[r]);
+  const std::vector<qovsim::Report>& reports = iView.results.run.reports;
+  for (std::size_t r = 0; r < reports.size(); ++r)
+    build.Report(iView.results.reportSteps[r], reports[r]);
 
-  build.End(iResults.seen.balanced, iResults.seen.ledgerTable, iResults.seen.violations.size());
+  build.End(iView);
   build.Tree(scenario);
   return report;
 }
+
+ReportData ReportOf(const PlayResults& iResults) { return ReportOf(RunView(iResults)); }
 
 }  // namespace qovscene
