@@ -14,6 +14,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "Generate.h"
@@ -21,9 +22,12 @@
 #include "Module.h"
 #include "Options.h"
 #include "Output.h"
+#include "PlayJson.h"
+#include "PlayTables.h"
 #include "QOVSimOperations.h"
 #include "Report.h"
 #include "Run.h"
+#include "RunView.h"
 #include "Series.h"
 #include "Text.h"
 
@@ -48,20 +52,25 @@ int Finish(const Options& iOptions, const qovscene::ReportData& iReport) {
   return iReport.exit;
 }
 
-// Renders a run's outcome as the options ask, then writes its report when asked for.
+// Writes a run's outcome as the options ask, and its report when asked for; the view of the
+// run that the tables, the document and the report are drawn from is made once.
 int Render(const Options& iOptions, const qovscene::RunOutcome& iOutcome, const char*& oStep) {
   oStep = "writing the results";
-  const qovscene::PlayResults& results = iOutcome.results;
+  std::optional<qovscene::RunView> view;
+  auto viewed = [&]() -> const qovscene::RunView& {
+    if (!view) view.emplace(iOutcome.results);
+    return *view;
+  };
   if (iOptions.quiet)
-    std::cout << qovscene::SummaryLine(results.summary) << "\n";
+    std::cout << qovscene::SummaryLine(iOutcome.results.summary) << "\n";
   else if (iOptions.json)
-    qovscene::WritePlayJson(results, std::cout);
+    qovscene::WriteJson(viewed(), std::cout);
   else
-    qovscene::WritePlayTables(results, std::cout);
+    qovscene::WriteTables(viewed(), std::cout);
   std::cout.flush();
   if (iOptions.report.empty()) return iOutcome.Status();
   oStep = "writing the report";
-  return Finish(iOptions, qovscene::ReportOf(results));
+  return Finish(iOptions, qovscene::ReportOf(viewed()));
 }
 
 // Several files, or one with a timeout: each in a process of its own.
