@@ -34,6 +34,8 @@ namespace {
 
 using ::testing::ContainsRegex;
 using ::testing::Each;
+using ::testing::EndsWith;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -305,6 +307,7 @@ TEST_F(SceneRunner, JsonDocumentGivesTheSameResults) {
   ASSERT_FALSE(document.is_discarded()) << json.out;
 
   EXPECT_THAT(json.out, StartsWith("{\n  \"format\": 6,\n"));
+  EXPECT_THAT(json.out, EndsWith("}\n"));
   const nlohmann::json& summary = document["summary"];
   EXPECT_EQ(tables.LastLine(),
             Summary(summary["representations"], summary["sets"], summary["annotations"],

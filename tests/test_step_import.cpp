@@ -385,13 +385,13 @@ void ExpectPlayCapturesEachViewAsTheFileSays(const Import& iImport) {
     }
   const json& play = document["play"];
   json due = json::array();
-  for (const qovscene::step::ViewTruth& view : iImport.views) {
+  for (const qovscene::ViewTruth& view : iImport.views) {
     const std::set<std::string> presented(view.presented.begin(), view.presented.end());
     EXPECT_EQ(presented.size(), view.presented.size()) << "listed twice";
     due.push_back({{"show-only", view.presented}});
     due.push_back({{"capture", view.name}});
   }
-  for (const qovscene::step::ViewTruth& view : iImport.views) due.push_back({{"apply", view.name}});
+  for (const qovscene::ViewTruth& view : iImport.views) due.push_back({{"apply", view.name}});
   EXPECT_EQ(play, due) << play.dump(1);
 }
 

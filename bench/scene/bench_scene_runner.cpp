@@ -37,8 +37,10 @@
 #include "Output.h"
 #include "Play.h"
 #include "PlayResults.h"
+#include "PlayTables.h"
 #include "Results.h"
 #include "Run.h"
+#include "RunView.h"
 #include "Scenario.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -211,7 +213,7 @@ int Measure(std::size_t iAnnotations, const Shape& iShape) {
   request.probe = &split;
   const std::unique_ptr<qovscene::RunOutcome> outcome = qovscene::Run(request);
   const qovscene::PlayResults& results = outcome->results;
-  qovscene::WritePlayTables(results, out);
+  qovscene::WriteTables(qovscene::RunView(results), out);
   const std::string summary = qovscene::SummaryLine(results.summary);
   const bool mismatches = !results.mismatches.empty();
   const double total = Seconds(Clock::now() - start);

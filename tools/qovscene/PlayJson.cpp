@@ -367,10 +367,8 @@ class PlayJson {
 
 }  // namespace
 
-void WriteJson(const RunView& iView, std::ostream& oOut) { PlayJson(iView, oOut).Write(); }
-
-void WritePlayJson(const PlayResults& iResults, std::ostream& oOut) {
-  WriteJson(RunView(iResults), oOut);
+void WriteJson(const RunView& iView, std::ostream& oOut) {
+  PlayJson(iView, oOut).Write();
   oOut << "\n";
 }
 

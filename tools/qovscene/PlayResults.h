@@ -149,7 +149,4 @@ PlayResults ComparePlay(const RunInfo& iRun, const Scenario& iScenario,
 // One entry per display of a scene (after an apply or a display step), in play order.
 std::vector<SceneShown> ScenesOf(const PlayResults& iResults);
 
-void WritePlayTables(const PlayResults& iResults, std::ostream& oOut);
-void WritePlayJson(const PlayResults& iResults, std::ostream& oOut);
-
 }  // namespace qovscene

@@ -326,8 +326,4 @@ class PlayTables {
 
 void WriteTables(const RunView& iView, std::ostream& oOut) { PlayTables(iView, oOut).Write(); }
 
-void WritePlayTables(const PlayResults& iResults, std::ostream& oOut) {
-  WriteTables(RunView(iResults), oOut);
-}
-
 }  // namespace qovscene

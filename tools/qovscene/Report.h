@@ -103,7 +103,6 @@ constexpr std::size_t kReportRowsMax = 10000;
 
 class RunView;
 ReportData ReportOf(const RunView& iView);
-ReportData ReportOf(const PlayResults& iResults);  // through the run's view
 
 void WriteReport(const ReportData& iReport, std::ostream& oOut);
 

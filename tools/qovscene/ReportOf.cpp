@@ -280,6 +280,5 @@ ReportData ReportOf(const RunView& iView) {
   return report;
 }
 
-ReportData ReportOf(const PlayResults& iResults) { return ReportOf(RunView(iResults)); }
 
 }  // namespace qovscene

@@ -19,8 +19,6 @@
 
 namespace qovscene::step {
 
-using qovscene::ViewTruth;
-
 // The model's truth (its views and counts), with the scenario imported from it.
 struct Import : ModelTruth {
   std::string scenario;  // the text of a scenario file (JSON), with its "play"
