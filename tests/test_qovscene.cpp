@@ -35,7 +35,6 @@ namespace {
 using ::testing::ContainsRegex;
 using ::testing::Each;
 using ::testing::EndsWith;
-using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
