@@ -280,5 +280,4 @@ ReportData ReportOf(const RunView& iView) {
   return report;
 }
 
-
 }  // namespace qovscene
