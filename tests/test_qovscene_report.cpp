@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "Report.h"
+#include "output/Report.h"
 #include "step/StepTestFiles.h"
 
 namespace {

@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "PlayJson.h"
-#include "PlayTables.h"
-#include "Report.h"
-#include "RunView.h"
+#include "output/Json.h"
+#include "output/ReportOf.h"
+#include "output/RunView.h"
+#include "output/Tables.h"
+#include "play/Due.h"
+#include "scenario/ScenarioInput.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include <Standard_Failure.hxx>
 #include <nlohmann/json.hpp>
 
-#include "Scenario.h"
 #include "StepImport.h"
-#include "StepModel.h"
 #include "StepReasons.h"
+#include "StepScenario.h"
 #include "StepText.h"
+#include "scenario/ScenarioInput.h"
 #include "step/StepTestFiles.h"
 
 namespace {

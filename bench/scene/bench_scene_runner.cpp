@@ -31,17 +31,14 @@
 #include <string>
 #include <vector>
 
-#include "Expected.h"
-#include "Generate.h"
-#include "Module.h"
-#include "Output.h"
-#include "Play.h"
-#include "PlayResults.h"
-#include "PlayTables.h"
-#include "Results.h"
-#include "Run.h"
-#include "RunView.h"
-#include "Scenario.h"
+#include "output/Lines.h"
+#include "output/RunView.h"
+#include "output/Tables.h"
+#include "play/Module.h"
+#include "play/Probe.h"
+#include "play/Run.h"
+#include "scenario/Generate.h"
+#include "scenario/ScenarioInput.h"
 
 // ---------------------------------------------------------------------------------------------
 // Counting allocator: every block carries a header with its size and whose it is.

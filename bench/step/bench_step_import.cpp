@@ -29,12 +29,10 @@
 #include <Message_Printer.hxx>
 #include <STEPControl_Reader.hxx>
 
-#include "Module.h"
-#include "PlayResults.h"
-#include "Results.h"
-#include "Run.h"
-#include "Scenario.h"
-#include "StepImport.h"
+#include "play/Module.h"
+#include "play/Run.h"
+#include "scenario/ScenarioInput.h"
+#include "step/StepImport.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "PlayResults.h"
-#include "Scenario.h"
-#include "Text.h"
+#include "play/Due.h"
+#include "scenario/ScenarioInput.h"
+#include "text/Text.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "Scenario.h"
 #include "StepImport.h"
-#include "StepModel.h"
+#include "StepScenario.h"
 #include "StepText.h"
+#include "scenario/ScenarioInput.h"
 
 namespace {
 

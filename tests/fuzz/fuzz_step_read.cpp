@@ -47,9 +47,9 @@
 
 #include <sanitizer/asan_interface.h>
 
-#include "Scenario.h"
 #include "StepImport.h"
 #include "StepText.h"
+#include "scenario/ScenarioInput.h"
 
 namespace {
 

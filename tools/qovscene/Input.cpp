@@ -1,9 +1,11 @@
 #include "Input.h"
+#include "scenario/ScenarioInput.h"
+#include "step/StepApart.h"
 
 #include <fstream>
 #include <iostream>
 
-#include "Text.h"
+#include "text/Text.h"
 
 namespace qovscene {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Options.h"
-#include "Scenario.h"
-#include "StepImport.h"
+#include "scenario/Scenario.h"
+#include "step/StepImport.h"
 
 namespace qovscene {
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "QOVSimOperations.h"
-#include "Text.h"
+#include "text/Text.h"
 
 namespace qovscene {
 

@@ -17,19 +17,19 @@
 #include <optional>
 #include <string>
 
-#include "Generate.h"
 #include "Input.h"
-#include "Module.h"
 #include "Options.h"
-#include "Output.h"
-#include "PlayJson.h"
-#include "PlayTables.h"
 #include "QOVSimOperations.h"
-#include "Report.h"
-#include "Run.h"
-#include "RunView.h"
-#include "Series.h"
-#include "Text.h"
+#include "output/Json.h"
+#include "output/Lines.h"
+#include "output/ReportOf.h"
+#include "output/RunView.h"
+#include "output/Tables.h"
+#include "play/Module.h"
+#include "play/Run.h"
+#include "scenario/Generate.h"
+#include "series/Series.h"
+#include "text/Text.h"
 
 namespace {
 

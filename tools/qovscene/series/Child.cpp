@@ -132,12 +132,6 @@ Program ThisProgram(const char* iRunAs) {
   return program;
 }
 
-std::string SignalName(int iSignal) {
-  const char* name = sigabbrev_np(iSignal);
-  if (name == nullptr) return "signal " + std::to_string(iSignal);
-  return std::string("SIG") + name;
-}
-
 Child::~Child() {
   // A child still running when the parent leaves (a signal, an exception) is killed with all it
   // started, and reaped: no process is left behind, and no zombie.

@@ -22,9 +22,6 @@ struct Program {
 // This program: /proc/self/exe as it resolves now, else the path it was run as.
 Program ThisProgram(const char* iRunAs);
 
-// "SIGSEGV", "SIGABRT", ... or "signal N" for a signal without a known name.
-std::string SignalName(int iSignal);
-
 class Child {
  public:
   enum class Streams {

@@ -18,7 +18,7 @@
 #include "Progress.h"
 #include "SeriesIndex.h"
 #include "SeriesOutput.h"
-#include "Text.h"
+#include "text/Text.h"
 
 namespace qovscene::series {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <set>
 
-#include "Report.h"
+#include "output/Report.h"
 
 namespace qovscene::series {
 

@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Child.h"
-#include "Results.h"
-#include "Text.h"
-#include "Writers.h"
+#include "output/Json.h"
+#include "output/Writers.h"
+#include "text/Text.h"
 
 namespace qovscene::series {
 

@@ -12,7 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "StepImport.h"
+#include "StepApart.h"
+#include "text/Text.h"
 
 namespace qovscene::step {
 namespace {
@@ -90,11 +91,6 @@ std::string ReadAll(int iFd) {
   }
   ::close(iFd);
   ::_exit(status);
-}
-
-std::string SignalName(int iSignal) {
-  const char* name = sigabbrev_np(iSignal);
-  return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(iSignal);
 }
 
 }  // namespace

@@ -69,13 +69,4 @@ struct StepModel {
   long annotationsCounted = -1;
 };
 
-// The kind an annotation's own name gives, in a model that holds presentation only.
-Kind KindOfName(const std::string& iName);
-
-// The scenario document and the truth of a model; iStem names the UUIDs ("<stem>#N"), iFile
-// the scenario. On a product structure that contains itself, false and oError names the usage.
-struct Import;
-bool BuildImport(const StepModel& iModel, const std::string& iStem, const std::string& iFile,
-                 Import& oImport, std::string& oError);
-
 }  // namespace qovscene::step

@@ -12,9 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "HiddenCharacters.h"
-#include "StepImport.h"
-#include "StepModel.h"
+#include "StepScenario.h"
+#include "text/HiddenCharacters.h"
 
 namespace qovscene::step {
 namespace {
