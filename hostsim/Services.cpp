@@ -277,6 +277,27 @@ class RepRefFilter : public SimRoot<QOVBaseUnknown> {
   } m_Filter{*this};
 };
 
+// A factory of the contract that makes one component, named by its number (iOnly): the
+// component made, handed out and given through oObject, or the fault asked for.
+template <class Made, class Component>
+HRESULT InstantiateComponent(const char* iOp, Component iComponent, Component iOnly,
+                             const char* iOnlyText, void** oObject) {
+  const Fault fault = EnterDescribed(
+      iOp, [iComponent](std::string&, std::string& oArgs) { oArgs = std::to_string(iComponent); });
+  ExpectValue(iOp, "iComponent", iComponent, iOnly, iOnlyText);
+  if (oObject == nullptr) return E_INVALIDARG;
+  ExpectNullOnEntry(iOp, "oObject", *oObject);
+  if (fault == Fault::Fail) return E_FAIL;
+  if (fault == Fault::NullOut) {
+    *oObject = nullptr;
+    return S_OK;
+  }
+  if (iComponent != iOnly) return E_FAIL;
+  auto* made = new Made();
+  HandOut(made->Interface());
+  return GiveComponent(made->Interface(), oObject, fault);
+}
+
 }  // namespace
 }  // namespace qovsim
 
@@ -309,41 +330,13 @@ HRESULT QOVInstantiateComponent(const char* iClassName, const IID& iIID, void** 
 }
 
 HRESULT QOVTPSInstantiateComponentBase(QOVTPSComponent iComponent, void** oObject) {
-  const qovsim::Fault fault = qovsim::EnterDescribed(
-      "QOVTPSInstantiateComponentBase",
-      [iComponent](std::string&, std::string& oArgs) { oArgs = std::to_string(iComponent); });
-  const char* op = "QOVTPSInstantiateComponentBase";
-  qovsim::ExpectValue(op, "iComponent", iComponent, QOVTPSLightSetServicesComponent,
-                      "QOVTPSLightSetServicesComponent, the set loading services");
-  if (oObject == nullptr) return E_INVALIDARG;
-  qovsim::ExpectNullOnEntry(op, "oObject", *oObject);
-  if (fault == qovsim::Fault::Fail) return E_FAIL;
-  if (fault == qovsim::Fault::NullOut) {
-    *oObject = nullptr;
-    return S_OK;
-  }
-  if (iComponent != QOVTPSLightSetServicesComponent) return E_FAIL;
-  auto* services = new qovsim::LightSetServices();
-  qovsim::HandOut(services->Interface());
-  return qovsim::GiveComponent(services->Interface(), oObject, fault);
+  return qovsim::InstantiateComponent<qovsim::LightSetServices>(
+      "QOVTPSInstantiateComponentBase", iComponent, QOVTPSLightSetServicesComponent,
+      "QOVTPSLightSetServicesComponent, the set loading services", oObject);
 }
 
 HRESULT QOVKORInstantiateComponentBase(QOVKORComponent iComponent, void** oObject) {
-  const qovsim::Fault fault = qovsim::EnterDescribed(
-      "QOVKORInstantiateComponentBase",
-      [iComponent](std::string&, std::string& oArgs) { oArgs = std::to_string(iComponent); });
-  const char* op = "QOVKORInstantiateComponentBase";
-  qovsim::ExpectValue(op, "iComponent", iComponent, QOVKORRepRefFilterComponent,
-                      "QOVKORRepRefFilterComponent, the representation filter");
-  if (oObject == nullptr) return E_INVALIDARG;
-  qovsim::ExpectNullOnEntry(op, "oObject", *oObject);
-  if (fault == qovsim::Fault::Fail) return E_FAIL;
-  if (fault == qovsim::Fault::NullOut) {
-    *oObject = nullptr;
-    return S_OK;
-  }
-  if (iComponent != QOVKORRepRefFilterComponent) return E_FAIL;
-  auto* filter = new qovsim::RepRefFilter();
-  qovsim::HandOut(filter->Interface());
-  return qovsim::GiveComponent(filter->Interface(), oObject, fault);
+  return qovsim::InstantiateComponent<qovsim::RepRefFilter>(
+      "QOVKORInstantiateComponentBase", iComponent, QOVKORRepRefFilterComponent,
+      "QOVKORRepRefFilterComponent, the representation filter", oObject);
 }

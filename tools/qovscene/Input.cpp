@@ -1,10 +1,10 @@
 #include "Input.h"
-#include "scenario/ScenarioInput.h"
-#include "step/StepApart.h"
 
 #include <fstream>
 #include <iostream>
 
+#include "scenario/ScenarioInput.h"
+#include "step/StepApart.h"
 #include "text/Text.h"
 
 namespace qovscene {
